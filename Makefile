@@ -1,0 +1,36 @@
+# The two commands: `make run` builds and starts the game, `make test` builds and passes every test.
+# Both install what is missing first (scripts/install-deps).
+JOBS ?= $(shell nproc)
+ARGS ?=
+
+.PHONY: all deps run test build debug asan tsan bench format clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+run: deps
+	@cmake --preset release --log-level=WARNING >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target tictactics
+	./build/release/src/app/tictactics $(ARGS)
+
+test: deps
+	@cmake --preset ci --log-level=WARNING >/dev/null
+	cmake --build --preset ci -j $(JOBS)
+	ctest --preset ci -j $(JOBS)
+
+build: deps
+	@cmake --preset ci --log-level=WARNING >/dev/null
+	cmake --build --preset ci -j $(JOBS)
+
+asan tsan debug: deps
+	@cmake --preset $@ --log-level=WARNING >/dev/null
+	cmake --build --preset $@ -j $(JOBS)
+	ctest --preset $@ -j $(JOBS)
+
+format:
+	git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+clean:
+	rm -rf build
