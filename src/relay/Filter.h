@@ -20,9 +20,11 @@ using Properties = std::map<std::string, PropertyValue, std::less<>>;
 //   or         := and { OR and }
 //   and        := not { AND not }
 //   not        := NOT not | primary
-//   primary    := '(' or ')' | operand compare-op operand | operand BETWEEN operand AND operand
+//   primary    := '(' or ')' | operand compare-op operand | operand [NOT] BETWEEN operand AND operand
 //   operand    := name | ['+'|'-'] digits | 'text with '' for a quote'
 //   compare-op := = | <> | < | <= | > | >=
+// Names are case-sensitive. BETWEEN is inclusive. Comparing a number with a text is false, as is any
+// comparison involving a property the room lacks (NOT of it is then true).
 class Filter {
   public:
     struct Error {
