@@ -1,7 +1,6 @@
 // The lobby filter's tokenizer, recursive-descent parser and tree evaluator.
 #include "relay/Filter.h"
 
-#include <cctype>
 #include <compare>
 #include <limits>
 #include <optional>
@@ -18,17 +17,24 @@ struct Token {
     int64_t value = 0;  // integer literal
 };
 
-bool IsNameStart(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
-}
-bool IsNamePart(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+// ASCII only, whatever the process locale: the same text must mean the same filter everywhere.
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
+bool IsNameStart(char c) {
+    return IsLetter(c) || c == '_';
+}
+bool IsNamePart(char c) {
+    return IsNameStart(c) || IsDigit(c);
+}
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+char ToUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 std::string AtByte(size_t offset) {
@@ -36,7 +42,7 @@ std::string AtByte(size_t offset) {
 }
 
 std::string Describe(char c) {
-    if (std::isprint(static_cast<unsigned char>(c))) {
+    if (c >= ' ' && c <= '~') {
         return std::string("'") + c + "'";
     }
     static const char* const kHex = "0123456789abcdef";
@@ -65,7 +71,7 @@ std::string Describe(const Token& token) {
 std::optional<std::string> KeywordOf(std::string_view word) {
     std::string upper(word);
     for (char& c : upper) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = ToUpper(c);
     }
     if (upper == "AND" || upper == "OR" || upper == "NOT" || upper == "BETWEEN") {
         return upper;

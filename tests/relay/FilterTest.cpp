@@ -71,6 +71,7 @@ TEST(FilterTest, MatchesRoomsAsExpected) {
         {"mode = 'it''s'", false, false, true, false},
         {"mode < 'rb'", false, true, true, false},
         {"mode = ''", false, false, false, false},
+        {"mode <> 'caf\xc3\xa9 ''x'''", false, true, true, false},  // any bytes inside quotes
         {"mode BETWEEN 'a' AND 'z'", false, true, true, false},
         // A number never equals a text, nor differs from it; a missing property compares false.
         {"C0 = '30'", false, false, false, false},
@@ -127,6 +128,9 @@ TEST(FilterTest, RefusesBadTextSayingWhatAndWhere) {
         {"C0 = 12ab", "unexpected 'a' in a number at byte 7"},
         {"C0 = 1.5", "unexpected '.' at byte 6"},
         {"C0 = \x01", "unexpected byte 0x01 at byte 5"},
+        {"\xc3\x87"
+         "0 = 1",
+         "unexpected byte 0xc3 at byte 0"},  // names are ASCII in every locale
         {"C0 = 1; DROP TABLE rooms", "unexpected ';' at byte 6"},
         // One past each end of the 64-bit range.
         {"C0 = 9223372036854775808", "number out of the 64-bit integer range at byte 5"},
