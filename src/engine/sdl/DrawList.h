@@ -46,8 +46,9 @@ struct OverlayItem {
     enum class Kind { Rect, Image, Text, Bar };
     Kind kind = Kind::Rect;
     PixelRect rect;
-    glm::vec4 color{1.0f};  // rectangle, image tint, text colour, bar background
-    float alpha = 1.0f;     // the opacity group's alpha, multiplied into everything
+    glm::vec4 color{1.0f};      // rectangle, image tint, text colour, bar background
+    float alpha = 1.0f;         // the opacity group's alpha, multiplied into everything
+    float cornerRadius = 0.0f;  // pixels; rectangles, images and bars get rounded corners
     // Image
     const ImageData* image = nullptr;  // none: a plain rectangle
     // Text
@@ -72,6 +73,9 @@ struct DrawList {
     glm::vec4 clearColor{0.1f, 0.12f, 0.16f, 1.0f};
     glm::mat4 view{1.0f};
     glm::mat4 projection{1.0f};
+    // True for the engine's left-handed world and camera: meshes wound outward by the right-hand rule
+    // then appear clockwise on screen, so the front faces are the clockwise ones.
+    bool leftHanded = false;
     DirectionalLight light;
     std::vector<MeshDraw> meshes;
     std::vector<ParticleDraw> particles;

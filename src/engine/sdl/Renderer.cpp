@@ -60,6 +60,9 @@ Renderer::Renderer(GlslDialect dialect)
     : lit(shaders::LIT_VERTEX, shaders::LIT_FRAGMENT, dialect),
       particles(shaders::PARTICLE_VERTEX, shaders::PARTICLE_FRAGMENT, dialect),
       overlay(shaders::OVERLAY_VERTEX, shaders::OVERLAY_FRAGMENT, dialect) {
+    overlayRect = overlay.Uniform("uRect");
+    overlayRadius = overlay.Uniform("uRadius");
+    overlayColor = overlay.Uniform("uColor");
     const uint32_t whitePixel = 0xFFFFFFFFu;
     white = Texture(1, 1, &whitePixel, 4);
 
@@ -192,7 +195,9 @@ void Renderer::DrawMeshes(const DrawList& list) {
         glUniformMatrix3fv(normalMatrix, 1, GL_FALSE, glm::value_ptr(normals));
         glUniform4fv(color, 1, glm::value_ptr(d.color));
         glUniform1f(brightness, d.brightness);
-        glFrontFace(glm::determinant(glm::mat3(d.model)) < 0.0f ? GL_CW : GL_CCW);
+        // A mirroring model matrix turns the winding over once more.
+        const bool clockwise = list.leftHanded != (glm::determinant(glm::mat3(d.model)) < 0.0f);
+        glFrontFace(clockwise ? GL_CW : GL_CCW);
         glBindVertexArray(g.vao);
         glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
     };
@@ -206,8 +211,10 @@ void Renderer::DrawMeshes(const DrawList& list) {
             draw(d);
         }
     }
-    // Farthest first, by the depth of each object's origin in view space.
-    const auto depth = [&](const MeshDraw* d) { return (list.view * d->model[3]).z; };
+    // Farthest first, by the depth of each object's origin in view space (which looks down -z in a
+    // right-handed view, +z in a left-handed one).
+    const float towardsViewer = list.leftHanded ? -1.0f : 1.0f;
+    const auto depth = [&](const MeshDraw* d) { return towardsViewer * (list.view * d->model[3]).z; };
     std::stable_sort(transparent.begin(), transparent.end(),
                      [&](const MeshDraw* a, const MeshDraw* b) { return depth(a) < depth(b); });
     glEnable(GL_BLEND);
@@ -229,7 +236,8 @@ void Renderer::DrawParticles(const DrawList& list) {
     for (const ParticleDraw& p : list.particles) {
         instances.push_back({p.position, p.size, p.color, p.round ? 1.0f : 0.0f});
     }
-    const glm::vec3 forward(list.view[0][2], list.view[1][2], list.view[2][2]);  // towards the viewer
+    const glm::vec3 forward =
+        glm::vec3(list.view[0][2], list.view[1][2], list.view[2][2]) * (list.leftHanded ? -1.0f : 1.0f);
     std::sort(instances.begin(), instances.end(), [&](const ParticleInstance& a, const ParticleInstance& b) {
         return glm::dot(a.position, forward) < glm::dot(b.position, forward);
     });
@@ -251,12 +259,13 @@ void Renderer::DrawParticles(const DrawList& list) {
     CheckGl("particles");
 }
 
-void Renderer::DrawQuad(const PixelRect& rect, GLuint texture, glm::vec4 color) {
+void Renderer::DrawQuad(const PixelRect& rect, GLuint texture, glm::vec4 color, float radius) {
     if (color.a <= 0.0f || rect.width <= 0.0f || rect.height <= 0.0f) {
         return;
     }
-    glUniform4f(overlay.Uniform("uRect"), rect.x, rect.y, rect.width, rect.height);
-    glUniform4fv(overlay.Uniform("uColor"), 1, glm::value_ptr(color));
+    glUniform4f(overlayRect, rect.x, rect.y, rect.width, rect.height);
+    glUniform1f(overlayRadius, std::min(radius, std::min(rect.width, rect.height) * 0.5f));
+    glUniform4fv(overlayColor, 1, glm::value_ptr(color));
     glBindTexture(GL_TEXTURE_2D, texture);
     glDrawArrays(GL_TRIANGLES, 0, 6);
 }
@@ -292,22 +301,23 @@ void Renderer::DrawOverlay(const DrawList& list, glm::ivec2 size) {
         color.a *= alpha;
         switch (item.kind) {
             case OverlayItem::Kind::Rect:
-                DrawQuad(item.rect, white.Id(), color);
+                DrawQuad(item.rect, white.Id(), color, item.cornerRadius);
                 break;
             case OverlayItem::Kind::Image: {
                 const bool textured =
                     item.image != nullptr && item.image->width > 0 && item.image->height > 0 &&
                     item.image->rgba.size() >= size_t(item.image->width * item.image->height * 4);
-                DrawQuad(item.rect, textured ? ImageTexture(*item.image) : white.Id(), color);
+                DrawQuad(item.rect, textured ? ImageTexture(*item.image) : white.Id(), color,
+                         item.cornerRadius);
                 break;
             }
             case OverlayItem::Kind::Bar: {
-                DrawQuad(item.rect, white.Id(), color);
+                DrawQuad(item.rect, white.Id(), color, item.cornerRadius);
                 PixelRect filled = item.rect;
                 filled.width *= std::clamp(item.fill, 0.0f, 1.0f);
                 glm::vec4 fillColor = item.fillColor;
                 fillColor.a *= alpha;
-                DrawQuad(filled, white.Id(), fillColor);
+                DrawQuad(filled, white.Id(), fillColor, item.cornerRadius);
                 break;
             }
             case OverlayItem::Kind::Text: {

@@ -48,11 +48,12 @@ class Renderer {
     void DrawMeshes(const DrawList& list);
     void DrawParticles(const DrawList& list);
     void DrawOverlay(const DrawList& list, glm::ivec2 size);
-    void DrawQuad(const PixelRect& rect, GLuint texture, glm::vec4 color);
+    void DrawQuad(const PixelRect& rect, GLuint texture, glm::vec4 color, float radius = 0.0f);
     GLuint ImageTexture(const ImageData& image);
     void Forget();
 
     Shader lit, particles, overlay;
+    GLint overlayRect = -1, overlayRadius = -1, overlayColor = -1;
     Fonts fonts;
     TextCache texts{fonts};
     Texture white;

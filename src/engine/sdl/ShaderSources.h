@@ -94,9 +94,19 @@ inline constexpr const char* OVERLAY_FRAGMENT = R"(
 in vec2 vUv;
 uniform sampler2D uTexture;
 uniform vec4 uColor;
+uniform vec4 uRect;
+uniform float uRadius;
 layout(location = 0) out vec4 fragColor;
 void main() {
-    fragColor = texture(uTexture, vUv) * uColor;
+    vec4 c = texture(uTexture, vUv) * uColor;
+    if (uRadius > 0.0) {
+        // Distance outside the rounded rectangle, in pixels; one pixel of smoothing at the edge.
+        vec2 halfSize = uRect.zw * 0.5;
+        vec2 q = abs(vUv * uRect.zw - halfSize) - (halfSize - vec2(uRadius));
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - uRadius;
+        c.a *= clamp(0.5 - d, 0.0, 1.0);
+    }
+    fragColor = c;
 }
 )";
 

@@ -67,6 +67,7 @@ struct Scene {
         list.overlay.push_back(text);
         OverlayItem bar{.kind = OverlayItem::Kind::Bar, .rect = BAR_RECT, .color = {0.2f, 0.2f, 0.2f, 1.0f}};
         bar.fill = 0.7f;
+        bar.cornerRadius = 8.0f;
         bar.fillColor = {0.2f, 0.9f, 0.3f, 1.0f};
         list.overlay.push_back(bar);
     }
