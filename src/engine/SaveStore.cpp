@@ -129,9 +129,9 @@ OpenResult TryOpen(const std::filesystem::path& path, sqlite3** out, std::string
 }  // namespace
 
 SaveStore::SaveStore(std::optional<std::filesystem::path> directory)
-    : path((directory ? *directory : DefaultDirectory()) / FILE_NAME) {
+    : path_((directory ? *directory : DefaultDirectory()) / FILE_NAME) {
     if (!Open()) {
-        spdlog::error("save store: unavailable, settings will not be kept ({})", path.string());
+        spdlog::error("save store: unavailable, settings will not be kept ({})", path_.string());
     }
 }
 
@@ -153,21 +153,21 @@ std::filesystem::path SaveStore::DefaultDirectory() {
 
 bool SaveStore::Open() {
     std::string why;
-    OpenResult result = TryOpen(path, &db, why);
+    OpenResult result = TryOpen(path_, &db_, why);
     if (result == OpenResult::Damaged && MoveAside(why)) {
-        result = TryOpen(path, &db, why);
+        result = TryOpen(path_, &db_, why);
     }
     if (result != OpenResult::Ok) {
-        spdlog::error("save store: cannot open {}: {}", path.string(), why);
-        db = nullptr;
+        spdlog::error("save store: cannot open {}: {}", path_.string(), why);
+        db_ = nullptr;
         return false;
     }
     return true;
 }
 
 void SaveStore::Close() {
-    sqlite3_close(db);
-    db = nullptr;
+    sqlite3_close(db_);
+    db_ = nullptr;
 }
 
 bool SaveStore::MoveAside(std::string_view reason) {
@@ -176,43 +176,43 @@ bool SaveStore::MoveAside(std::string_view reason) {
     std::filesystem::path target;
     std::error_code ec;
     for (int n = 1;; ++n) {
-        target = path;
+        target = path_;
         target += n == 1 ? fmt::format(".damaged-{}", stamp) : fmt::format(".damaged-{}-{}", stamp, n);
         if (!std::filesystem::exists(target, ec)) {
             break;
         }
     }
-    std::filesystem::rename(path, target, ec);
+    std::filesystem::rename(path_, target, ec);
     if (ec) {
-        spdlog::error("save store: {} is damaged ({}) and cannot be moved aside: {}", path.string(), reason,
+        spdlog::error("save store: {} is damaged ({}) and cannot be moved aside: {}", path_.string(), reason,
                       ec.message());
         return false;
     }
     for (const char* companion : {"-wal", "-shm"}) {
-        auto from = path, to = target;
+        auto from = path_, to = target;
         from += companion;
         to += companion;
         if (std::filesystem::exists(from, ec)) {
             std::filesystem::rename(from, to, ec);
         }
     }
-    spdlog::error("save store: {} is damaged ({}); moved to {}, starting from defaults", path.string(),
+    spdlog::error("save store: {} is damaged ({}); moved to {}, starting from defaults", path_.string(),
                   reason, target.string());
     return true;
 }
 
 bool SaveStore::Save(std::string_view key, const nlohmann::json& value) {
-    if (!db) {
+    if (!db_) {
         spdlog::error("save store: cannot save \"{}\": store unavailable", key);
         return false;
     }
     // Replace invalid UTF-8 (a name typed by the player) rather than failing the whole save.
     const std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (Run(db, "BEGIN IMMEDIATE") != SQLITE_OK) {
-        spdlog::error("save store: cannot save \"{}\": {}", key, sqlite3_errmsg(db));
+    if (Run(db_, "BEGIN IMMEDIATE") != SQLITE_OK) {
+        spdlog::error("save store: cannot save \"{}\": {}", key, sqlite3_errmsg(db_));
         return false;
     }
-    Statement st(db,
+    Statement st(db_,
                  "INSERT INTO records (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = "
                  "excluded.value");
     int rc = st.PrepareResult();
@@ -221,19 +221,19 @@ bool SaveStore::Save(std::string_view key, const nlohmann::json& value) {
         st.Bind(2, text);
         rc = st.Step();
     }
-    if ((rc == SQLITE_DONE || rc == SQLITE_OK) && (rc = Run(db, "COMMIT")) == SQLITE_OK) {
+    if ((rc == SQLITE_DONE || rc == SQLITE_OK) && (rc = Run(db_, "COMMIT")) == SQLITE_OK) {
         return true;
     }
-    spdlog::error("save store: cannot save \"{}\": {}", key, ErrorText(db, rc));
-    Run(db, "ROLLBACK");
+    spdlog::error("save store: cannot save \"{}\": {}", key, ErrorText(db_, rc));
+    Run(db_, "ROLLBACK");
     return false;
 }
 
 bool SaveStore::HasKey(std::string_view key) const {
-    if (!db) {
+    if (!db_) {
         return false;
     }
-    Statement st(db, "SELECT 1 FROM records WHERE key = ?1");
+    Statement st(db_, "SELECT 1 FROM records WHERE key = ?1");
     if (!st.Ok()) {
         return false;
     }
@@ -242,12 +242,12 @@ bool SaveStore::HasKey(std::string_view key) const {
 }
 
 std::optional<nlohmann::json> SaveStore::Load(std::string_view key) {
-    if (!db) {
+    if (!db_) {
         return std::nullopt;
     }
     std::string damage;
     {
-        Statement st(db, "SELECT value FROM records WHERE key = ?1");
+        Statement st(db_, "SELECT value FROM records WHERE key = ?1");
         int rc = st.PrepareResult();
         if (st.Ok()) {
             st.Bind(1, key);
@@ -267,9 +267,9 @@ std::optional<nlohmann::json> SaveStore::Load(std::string_view key) {
             }
             damage = fmt::format("record \"{}\" is not valid JSON", key);
         } else if (MeansDamaged(rc)) {
-            damage = ErrorText(db, rc);
+            damage = ErrorText(db_, rc);
         } else {
-            spdlog::error("save store: cannot load \"{}\": {}", key, ErrorText(db, rc));
+            spdlog::error("save store: cannot load \"{}\": {}", key, ErrorText(db_, rc));
             return std::nullopt;
         }
     }

@@ -38,8 +38,8 @@ class SaveStore {
     // (the store then starts empty) and gives none.
     std::optional<nlohmann::json> Load(std::string_view key);
 
-    bool IsAvailable() const { return db != nullptr; }
-    const std::filesystem::path& FilePath() const { return path; }
+    bool IsAvailable() const { return db_ != nullptr; }
+    const std::filesystem::path& FilePath() const { return path_; }
 
   private:
     bool Open();
@@ -47,8 +47,8 @@ class SaveStore {
     // Renames the file (and its WAL companions) with a timestamp suffix; false if that failed.
     bool MoveAside(std::string_view reason);
 
-    std::filesystem::path path;
-    sqlite3* db = nullptr;
+    std::filesystem::path path_;
+    sqlite3* db_ = nullptr;
 };
 
 }  // namespace engine

@@ -46,45 +46,45 @@ std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& file) {
 
 }  // namespace
 
-StringTables::StringTables(std::filesystem::path root) : root(std::move(root)) {}
+StringTables::StringTables(std::filesystem::path root) : root_(std::move(root)) {}
 
 bool StringTables::Initialize() {
-    locales.clear();
-    tables.clear();
+    locales_.clear();
+    tables_.clear();
     bool clean = true;
-    const auto list = ReadJsonFile(root / LOCALES_FILE);
+    const auto list = ReadJsonFile(root_ / LOCALES_FILE);
     if (!list || !list->is_array()) {
         if (list) {
             spdlog::error("string tables: {} must be an array of locale codes",
-                          (root / LOCALES_FILE).string());
+                          (root_ / LOCALES_FILE).string());
         }
         clean = false;
     } else {
         for (const auto& item : *list) {
             if (!item.is_string() || !IsLocaleCode(item.get<std::string>())) {
                 spdlog::error("string tables: {} lists an invalid locale code {}",
-                              (root / LOCALES_FILE).string(), item.dump());
+                              (root_ / LOCALES_FILE).string(), item.dump());
                 clean = false;
                 continue;
             }
             const auto code = item.get<std::string>();
-            if (tables.contains(code)) {
+            if (tables_.contains(code)) {
                 continue;
             }
-            locales.push_back(code);
+            locales_.push_back(code);
             clean = LoadLocale(code) && clean;
         }
     }
-    if (locales.empty() || !tables.contains(selected)) {
-        selected = DefaultLocale();
+    if (locales_.empty() || !tables_.contains(selected_)) {
+        selected_ = DefaultLocale();
     }
-    ready = true;
+    ready_ = true;
     return clean;
 }
 
 bool StringTables::LoadLocale(const std::string& code) {
-    Locale& locale = tables[code];
-    const auto dir = root / code;
+    Locale& locale = tables_[code];
+    const auto dir = root_ / code;
     std::error_code ec;
     std::filesystem::directory_iterator it(dir, ec);
     if (ec) {
@@ -126,13 +126,13 @@ bool StringTables::LoadLocale(const std::string& code) {
 }
 
 std::string StringTables::DefaultLocale() const {
-    return locales.empty() ? std::string() : locales.front();
+    return locales_.empty() ? std::string() : locales_.front();
 }
 
 bool StringTables::SetSelectedLocale(std::string_view locale) {
-    for (const auto& code : locales) {
+    for (const auto& code : locales_) {
         if (code == locale) {
-            selected = code;
+            selected_ = code;
             return true;
         }
     }
@@ -142,8 +142,8 @@ bool StringTables::SetSelectedLocale(std::string_view locale) {
 
 const std::string* StringTables::Find(std::string_view locale, std::string_view table,
                                       std::string_view entry) const {
-    const auto l = tables.find(locale);
-    if (l == tables.end()) {
+    const auto l = tables_.find(locale);
+    if (l == tables_.end()) {
         return nullptr;
     }
     const auto t = l->second.find(table);
@@ -156,13 +156,13 @@ const std::string* StringTables::Find(std::string_view locale, std::string_view 
 
 std::string StringTables::GetLocalizedString(std::string_view table, std::string_view entry,
                                              const std::vector<FormatArg>& arguments) const {
-    const std::string* text = Find(selected, table, entry);
+    const std::string* text = Find(selected_, table, entry);
     if (!text) {
         text = Find(DefaultLocale(), table, entry);
     }
     if (!text) {
         spdlog::error("string tables: no entry \"{}\" in table \"{}\" (locale \"{}\" or default)", entry,
-                      table, selected);
+                      table, selected_);
         return std::string(entry);
     }
     fmt::dynamic_format_arg_store<fmt::format_context> store;

@@ -25,13 +25,13 @@ class StringTables {
     // even when some file was missing or malformed (each problem is logged and that table left
     // out). Returns true when everything loaded cleanly. Calling it again reloads.
     bool Initialize();
-    bool IsReady() const { return ready; }
+    bool IsReady() const { return ready_; }
 
     // Locale codes in the listed order; the first is the default.
-    const std::vector<std::string>& AvailableLocales() const { return locales; }
+    const std::vector<std::string>& AvailableLocales() const { return locales_; }
     // The first listed locale, or "" when none was listed.
     std::string DefaultLocale() const;
-    const std::string& SelectedLocale() const { return selected; }
+    const std::string& SelectedLocale() const { return selected_; }
     // Selects one of AvailableLocales(); returns false and keeps the current one otherwise.
     bool SetSelectedLocale(std::string_view locale);
 
@@ -42,7 +42,7 @@ class StringTables {
                                    const std::vector<FormatArg>& arguments = {}) const;
 
     // Number style of the selected locale.
-    NumberFormat CurrentNumberFormat() const { return NumberFormat::ForCulture(selected); }
+    NumberFormat CurrentNumberFormat() const { return NumberFormat::ForCulture(selected_); }
 
   private:
     using Table = std::map<std::string, std::string, std::less<>>;
@@ -51,11 +51,11 @@ class StringTables {
     const std::string* Find(std::string_view locale, std::string_view table, std::string_view entry) const;
     bool LoadLocale(const std::string& code);
 
-    std::filesystem::path root;
-    bool ready = false;
-    std::vector<std::string> locales;
-    std::string selected;
-    std::map<std::string, Locale, std::less<>> tables;  // locale → table name → entries
+    std::filesystem::path root_;
+    bool ready_ = false;
+    std::vector<std::string> locales_;
+    std::string selected_;
+    std::map<std::string, Locale, std::less<>> tables_;  // locale → table name → entries
 };
 
 }  // namespace engine
