@@ -1,0 +1,2 @@
+// placeholder
+#include "engine/OpacityGroup.h"

@@ -1,0 +1,2 @@
+// placeholder
+#include "engine/Slider.h"

@@ -1,0 +1,2 @@
+// placeholder
+#include "engine/headless/HeadlessBackend.h"
