@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "../rules/Fixtures.h"
 #include "rules/Records.h"
@@ -198,6 +199,27 @@ TEST(AlphaBetaPlayerAITest, ProcLeavesItsInputUntouched) {
         EXPECT_EQ(s.FindPlayer(a->Player->Id), a->Player);
         EXPECT_TRUE(a->Type == ACT::MOVE ? s.CanMove(*a->Player, a->To()) : s.CanAttack(*a->Player, a->To()));
     }
+}
+
+// The game runs Proc on a worker while the main thread keeps drawing from the same state; run
+// under the thread sanitizer (make tsan) this shows the search only reads its input.
+TEST(AlphaBetaPlayerAITest, SearchesOnAWorkerWhileTheMainThreadReads) {
+    const std::vector<GameState> positions = MiddleGames();
+    const GameState& s = positions.front();
+    std::optional<Player::Action> chosen;
+    std::jthread worker([&] {
+        AlphaBetaPlayerAI ai(3, 4);
+        chosen = ai.Proc(s);
+    });
+    int reads = 0;
+    for (int n = 0; n < 200; ++n) {
+        for (const Player& p : s.Players) {
+            reads += s.CanMove(p, {1, 1}) + s.CanAttack(p, {0, 1}) + (s.GetPlayer(p.Pos()) != nullptr);
+        }
+    }
+    worker.join();
+    EXPECT_GT(reads, 0);
+    EXPECT_TRUE(chosen.has_value());
 }
 
 }  // namespace
