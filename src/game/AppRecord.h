@@ -1,0 +1,39 @@
+// The person's saved settings, stored under the key "App": launch count, sound, level, online
+// notice, nickname, rating and the win/loss records. Reading keeps the value of every field the
+// stored record lacks or holds in a form we cannot use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "records/HistorySet.h"
+
+namespace game {
+
+struct AppRecord {
+    static constexpr int32_t MAX_APP_LAUNCH_COUNT = 999999;
+    static constexpr int32_t NUM_OF_LVS = 3;
+
+    int32_t appLaunchCnt = 0;
+    bool unmute = true;
+    int32_t lv = 0;
+    bool multiPlayNotice = true;
+    std::string nickname = "Nickname";
+    int32_t rating = 1500;
+    records::HistorySet histories;
+};
+
+// The record's members in their saved order.
+nlohmann::ordered_json ToJson(const AppRecord& record);
+
+// Reads the members `stored` holds into `record`; every other field keeps its value. A member of
+// the wrong type or out of range (a level outside 0..2, an empty nickname, a negative launch count)
+// is logged and ignored. Win/loss records are read into the entries `record.histories` already has,
+// so their order stays; a stored entry of another name is logged and left out.
+// Returns the number of members that were refused.
+int ReadInto(const nlohmann::json& stored, AppRecord& record);
+
+}  // namespace game

@@ -1,0 +1,224 @@
+// MainSceneCtrl: creation, start-up, the per-frame tap routing, the saved record, the title menu's
+// handlers, the dialogs opened from menu buttons and the start of the tutorial.
+#include "game/MainSceneCtrl.h"
+
+#include <algorithm>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/AudioSource.h"
+#include "engine/AudioSystem.h"
+#include "engine/Engine.h"
+#include "engine/SaveStore.h"
+#include "engine/StringTables.h"
+#include "engine/SystemLanguage.h"
+#include "game/AppRecord.h"
+#include "game/EffectGroupCtrl.h"
+#include "game/GridGroupCtrl.h"
+#include "game/Localization.h"
+#include "game/OverlayCanasCtrl.h"
+#include "game/tutorial/OverviewTutorial.h"
+#include "game/tutorial/TutorialCtrl.h"
+#include "rules/Const.h"
+
+namespace game {
+
+namespace {
+
+std::optional<std::string> Text(const char* key) {
+    return Localization::GetLocalizedString(MainSceneCtrl::STRING_TABLE_NAME, key, {});
+}
+
+}  // namespace
+
+// --- Saved settings ---
+
+void MainSceneCtrl::Save() {
+    if (saveStore == nullptr) {
+        return;
+    }
+    const AppRecord record{appLaunchCnt, unmute, lv, multiPlayNotice, nickname, rating, histories};
+    // The store keeps plain JSON; members are read back by name, so their order is not needed.
+    saveStore->Save(SAVE_KEY_APP, nlohmann::json::parse(ToJson(record).dump()));
+}
+
+void MainSceneCtrl::Load() {
+    if (saveStore == nullptr || !saveStore->HasKey(SAVE_KEY_APP)) {
+        spdlog::info("saved settings: none stored, starting from the defaults");
+        return;
+    }
+    // A damaged store is moved aside (and logged) by the store itself; we then start from the defaults.
+    const std::optional<nlohmann::json> stored = saveStore->Load(SAVE_KEY_APP);
+    if (!stored) {
+        spdlog::warn("saved settings: the stored record could not be read, starting from the defaults");
+        return;
+    }
+    AppRecord record{appLaunchCnt, unmute, lv, multiPlayNotice, nickname, rating, histories};
+    ReadInto(*stored, record);
+    appLaunchCnt = record.appLaunchCnt;
+    unmute = record.unmute;
+    lv = record.lv;
+    multiPlayNotice = record.multiPlayNotice;
+    nickname = record.nickname;
+    rating = record.rating;
+    histories = record.histories;
+}
+
+// --- Engine entry points ---
+
+void MainSceneCtrl::Awake() {
+    eventSystem = &GetEngine().GetEventSystem();
+    GetEngine().GetInput().SetMultiTouchEnabled(false);
+    audioSource = Object().GetBehaviour<engine::AudioSource>();
+    if (!systemLanguage) {
+        systemLanguage = [] { return engine::SystemLanguageFromEnvironment(); };
+    }
+}
+
+void MainSceneCtrl::Start() {
+    StartRoutine(StartUpRoutine());
+}
+
+engine::Routine MainSceneCtrl::StartUpRoutine() {
+    scene = SCENE::TITLE;
+    Load();
+    // Silence a muted game from its first frame, not only once the title has faded in.
+    ApplyMasterVolume();
+    gridGroupCtrl->InitGrids(rules::Const::NUM_OF_GRID_COLUMNS, rules::Const::NUM_OF_GRID_ROWS);
+    overlayCanvasCtrl->FadeTitleMenuTexts(0.0f, 0.0f);
+    OnBackHome();
+    co_await engine::WaitUntil{[] {
+        const engine::StringTables* tables = Localization::GetStringTables();
+        return tables != nullptr && tables->IsReady();
+    }};
+    engine::StringTables& tables = *Localization::GetStringTables();
+    const std::optional<std::string> language = systemLanguage();
+    if (language == "ja" && tables.AvailableLocales().size() > 1) {
+        tables.SetSelectedLocale(tables.AvailableLocales()[1]);
+    }
+    co_await engine::WaitForSeconds{0.5f};
+    overlayCanvasCtrl->FadeTitleMenuTexts(1.0f, 0.5f);
+    overlayCanvasCtrl->SetUnmute(unmute);
+    ApplyMasterVolume();
+    if (audioSource != nullptr && !audioSource->IsPlaying()) {
+        audioSource->Play();
+    }
+    appLaunchCnt = std::min(appLaunchCnt + 1, MAX_APP_LAUNCH_COUNT);
+    Save();
+}
+
+void MainSceneCtrl::Update() {
+    if (scene != SCENE::TUTORIAL || !GetEngine().GetInput().PrimaryPointerWentDown()) {
+        return;
+    }
+    if (tutorialCtrl->NextPageOrTutorial()) {
+        OnBackHome();
+    }
+}
+
+// --- Title menu ---
+
+void MainSceneCtrl::OnLvChanged(int32_t value) {
+    if (value < 0 || value >= static_cast<int32_t>(LV_NAMES.size())) {
+        spdlog::warn("level {} does not exist; keeping {}", value, lv);
+        return;
+    }
+    lv = value;
+    Save();
+}
+
+void MainSceneCtrl::OnNicknameChanged(const std::string& value) {
+    nickname = value.empty() ? std::string(DEFAULT_NICKNAME) : value;
+    Save();
+}
+
+void MainSceneCtrl::OnStartPlay(bool multiPlay) {
+    if (multiPlay) {
+        // Online play comes with the relay client; its button is not interactable until then.
+        spdlog::warn("online play is not available in this build");
+        return;
+    }
+    if (histories.TotalWins() + histories.TotalLoses() != 0) {
+        StartSinglePlay(std::nullopt);
+    } else {
+        overlayCanvasCtrl->SetTextOn2ButtonDialog(
+            Text("PLAY_OR_TUTORIAL"), Text("NO"), [this] { StartSinglePlay(std::nullopt); }, Text("YES"),
+            [this] { OnStartTutorial(); });
+        overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL,
+                                              OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG);
+    }
+    effectGroupCtrl->HideEffect(EffectGroupCtrl::EFFECT_ALL);
+}
+
+void MainSceneCtrl::OnSound() {
+    unmute = !unmute;
+    overlayCanvasCtrl->SetUnmute(unmute);
+    Save();
+    ApplyMasterVolume();
+}
+
+void MainSceneCtrl::ApplyMasterVolume() {
+    GetEngine().GetSystem<engine::AudioSystem>().SetMasterVolume(unmute ? 1.0f : 0.0f);
+}
+
+void MainSceneCtrl::ChangeAudioClip(const std::shared_ptr<const engine::AudioClip>& audioClip) {
+    if (audioSource == nullptr || audioSource->Clip() == audioClip) {
+        return;
+    }
+    audioSource->SetClip(audioClip);
+    audioSource->Play();
+}
+
+void MainSceneCtrl::OnMultiPlayNotice(bool value) {
+    multiPlayNotice = value;
+    Save();
+}
+
+void MainSceneCtrl::ShowMultiPlayNotice() {
+    overlayCanvasCtrl->SetTextOn1ButtonDialog(Text("MULTI_PLAY_NOTIFIACATION_DETAIL"), Text("CLOSE"), [this] {
+        overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG,
+                                              OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU);
+    });
+    overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU,
+                                          OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG);
+}
+
+void MainSceneCtrl::ShowHistory() {
+    overlayCanvasCtrl->ShowHistory(histories);
+    overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU,
+                                          OverlayCanasCtrl::CANVAS_GROUP_HISTORY);
+}
+
+// --- Dialogs ---
+
+void MainSceneCtrl::ShowLicense() {
+    overlayCanvasCtrl->SetTextOn1ButtonDialog(std::string(LICENSE_TEXT), Text("CLOSE"), [this] {
+        overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG,
+                                              OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU);
+    });
+    overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU,
+                                          OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG);
+}
+
+void MainSceneCtrl::ShowExitDialog() {
+    overlayCanvasCtrl->SetTextOn2ButtonDialog(
+        Text("EXIT_DETAIL"), Text("CANCEL"),
+        [this] {
+            overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG,
+                                                  std::nullopt);
+        },
+        Text("EXIT"), [this] { OnExitGame(); });
+    overlayCanvasCtrl->TransitCanvasGroup(std::nullopt, OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG);
+}
+
+// --- Tutorial ---
+
+void MainSceneCtrl::OnStartTutorial() {
+    mode = MODE::Tutorial;
+    overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL,
+                                          OverlayCanasCtrl::CANVAS_GROUP_TUTORIAL);
+    tutorialCtrl->StartTutorial(*this, {std::make_shared<OverviewTutorial>()});
+    scene = SCENE::TUTORIAL;
+}
+
+}  // namespace game

@@ -1,0 +1,207 @@
+// MainSceneCtrl: the one controller of the game's scene. It owns the current match (its game
+// state and the opponent), the screen state and the person's saved settings, and every match starts,
+// runs and ends through it: start-up and the saved record, the turn loop with the opponent's search
+// on a worker thread, moves and attacks on the rules and the board together, the person's dragging of
+// units, the end of a match with the result panel, and the title menu's handlers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "ai/BasePlayerAI.h"
+#include "engine/AudioClip.h"
+#include "engine/Behaviour.h"
+#include "engine/PointerHandlers.h"
+#include "engine/Routine.h"
+#include "engine/Task.h"
+#include "game/IUnitDragReceiver.h"
+#include "records/HistorySet.h"
+#include "rules/GameResult.h"
+#include "rules/GameState.h"
+#include "rules/Player.h"
+#include "rules/Random.h"
+
+namespace engine {
+class AudioSource;
+class EventSystem;
+class SaveStore;
+}  // namespace engine
+
+namespace game {
+
+class EffectGroupCtrl;
+class GridCtrl;
+class GridGroupCtrl;
+class OverlayCanasCtrl;
+class PlayerCtrl;
+class PlayerGroupCtrl;
+class TutorialCtrl;
+
+class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDragReceiver {
+  public:
+    enum class SCENE : int32_t { TITLE, PLAYER_TURN, OPPOSITE_TURN, GAME_END, CONNECTING, TUTORIAL };
+    enum class MODE : int32_t { Single = 0, Multi = 1, Tutorial = 2 };
+
+    static constexpr const char* APP_VERSION_FOR_MULTI_PLAY = "2";
+    static constexpr float TIME_LIMIT_IN_SECONDS = 20.0f;
+    static constexpr float TIME_LIMIT_BUFFER_IN_SECONDS = 1.0f;
+    static constexpr const char* DEFAULT_NICKNAME = "Nickname";
+    static constexpr int32_t DEFAULT_RATING = 1500;
+    static constexpr int32_t RATING_WINDOW = 50;
+    static constexpr int32_t MAX_RATING_WINDOW = 400;
+    static constexpr const char* ELO_PROP_KEY = "C0";
+    static constexpr const char* SAVE_KEY_APP = "App";
+    static constexpr std::array<const char*, 3> LV_ABBREVIATED_NAMES{"Norm", "VH", "NM"};
+    static constexpr std::array<const char*, 3> LV_NAMES{"Normal", "Very Hard", "Nightmare"};
+    static constexpr const char* MULTI_NAME = "Multi Play";
+    static constexpr std::array<const char*, 4> HISTORY_NAMES{LV_NAMES[0], LV_NAMES[1], LV_NAMES[2],
+                                                              MULTI_NAME};
+    static constexpr int32_t MAX_APP_LAUNCH_COUNT = 999999;
+    static constexpr const char* PLAYER_CUSTOM_PROPERTY_RATING = "rating";
+    static constexpr int32_t BGM_TITLE = 0;
+    static constexpr int32_t BGM_GAME = 1;
+    static constexpr const char* STRING_TABLE_NAME = "GameText";
+    // The draw's detail on the result panel: a fixed text, the same in every language.
+    static constexpr const char* DRAW_DETAIL = "The same position occurs three times.";
+    static constexpr const char* LICENSE_TEXT =
+        "This software is using M+ FONTS, licensed under SIL Open Font License.";
+
+    // --- Set in the scene ---
+    OverlayCanasCtrl* overlayCanvasCtrl = nullptr;
+    GridGroupCtrl* gridGroupCtrl = nullptr;
+    PlayerGroupCtrl* playerGroupCtrl = nullptr;
+    EffectGroupCtrl* effectGroupCtrl = nullptr;
+    TutorialCtrl* tutorialCtrl = nullptr;
+    std::vector<std::shared_ptr<const engine::AudioClip>> bgms;  // BGM_TITLE and BGM_GAME
+
+    // --- State ---
+    engine::EventSystem* eventSystem = nullptr;  // taken at creation
+    SCENE scene = SCENE::TITLE;
+    // The current match; replaced at each match start, kept after its end. Held by pointer, so the
+    // units the views observe stay where they are until the views are replaced too. (Shared only so
+    // that the behaviour stays copyable for the engine; the controller is never copied.)
+    std::shared_ptr<rules::GameState> gameState;
+    // Shared with the worker that runs its search, so it outlives a search still running at exit.
+    std::shared_ptr<ai::BasePlayerAI> playerAI;
+    std::optional<std::stop_source> cancellationTokenSource;
+    MODE mode = MODE::Single;
+    int32_t appLaunchCnt = 0;
+    bool unmute = true;
+    int32_t lv = 0;
+    int32_t playingLv = 0;
+    bool multiPlayNotice = true;
+    std::string nickname = DEFAULT_NICKNAME;
+    int32_t rating = DEFAULT_RATING;
+    int32_t previousRating = 0;
+    std::optional<int32_t> otherPlayerRating;
+    records::HistorySet histories{std::vector<std::string>(HISTORY_NAMES.begin(), HISTORY_NAMES.end())};
+    engine::AudioSource* audioSource = nullptr;  // taken at creation
+    engine::RoutineHandle checkNumOfPlayersRoutine;
+    engine::RoutineHandle gameTimerRoutine;
+    int32_t ratingWindow = 0;
+    bool multiPlayGameEnd = false;
+
+    // --- Services, set by the program that builds the scene ---
+    // Where "App" is kept; none: nothing is loaded or saved.
+    engine::SaveStore* saveStore = nullptr;
+    // Draws the set-ups of new matches and seeds the opponents' shuffles; none: the random device.
+    rules::Random* random = nullptr;
+    // The device's language code ("ja"), or none.
+    std::function<std::optional<std::string>()> systemLanguage;
+
+    // --- Saved settings (key "App") ---
+    // Stores the saved fields, replacing the previous record.
+    void Save();
+    // Reads the stored record's fields into the saved fields; absent or unusable ones keep their values.
+    void Load();
+
+    // --- Engine entry points ---
+    void Awake() override;
+    void Start() override;
+    // Routes a tap to the tutorial while it is shown.
+    void Update() override;
+
+    // --- Match start and turn loop ---
+    // A match against the computer at `playingLv` (none: the chosen `lv`).
+    void StartSinglePlay(std::optional<int32_t> playingLv);
+    // Creates the match for the current mode; outside the tutorial starts its first turn. The serialized
+    // state is used only by online play.
+    void StartGame(const std::optional<std::string>& serializedGameState);
+    // Ends the current turn: the rules decide with none, `timeout` ends the match otherwise.
+    void EndTurn(const std::optional<rules::GameResult>& timeout);
+    // Plays the opponent's turn (fire and forget).
+    engine::Task<> RunAI();
+
+    // --- Move and attack execution (legality is the caller's) ---
+    void MoveUnit(PlayerCtrl& playerCtrl, GridCtrl& to);
+    // The playerIndex-th unit of `team` in the order of gameState's units.
+    void MoveUnit(int32_t playerIndex, rules::Player::TEAM team, rules::Point to);
+    // Completes when the attack has been shown.
+    engine::Task<> Attack(PlayerCtrl& playerCtrl, GridCtrl& to, bool runAnimation);
+    // Started and not awaited.
+    void Attack(int32_t playerIndex, rules::Player::TEAM team, rules::Point to, bool runAnimation);
+
+    // --- Dragging and selection ---
+    void OnBeginUnitDrag(engine::PointerEventData& eventData, glm::vec3 position) override;
+    void OnUnitDrag(engine::PointerEventData& eventData, glm::vec3 position) override;
+    // Starts the drop and returns.
+    void OnEndUnitDrag(engine::PointerEventData& eventData, glm::vec3 position) override;
+    engine::Task<> OnEndUnitDragRoutine(engine::PointerEventData eventData, glm::vec3 position);
+    // With a value every unit's highlight is set to it; without, the units that can act are highlighted.
+    void SetSelection(std::optional<bool> force);
+    // Poses, sizes and drag handlers for the turn, then the highlights.
+    void SetAnimationsAndDD();
+
+    // --- Game end ---
+    // Settles and saves; `dropout` when the person leaves the match early.
+    void EndGame(bool dropout);
+    void OnNextGame();
+    void OnBackHome();
+    // Quits the running match as a loss and returns to the title.
+    void OnExitGame();
+
+    // --- Title menu ---
+    void OnLvChanged(int32_t value);
+    void OnNicknameChanged(const std::string& nickname);
+    void OnStartPlay(bool multiPlay);
+    void OnSound();
+    void OnMultiPlayNotice(bool value);
+    void ShowMultiPlayNotice();
+    void ShowHistory();
+    void ShowLicense();
+    void ShowExitDialog();
+    void OnStartTutorial();
+
+    // The master volume rule: 1 when `unmute`, else 0.
+    void ApplyMasterVolume();
+
+  private:
+    // The previous match's state, kept until the next match start so that the views it replaces
+    // (destroyed at the end of the frame) never observe a freed state.
+    std::shared_ptr<rules::GameState> retiredGameState;
+
+    engine::Routine StartUpRoutine();
+    void NextTurn();
+    engine::Task<std::optional<rules::Player::Action>> RunAITask(std::shared_ptr<ai::BasePlayerAI> playerAI);
+    void ShowGameEnd();
+    void NextGame();
+    void ChangeAudioClip(const std::shared_ptr<const engine::AudioClip>& audioClip);
+    // The record of the match in `histories`: the level's, or the online one.
+    records::HistorySet::History& MatchHistory();
+    std::string MatchHistoryName() const;
+    // Switches every unit view's drag handler on or off.
+    void SetDragHandlers(bool enabled);
+    PlayerCtrl* DraggedView(const engine::PointerEventData& eventData) const;
+    PlayerCtrl* ViewOf(int32_t playerIndex, rules::Player::TEAM team) const;
+    void SetInput(bool enabled);
+};
+
+}  // namespace game

@@ -1,0 +1,342 @@
+// MainSceneCtrl: the match — its start, the turn loop with the opponent's search on a worker thread,
+// moves and attacks on the rules and the board together, and the end with the result panel.
+#include <chrono>
+#include <exception>
+
+#include <spdlog/spdlog.h>
+
+#include "ai/AlphaBetaPlayerAI.h"
+#include "engine/EventSystem.h"
+#include "engine/SceneObject.h"
+#include "game/DragDrop3D.h"
+#include "game/EffectGroupCtrl.h"
+#include "game/GridCtrl.h"
+#include "game/GridGroupCtrl.h"
+#include "game/Localization.h"
+#include "game/MainSceneCtrl.h"
+#include "game/OverlayCanasCtrl.h"
+#include "game/PlayerCtrl.h"
+#include "game/PlayerGroupCtrl.h"
+#include "records/EloRating.h"
+
+namespace game {
+
+namespace {
+
+using TEAM = rules::Player::TEAM;
+using ActionType = rules::Player::Action::TYPE;
+
+// Lets a started task run on by itself.
+void Forget(engine::Task<> task) {
+    (void)task;
+}
+
+std::optional<std::string> Text(const char* key) {
+    return Localization::GetLocalizedString(MainSceneCtrl::STRING_TABLE_NAME, key, {});
+}
+
+}  // namespace
+
+// --- Match start and turn loop ---
+
+void MainSceneCtrl::StartSinglePlay(std::optional<int32_t> level) {
+    mode = MODE::Single;
+    multiPlayGameEnd = true;
+    playingLv = level.value_or(lv);
+    playerAI = random != nullptr ? std::make_shared<ai::AlphaBetaPlayerAI>(playingLv + 1, random->NextBits())
+                                 : std::make_shared<ai::AlphaBetaPlayerAI>(playingLv + 1);
+    StartGame(std::nullopt);
+}
+
+void MainSceneCtrl::StartGame(const std::optional<std::string>& serializedGameState) {
+    (void)serializedGameState;
+    if (mode == MODE::Multi) {
+        spdlog::error("online play is not available in this build");
+        return;
+    }
+    retiredGameState = std::move(gameState);
+    gameState = random != nullptr ? std::make_shared<rules::GameState>(*random)
+                                  : std::make_shared<rules::GameState>();
+    if (mode == MODE::Single) {
+        records::HistorySet::History& history = MatchHistory();
+        history.SetLose(history.Lose() + 1);
+        Save();
+        overlayCanvasCtrl->ShowNicknames(nickname,
+                                         std::string("AI (") + LV_ABBREVIATED_NAMES[playingLv] + ")");
+        overlayCanvasCtrl->ShowRatings(std::nullopt, std::nullopt);
+        overlayCanvasCtrl->ShowTime(TEAM::PLAYER, std::nullopt, std::nullopt);
+        overlayCanvasCtrl->ShowTime(TEAM::ENEMY, std::nullopt, std::nullopt);
+    }
+    playerGroupCtrl->InitPlayers(gameState->Players, this);
+    if (mode != MODE::Tutorial) {
+        overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL,
+                                              OverlayCanasCtrl::CANVAS_GROUP_BATTLE_INFO);
+        NextTurn();
+    }
+    ChangeAudioClip(bgms.size() > BGM_GAME ? bgms[BGM_GAME] : nullptr);
+}
+
+void MainSceneCtrl::NextTurn() {
+    scene = gameState->Turn == TEAM::PLAYER ? SCENE::PLAYER_TURN : SCENE::OPPOSITE_TURN;
+    SetAnimationsAndDD();
+    if (gameState->Turn != TEAM::PLAYER) {
+        Forget(RunAI());
+    }
+    // The person's turn in single play waits, without a time limit, for a drag.
+}
+
+void MainSceneCtrl::EndTurn(const std::optional<rules::GameResult>& timeout) {
+    if (timeout) {
+        gameState->Result = *timeout;
+    } else {
+        gameState->EndTurn();
+    }
+    if (!gameState->Result) {
+        NextTurn();
+        return;
+    }
+    const rules::GameResult& result = *gameState->Result;
+    if (result.Type != rules::GameResult::TYPE::DRAW) {
+        for (const rules::Player& unit : gameState->Players) {
+            if (PlayerCtrl* view = playerGroupCtrl->GetPlayerCtrl(unit)) {
+                const bool winner = result.Team && unit.Team == *result.Team;
+                view->SetAnimation(winner ? AnimationName::Victory : AnimationName::Die, std::nullopt, true);
+            }
+        }
+    }
+    EndGame(false);
+    SetInput(true);
+    ShowGameEnd();
+}
+
+engine::Task<> MainSceneCtrl::RunAI() {
+    SetInput(false);
+    const rules::GameState* match = gameState.get();
+    const std::optional<rules::Player::Action> action = co_await RunAITask(playerAI);
+    if (gameState.get() != match || scene != SCENE::OPPOSITE_TURN) {
+        // The match was left while the opponent thought: its decision is dropped.
+        if (scene == SCENE::TITLE || scene == SCENE::GAME_END) {
+            SetInput(true);
+        }
+        co_return;
+    }
+    SetSelection(false);
+    PlayerCtrl* view = action ? playerGroupCtrl->GetPlayerCtrl(*action->Player) : nullptr;
+    GridCtrl* to = action ? gridGroupCtrl->GetGridCtrl(action->To()) : nullptr;
+    if (view != nullptr && to != nullptr) {
+        if (action->Type == ActionType::ATTACK) {
+            co_await Attack(*view, *to, true);
+        } else {
+            view->SetAnimation(AnimationName::RunFWD, std::nullopt, true);
+            MoveUnit(*view, *to);
+        }
+        EndTurn(std::nullopt);
+    } else {
+        if (action) {
+            spdlog::error("the opponent's unit {} has no view; its turn counts as no action",
+                          action->Player->Id);
+        }
+        // None: a result already recorded (a lost connection) stands as a loss; otherwise the opponent
+        // could not act, and the person wins.
+        EndTurn(rules::GameResult(gameState->Result ? TEAM::ENEMY : TEAM::PLAYER,
+                                  rules::GameResult::TYPE::UNDEFINED, std::nullopt));
+    }
+    SetInput(true);
+}
+
+engine::Task<std::optional<rules::Player::Action>> MainSceneCtrl::RunAITask(
+    std::shared_ptr<ai::BasePlayerAI> opponent) {
+    cancellationTokenSource = std::stop_source{};
+    const std::stop_token token = cancellationTokenSource->get_token();
+    // The worker searches its own deep copy, made here on the main thread: it shares nothing with the
+    // frame loop, and the copy lives in this frame until the action has been mapped to the live units.
+    const auto copy = std::make_shared<const rules::GameState>(gameState->DeepCopy());
+    std::optional<rules::Player::Action> found;
+    try {
+        found =
+            co_await engine::RunOnWorker([opponent, copy, token] { return opponent->Proc(*copy, token); });
+    } catch (const std::exception& e) {
+        spdlog::error("the opponent's search failed: {}; its turn counts as no action", e.what());
+        co_return std::nullopt;
+    } catch (...) {
+        spdlog::error("the opponent's search failed; its turn counts as no action");
+        co_return std::nullopt;
+    }
+    if (!found) {
+        co_return std::nullopt;
+    }
+    const rules::Player* live = gameState->FindPlayer(found->Player->Id);
+    if (live == nullptr) {
+        spdlog::error("the opponent chose unit {}, which is not in the match; its turn counts as no action",
+                      found->Player->Id);
+        co_return std::nullopt;
+    }
+    co_return rules::Player::Action(found->Type, *live, found->To());
+}
+
+// --- Move and attack execution ---
+
+void MainSceneCtrl::MoveUnit(PlayerCtrl& playerCtrl, GridCtrl& to) {
+    gameState->DoAction(rules::Player::Action(ActionType::MOVE, playerCtrl.Player(), to.Pos()));
+    playerCtrl.SetPosition(to.Object().Position() + glm::vec3(0.0f, 0.5f, 0.0f), 0.5f);
+    playerCtrl.ShowHPBar(true);
+    playerCtrl.SetAnimation(AnimationName::IdleBattle, std::nullopt, true);
+}
+
+void MainSceneCtrl::MoveUnit(int32_t playerIndex, TEAM team, rules::Point to) {
+    PlayerCtrl* view = ViewOf(playerIndex, team);
+    GridCtrl* cell = gridGroupCtrl->GetGridCtrl(to);
+    if (view != nullptr && cell != nullptr) {
+        MoveUnit(*view, *cell);
+    }
+}
+
+engine::Task<> MainSceneCtrl::Attack(PlayerCtrl& playerCtrl, GridCtrl& to, bool runAnimation) {
+    const engine::Ref<PlayerCtrl> attacker(&playerCtrl);
+    const rules::Point target = to.Pos();
+    if (runAnimation) {
+        playerCtrl.SetAnimation(AnimationName::RunFWD, std::nullopt, true);
+        engine::Delay run;  // no constructor from a duration
+        run.duration = std::chrono::milliseconds(500);
+        co_await run;
+        if (!attacker) {
+            co_return;
+        }
+    }
+    const rules::Player* defender = gameState->GetPlayer(target);
+    const engine::Ref<PlayerCtrl> defenderView(defender != nullptr ? playerGroupCtrl->GetPlayerCtrl(*defender)
+                                                                   : nullptr);
+    const bool defeated =
+        gameState->DoAction(rules::Player::Action(ActionType::ATTACK, attacker->Player(), target));
+    if (defenderView) {
+        co_await attacker->Attack(*defenderView);
+    }
+    if (defeated && defenderView) {
+        playerGroupCtrl->Defeat(*defenderView);
+    }
+    if (attacker) {
+        attacker->SetAnimation(AnimationName::IdleBattle, std::nullopt, true);
+    }
+}
+
+void MainSceneCtrl::Attack(int32_t playerIndex, TEAM team, rules::Point to, bool runAnimation) {
+    PlayerCtrl* view = ViewOf(playerIndex, team);
+    GridCtrl* cell = gridGroupCtrl->GetGridCtrl(to);
+    if (view != nullptr && cell != nullptr) {
+        Forget(Attack(*view, *cell, runAnimation));
+    }
+}
+
+PlayerCtrl* MainSceneCtrl::ViewOf(int32_t playerIndex, TEAM team) const {
+    int32_t index = 0;
+    for (const rules::Player& unit : gameState->Players) {
+        if (unit.Team == team && index++ == playerIndex) {
+            return playerGroupCtrl->GetPlayerCtrl(unit);
+        }
+    }
+    spdlog::error("no unit {} of team {}", playerIndex, static_cast<int32_t>(team));
+    return nullptr;
+}
+
+// --- Game end ---
+
+records::HistorySet::History& MainSceneCtrl::MatchHistory() {
+    return histories[MatchHistoryName()];
+}
+
+std::string MainSceneCtrl::MatchHistoryName() const {
+    return mode == MODE::Multi ? MULTI_NAME : LV_NAMES[playingLv];
+}
+
+void MainSceneCtrl::EndGame(bool dropout) {
+    (void)dropout;  // tells the online opponent how the match ended; nothing to tell in single play
+    scene = SCENE::GAME_END;
+    checkNumOfPlayersRoutine.Stop();
+    // No unit behind the result panel or the title may be dragged any more.
+    SetDragHandlers(false);
+    const rules::GameResult& result = *gameState->Result;
+    records::HistorySet::History& history = MatchHistory();
+    const bool won = result.Team == TEAM::PLAYER;
+    const bool draw = !result.Team;
+    if (won) {
+        history.SetWin(history.Win() + 1);
+    }
+    if (won || draw) {
+        history.SetLose(history.Lose() - 1);
+    }
+    if (mode == MODE::Multi && otherPlayerRating && (won || draw)) {
+        rating = records::EloRating::GetRating(
+                     previousRating, *otherPlayerRating,
+                     won ? records::EloRating::GAME_RESULT::WIN : records::EloRating::GAME_RESULT::DRAW)
+                     .first;
+    }
+    Save();
+}
+
+void MainSceneCtrl::ShowGameEnd() {
+    const rules::GameResult& result = *gameState->Result;
+    using TYPE = rules::GameResult::TYPE;
+    std::optional<std::string> title;
+    std::optional<std::string> detail;
+    if (!result.Team) {
+        title = Text("DRAW");
+        detail = DRAW_DETAIL;
+    } else if (*result.Team == TEAM::PLAYER) {
+        effectGroupCtrl->ShowEffect(EffectGroupCtrl::EFFECT_CONFETTI);
+        title = Text("WIN");
+        detail = Text(result.Type == TYPE::THREE_MARKS    ? "RESULT_WIN_THREE_MARKS"
+                      : result.Type == TYPE::NUM_OF_UNITS ? "RESULT_WIN_NUM_OF_UNITS"
+                                                          : "RESULT_WIN_OTHERS");
+    } else {
+        effectGroupCtrl->ShowEffect(EffectGroupCtrl::EFFECT_RAIN);
+        title = Text("LOSE");
+        detail = Text(result.Type == TYPE::THREE_MARKS    ? "RESULT_LOSE_THREE_MARKS"
+                      : result.Type == TYPE::NUM_OF_UNITS ? "RESULT_LOSE_NUM_OF_UNITS"
+                                                          : "RESULT_LOSE_OTHERS");
+    }
+    overlayCanvasCtrl->ShowGameEnd(title, detail, MatchHistoryName(), MatchHistory());
+    overlayCanvasCtrl->TransitCanvasGroup(std::nullopt, OverlayCanasCtrl::CANVAS_GROUP_GAME_END);
+}
+
+void MainSceneCtrl::OnNextGame() {
+    effectGroupCtrl->HideEffect(EffectGroupCtrl::EFFECT_ALL);
+    NextGame();
+}
+
+void MainSceneCtrl::NextGame() {
+    if (mode == MODE::Single && lv == playingLv) {
+        StartSinglePlay(std::nullopt);
+        return;
+    }
+    spdlog::warn("online play is not available in this build; back to the title");
+    OnBackHome();
+}
+
+void MainSceneCtrl::OnBackHome() {
+    scene = SCENE::TITLE;
+    overlayCanvasCtrl->SetLv(lv);
+    overlayCanvasCtrl->SetMultiPlayNotice(multiPlayNotice);
+    overlayCanvasCtrl->SetNickname(nickname);
+    overlayCanvasCtrl->SetRating(rating);
+    effectGroupCtrl->HideEffect(EffectGroupCtrl::EFFECT_ALL);
+    effectGroupCtrl->ShowEffect(EffectGroupCtrl::EFFECT_BLOSSOM);
+    overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL,
+                                          OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU);
+    ChangeAudioClip(bgms.size() > BGM_TITLE ? bgms[BGM_TITLE] : nullptr);
+}
+
+void MainSceneCtrl::OnExitGame() {
+    if (scene != SCENE::PLAYER_TURN && scene != SCENE::OPPOSITE_TURN) {
+        spdlog::warn("exit asked while no match is running");
+        return;
+    }
+    gameState->Result = rules::GameResult(TEAM::ENEMY, rules::GameResult::TYPE::UNDEFINED, std::nullopt);
+    EndGame(true);
+    OnBackHome();
+}
+
+void MainSceneCtrl::SetInput(bool enabled) {
+    eventSystem->SetEnabled(enabled);
+}
+
+}  // namespace game

@@ -1,0 +1,34 @@
+// The seven-page overview of the rules: each page types a text and plays a short scripted scene
+// (units entering, a move, an attack) through the scene controller's own operations.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/Routine.h"
+#include "game/tutorial/ITutorial.h"
+
+namespace game {
+
+class OverviewTutorial : public ITutorial, public std::enable_shared_from_this<OverviewTutorial> {
+  public:
+    static constexpr int32_t MAX_PAGE = 7;
+
+    MainSceneCtrl* mainSceneCtrl = nullptr;
+    TutorialCtrl* tutorialCtrl = nullptr;
+    int32_t page = -1;  // 0 to MAX_PAGE - 1 once started
+    bool textShowed = false;
+    bool pageShowed = false;
+
+    bool IsEnd() const override { return page > MAX_PAGE - 2; }
+    void StartTutorial(MainSceneCtrl& mainSceneCtrl, TutorialCtrl& tutorialCtrl) override;
+    void NextPage() override;
+    void OnTextShowed() override { textShowed = true; }
+
+  private:
+    // Hosted by the scene controller; holds the tutorial alive until the page's actions are done,
+    // even when a new run has replaced it meanwhile.
+    static engine::Routine PageRoutine(std::shared_ptr<OverviewTutorial> self, int32_t page);
+};
+
+}  // namespace game

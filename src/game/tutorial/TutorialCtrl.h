@@ -1,0 +1,31 @@
+// The tutorial panel: runs a list of tutorials one after another, types their texts with the
+// typewriter on its child "Text", and passes on the player's taps and the typewriter's completion.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Behaviour.h"
+#include "game/tutorial/ITutorial.h"
+
+namespace game {
+
+class TutorialCtrl : public engine::BehaviourOf<TutorialCtrl> {
+  public:
+    MainSceneCtrl* mainSceneCtrl = nullptr;
+    std::vector<std::shared_ptr<ITutorial>> tutorials;
+    int32_t tutorialIndex = 0;
+
+    // Replaces the run's tutorials and starts the first (its first page starts inside this call).
+    void StartTutorial(MainSceneCtrl& mainSceneCtrl, std::vector<std::shared_ptr<ITutorial>> tutorials);
+    // A tap: the next page, or the next tutorial after a last page. True when the run is over.
+    bool NextPageOrTutorial();
+    // Types `text` on the child "Text", replacing what it showed.
+    void SetText(const std::string& text);
+    // Bound to the typewriter's completion event in the scene.
+    void OnTextShowed();
+};
+
+}  // namespace game

@@ -1,0 +1,108 @@
+// The saved settings record: its written form, and reading records that lack or garble members.
+#include "game/AppRecord.h"
+
+#include <gtest/gtest.h>
+
+namespace game {
+namespace {
+
+AppRecord Fresh() {
+    AppRecord record;
+    record.histories = records::HistorySet({"Normal", "Very Hard", "Nightmare", "Multi Play"});
+    return record;
+}
+
+TEST(AppRecordTest, WritesExactlyTheSavedMembersInOrder) {
+    AppRecord record = Fresh();
+    record.histories["Very Hard"].SetWin(3);
+    const nlohmann::ordered_json json = ToJson(record);
+    std::vector<std::string> names;
+    for (const auto& [name, value] : json.items()) {
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"appLaunchCnt", "unmute", "lv", "multiPlayNotice", "nickname",
+                                               "rating", "histories"}));
+    EXPECT_EQ(json["histories"]["histories"]["Very Hard"]["win"], 3);
+    EXPECT_EQ(json["nickname"], "Nickname");
+    EXPECT_EQ(json["rating"], 1500);
+}
+
+TEST(AppRecordTest, RoundTripKeepsEveryValue) {
+    AppRecord record = Fresh();
+    record.appLaunchCnt = 41;
+    record.unmute = false;
+    record.lv = 2;
+    record.multiPlayNotice = false;
+    record.nickname = "  ";
+    record.rating = 1432;
+    record.histories["Nightmare"].SetLose(7);
+    AppRecord read = Fresh();
+    EXPECT_EQ(ReadInto(nlohmann::json::parse(ToJson(record).dump()), read), 0);
+    EXPECT_EQ(ToJson(read), ToJson(record));
+    EXPECT_EQ(read.histories.Keys(), record.histories.Keys());  // order of the four records kept
+}
+
+TEST(AppRecordTest, MissingMembersKeepTheirValues) {
+    AppRecord record = Fresh();
+    record.nickname = "Kept";
+    const auto stored =
+        nlohmann::json::parse(R"({"lv": 1, "histories": {"histories": {"Normal": {"win": 2, "lose": 1}}}})");
+    EXPECT_EQ(ReadInto(stored, record), 0);
+    EXPECT_EQ(record.lv, 1);
+    EXPECT_EQ(record.nickname, "Kept");
+    EXPECT_TRUE(record.unmute);
+    EXPECT_EQ(record.rating, 1500);
+    EXPECT_EQ(record.histories["Normal"].Win(), 2);
+    EXPECT_EQ(record.histories["Multi Play"].Lose(), 0);
+}
+
+TEST(AppRecordTest, UnusableMembersAreRefusedOneByOne) {
+    struct Case {
+        const char* name;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"level out of range", R"({"lv": 3})"},
+        {"negative level", R"({"lv": -1})"},
+        {"level as text", R"({"lv": "1"})"},
+        {"empty nickname", R"({"nickname": ""})"},
+        {"nickname as number", R"({"nickname": 5})"},
+        {"launches above the cap", R"({"appLaunchCnt": 1000000})"},
+        {"sound as number", R"({"unmute": 0})"},
+        {"rating beyond 32 bits", R"({"rating": 4294967296})"},
+        {"negative count", R"({"histories": {"histories": {"Normal": {"win": -1, "lose": 0}}}})"},
+        {"records without their set", R"({"histories": {"Normal": {"win": 1, "lose": 0}}})"},
+    };
+    for (const Case& c : cases) {
+        AppRecord record = Fresh();
+        const nlohmann::ordered_json before = ToJson(record);
+        EXPECT_EQ(ReadInto(nlohmann::json::parse(c.stored), record), 1) << c.name;
+        EXPECT_EQ(ToJson(record), before) << c.name;
+    }
+}
+
+TEST(AppRecordTest, GoodMembersBesideABadOneAreRead) {
+    AppRecord record = Fresh();
+    EXPECT_EQ(ReadInto(nlohmann::json::parse(R"({"lv": 9, "rating": 1600, "unknown": true})"), record), 1);
+    EXPECT_EQ(record.lv, 0);
+    EXPECT_EQ(record.rating, 1600);
+}
+
+TEST(AppRecordTest, AnUnknownRecordNameIsLeftOut) {
+    AppRecord record = Fresh();
+    const auto stored = nlohmann::json::parse(
+        R"({"histories": {"histories": {"Impossible": {"win": 5, "lose": 5}, "Normal": {"win": 1, "lose": 0}}}})");
+    EXPECT_EQ(ReadInto(stored, record), 0);
+    EXPECT_EQ(record.histories.Find("Impossible"), nullptr);
+    EXPECT_EQ(record.histories["Normal"].Win(), 1);
+    EXPECT_EQ(record.histories.Keys().size(), 4u);
+}
+
+TEST(AppRecordTest, ARecordThatIsNoObjectChangesNothing) {
+    AppRecord record = Fresh();
+    EXPECT_EQ(ReadInto(nlohmann::json::array({1, 2}), record), 1);
+    EXPECT_EQ(ToJson(record), ToJson(Fresh()));
+}
+
+}  // namespace
+}  // namespace game
