@@ -1,0 +1,80 @@
+// Binding the overlay's controls to the match controller's handlers.
+#include "game/scene/Bindings.h"
+
+#include <string>
+#include <string_view>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/Button.h"
+#include "engine/Dropdown.h"
+#include "engine/InputField.h"
+#include "engine/SceneObject.h"
+#include "engine/Toggle.h"
+#include "engine/Typewriter.h"
+#include "game/MainSceneCtrl.h"
+#include "game/scene/OverlayScene.h"
+#include "game/tutorial/TutorialCtrl.h"
+
+namespace game {
+
+namespace {
+
+template <class T>
+T* Control(engine::SceneObject& root, std::string_view path) {
+    engine::SceneObject* object = root.Find(path);
+    T* control = object != nullptr ? object->GetBehaviour<T>() : nullptr;
+    if (control == nullptr) {
+        spdlog::error("scene: no control at \"{}\"", path);
+    }
+    return control;
+}
+
+void OnClick(engine::SceneObject& root, std::string_view path, std::function<void()> handler) {
+    if (auto* button = Control<engine::Button>(root, path)) {
+        button->onClick.AddPersistentListener(std::move(handler));
+    }
+}
+
+}  // namespace
+
+void BindMatchControls(MainSceneCtrl& main, engine::SceneObject& root) {
+    MainSceneCtrl* ctrl = &main;
+    OnClick(root, OverlayPaths::SINGLE_PLAY, [ctrl] { ctrl->OnStartPlay(false); });
+    if (auto* online = Control<engine::Button>(root, OverlayPaths::MULTI_PLAY)) {
+        online->interactable = false;
+    }
+    OnClick(root, OverlayPaths::TUTORIAL, [ctrl] { ctrl->OnStartTutorial(); });
+    OnClick(root, OverlayPaths::HISTORY, [ctrl] { ctrl->ShowHistory(); });
+    OnClick(root, OverlayPaths::LICENSE, [ctrl] { ctrl->ShowLicense(); });
+    OnClick(root, OverlayPaths::SOUND, [ctrl] { ctrl->OnSound(); });
+    OnClick(root, OverlayPaths::NOTICE_INFO, [ctrl] { ctrl->ShowMultiPlayNotice(); });
+    OnClick(root, OverlayPaths::EXIT, [ctrl] { ctrl->ShowExitDialog(); });
+    OnClick(root, OverlayPaths::NEXT_GAME, [ctrl] { ctrl->OnNextGame(); });
+    OnClick(root, OverlayPaths::HOME, [ctrl] { ctrl->OnBackHome(); });
+    if (auto* level = Control<engine::Dropdown>(root, OverlayPaths::LEVEL)) {
+        level->onValueChanged.AddPersistentListener([ctrl](int value) { ctrl->OnLvChanged(value); });
+    }
+    if (auto* name = Control<engine::InputField>(root, OverlayPaths::NICKNAME)) {
+        name->onEndEdit.AddPersistentListener([ctrl](std::string text) { ctrl->OnNicknameChanged(text); });
+    }
+    if (auto* notice = Control<engine::Toggle>(root, OverlayPaths::NOTICE)) {
+        notice->onValueChanged.AddPersistentListener([ctrl](bool on) { ctrl->OnMultiPlayNotice(on); });
+    }
+}
+
+TutorialCtrl* AttachTutorial(MainSceneCtrl& main, engine::SceneObject& root) {
+    engine::SceneObject* panel = root.Find(OverlayPaths::TUTORIAL_PANEL);
+    auto* typewriter = Control<engine::Typewriter>(root, OverlayPaths::TUTORIAL_TEXT);
+    if (panel == nullptr || typewriter == nullptr) {
+        spdlog::error("scene: the tutorial panel or its typewriter is missing");
+        return nullptr;
+    }
+    auto* tutorial = panel->AddBehaviour<TutorialCtrl>();
+    tutorial->mainSceneCtrl = &main;
+    typewriter->onTextShowed.AddPersistentListener([tutorial] { tutorial->OnTextShowed(); });
+    main.tutorialCtrl = tutorial;
+    return tutorial;
+}
+
+}  // namespace game
