@@ -19,6 +19,7 @@ test: deps
 	@cmake --preset ci --log-level=WARNING >/dev/null
 	cmake --build --preset ci -j $(JOBS)
 	ctest --preset ci -j $(JOBS)
+	JOBS=$(JOBS) scripts/fuzz-smoke
 
 build: deps
 	@cmake --preset ci --log-level=WARNING >/dev/null
