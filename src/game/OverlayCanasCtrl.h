@@ -91,7 +91,7 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
 
     // --- History, battle information, result ---
     // One row per key: wins and losses "{0:N0}", winning percentage "{0:F1}%".
-    void ShowHistory(records::HistorySet& histories);
+    void ShowHistory(const records::HistorySet& histories);
     void ShowNicknames(const std::string& name1, const std::string& name2);
     // Element i goes to player i+1 (player 1 is the local player).
     void ShowNicknames(const std::vector<std::string>& nicknames);
