@@ -28,6 +28,8 @@ class Canvas : public BehaviourOf<Canvas> {
     // The graphics to draw, back to front: depth-first tree order, active and enabled only, skipping
     // subtrees of hidden or fully transparent opacity groups.
     std::vector<Graphic*> DrawList() const;
+    // The graphics that may take pointer hits, back to front (transparent groups included).
+    std::vector<Graphic*> HitList() const;
     // All canvases of the engine in drawing order (sortOrder, then tree order).
     static std::vector<Canvas*> All(const Engine& engine);
 };

@@ -170,6 +170,9 @@ class [[nodiscard]] Task {
 
 // `co_await Delay{500ms}` waits game time; with a stop token it ends early and gives false.
 struct Delay {
+    Delay(std::chrono::milliseconds duration, std::stop_token stop = {})
+        : duration(duration), stop(std::move(stop)) {}
+
     std::chrono::milliseconds duration{0};
     std::stop_token stop{};
 
