@@ -15,8 +15,9 @@ namespace engine::sdl {
 struct MeshDraw {
     const Mesh* mesh = nullptr;  // must stay alive until the frame is drawn
     glm::mat4 model{1.0f};
-    glm::vec4 color{1.0f};    // multiplies the vertex colours; alpha below 1 draws it as transparent
-    float brightness = 1.0f;  // scales the lit colour ("_Brightness")
+    glm::vec4 color{1.0f};     // multiplies the vertex colours; alpha below 1 draws it as transparent
+    float brightness = 1.0f;   // scales the lit colour ("_Brightness")
+    bool transparent = false;  // blended after the opaque meshes, back to front (also when color.a < 1)
 };
 
 struct ParticleDraw {
@@ -45,7 +46,7 @@ enum class VerticalAlign { Top, Middle, Bottom };
 struct OverlayItem {
     enum class Kind { Rect, Image, Text, Bar };
     Kind kind = Kind::Rect;
-    PixelRect rect;
+    PixelRect rect{};
     glm::vec4 color{1.0f};      // rectangle, image tint, text colour, bar background
     float alpha = 1.0f;         // the opacity group's alpha, multiplied into everything
     float cornerRadius = 0.0f;  // pixels; rectangles, images and bars get rounded corners

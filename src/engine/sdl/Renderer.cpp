@@ -51,7 +51,7 @@ struct ParticleInstance {
 };
 
 bool IsTransparent(const MeshDraw& d) {
-    return d.color.a < 0.999f;
+    return d.transparent || d.color.a < 0.999f;
 }
 
 }  // namespace
@@ -201,20 +201,23 @@ void Renderer::DrawMeshes(const DrawList& list) {
         glBindVertexArray(g.vao);
         glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
     };
+    std::vector<const MeshDraw*> opaque;
     for (const MeshDraw& d : list.meshes) {
         if (d.mesh == nullptr || d.mesh->indices.empty()) {
             continue;
         }
-        if (IsTransparent(d)) {
-            transparent.push_back(&d);
-        } else {
-            draw(d);
-        }
+        (IsTransparent(d) ? transparent : opaque).push_back(&d);
     }
-    // Farthest first, by the depth of each object's origin in view space (which looks down -z in a
-    // right-handed view, +z in a left-handed one).
+    // Opaque nearest first, so hidden fragments fail the depth test before they are shaded.
     const float towardsViewer = list.leftHanded ? -1.0f : 1.0f;
     const auto depth = [&](const MeshDraw* d) { return towardsViewer * (list.view * d->model[3]).z; };
+    std::sort(opaque.begin(), opaque.end(),
+              [&](const MeshDraw* a, const MeshDraw* b) { return depth(a) > depth(b); });
+    for (const MeshDraw* d : opaque) {
+        draw(*d);
+    }
+    // Transparent farthest first, by the depth of each object's origin in view space (which looks down
+    // -z in a right-handed view, +z in a left-handed one).
     std::stable_sort(transparent.begin(), transparent.end(),
                      [&](const MeshDraw* a, const MeshDraw* b) { return depth(a) < depth(b); });
     glEnable(GL_BLEND);

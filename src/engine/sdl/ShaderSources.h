@@ -5,7 +5,8 @@
 namespace engine::sdl::shaders {
 
 // Lit meshes: one directional light plus ambient, vertex colour times the material colour, the whole
-// lit colour scaled by the material's brightness.
+// lit colour scaled by the material's brightness. Lit per vertex: the models are smooth low-poly
+// shapes, and a software renderer shades far faster with one interpolated colour per pixel.
 inline constexpr const char* LIT_VERTEX = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -13,30 +14,27 @@ layout(location = 2) in vec4 aColor;
 uniform mat4 uModel;
 uniform mat4 uViewProjection;
 uniform mat3 uNormalMatrix;
-out vec3 vNormal;
-out vec4 vColor;
-void main() {
-    vNormal = uNormalMatrix * aNormal;
-    vColor = aColor;
-    gl_Position = uViewProjection * uModel * vec4(aPosition, 1.0);
-}
-)";
-
-inline constexpr const char* LIT_FRAGMENT = R"(
-in vec3 vNormal;
-in vec4 vColor;
 uniform vec4 uColor;
 uniform float uBrightness;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+out vec4 vColor;
+void main() {
+    vec3 n = normalize(uNormalMatrix * aNormal);
+    float diffuse = max(dot(n, -uLightDirection), 0.0);
+    vec4 base = aColor * uColor;
+    vec3 lit = base.rgb * (uAmbient + uLightColor * diffuse) * uBrightness;
+    vColor = vec4(min(lit, vec3(1.0)), base.a);
+    gl_Position = uViewProjection * uModel * vec4(aPosition, 1.0);
+}
+)";
+
+inline constexpr const char* LIT_FRAGMENT = R"(
+in vec4 vColor;
 layout(location = 0) out vec4 fragColor;
 void main() {
-    vec3 n = normalize(vNormal);
-    float diffuse = max(dot(n, -uLightDirection), 0.0);
-    vec4 base = vColor * uColor;
-    vec3 lit = base.rgb * (uAmbient + uLightColor * diffuse) * uBrightness;
-    fragColor = vec4(min(lit, vec3(1.0)), base.a);
+    fragColor = vColor;
 }
 )";
 
