@@ -1,0 +1,451 @@
+// The overlay's layout: every group, panel, text and control, placed on a 540 × 960 portrait canvas.
+//
+// Look: dark navy cards with rounded corners over the board, white text, the local player in blue and
+// the opponent in red, gold for the rating and the result word. Positions are canvas units from the
+// anchor named at each element (y up, so "top" elements use negative y).
+#include "game/scene/OverlayScene.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include <glm/glm.hpp>
+
+#include "engine/Button.h"
+#include "engine/Canvas.h"
+#include "engine/Dropdown.h"
+#include "engine/Engine.h"
+#include "engine/Image.h"
+#include "engine/InputField.h"
+#include "engine/OpacityGroup.h"
+#include "engine/RectTransform.h"
+#include "engine/SceneObject.h"
+#include "engine/Slider.h"
+#include "engine/Text.h"
+#include "engine/Toggle.h"
+#include "engine/Typewriter.h"
+#include "game/LocalizedText.h"
+#include "game/OverlayCanasCtrl.h"
+
+namespace game {
+
+namespace {
+
+using engine::SceneObject;
+using engine::TextAlignment;
+using glm::vec2;
+using glm::vec4;
+
+constexpr const char* TABLE = "GameText";
+constexpr std::array<const char*, 3> LEVEL_NAMES{"Normal", "Very Hard", "Nightmare"};
+constexpr std::array<const char*, 4> HISTORY_ROWS{"Normal", "Very Hard", "Nightmare", "Multi Play"};
+
+// Palette.
+constexpr vec4 BACKDROP{0.03f, 0.05f, 0.11f, 0.62f};
+constexpr vec4 SHADE{0.0f, 0.0f, 0.0f, 0.55f};
+constexpr vec4 CARD{0.10f, 0.13f, 0.24f, 0.97f};
+constexpr vec4 CARD_LIGHT{0.16f, 0.20f, 0.34f, 1.0f};
+constexpr vec4 FIELD{0.06f, 0.08f, 0.16f, 1.0f};
+constexpr vec4 BORDER{0.29f, 0.35f, 0.55f, 1.0f};
+constexpr vec4 BLUE{0.22f, 0.52f, 0.98f, 1.0f};
+constexpr vec4 BLUE_DARK{0.12f, 0.30f, 0.62f, 1.0f};
+constexpr vec4 RED{0.93f, 0.29f, 0.35f, 1.0f};
+constexpr vec4 RED_DARK{0.55f, 0.15f, 0.20f, 1.0f};
+constexpr vec4 VIOLET{0.50f, 0.37f, 0.90f, 1.0f};
+constexpr vec4 GOLD{1.0f, 0.80f, 0.28f, 1.0f};
+constexpr vec4 WHITE{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr vec4 MUTED{0.68f, 0.74f, 0.88f, 1.0f};
+constexpr vec4 GREY_BUTTON{0.24f, 0.28f, 0.42f, 1.0f};
+
+// Anchor points.
+constexpr vec2 TOP{0.5f, 1.0f};
+constexpr vec2 TOP_LEFT{0.0f, 1.0f};
+constexpr vec2 TOP_RIGHT{1.0f, 1.0f};
+constexpr vec2 CENTER{0.5f, 0.5f};
+constexpr vec2 BOTTOM{0.5f, 0.0f};
+constexpr vec2 LEFT{0.0f, 0.5f};
+constexpr vec2 RIGHT{1.0f, 0.5f};
+
+// A child with a rectangle of `size` whose pivot (same as the anchor) sits `pos` from `anchor`.
+SceneObject& Element(SceneObject& parent, std::string name, vec2 anchor, vec2 pos, vec2 size) {
+    auto& object = parent.CreateChild(std::move(name));
+    auto* rect = object.AddBehaviour<engine::RectTransform>();
+    rect->anchorMin = rect->anchorMax = rect->pivot = anchor;
+    rect->anchoredPosition = pos;
+    rect->sizeDelta = size;
+    return object;
+}
+
+// A child covering its parent, less `inset` on every side.
+SceneObject& Stretched(SceneObject& parent, std::string name, float inset = 0.0f) {
+    auto& object = parent.CreateChild(std::move(name));
+    auto* rect = object.AddBehaviour<engine::RectTransform>();
+    rect->Stretch();
+    rect->sizeDelta = vec2(-2.0f * inset);
+    return object;
+}
+
+engine::Image& Fill(SceneObject& object, vec4 color, float radius = 0.0f, bool hits = false) {
+    auto* image = object.AddBehaviour<engine::Image>();
+    image->color = color;
+    image->cornerRadius = radius;
+    image->raycastTarget = hits;
+    return *image;
+}
+
+engine::Text& Write(SceneObject& object, std::string text, float size, vec4 color,
+                    TextAlignment alignment = TextAlignment::MiddleCenter, bool bold = false) {
+    auto* t = object.AddBehaviour<engine::Text>();
+    t->text = std::move(text);
+    t->fontSize = size;
+    t->color = color;
+    t->alignment = alignment;
+    t->bold = bold;
+    return *t;
+}
+
+// `key` of the string table, shown in English until the tables are ready.
+void Localize(SceneObject& object, const char* key) {
+    object.AddBehaviour<LocalizedText>(TABLE, key);
+}
+
+// A text element of its own.
+SceneObject& Label(SceneObject& parent, std::string name, vec2 anchor, vec2 pos, vec2 size, std::string text,
+                   float fontSize, vec4 color, TextAlignment alignment = TextAlignment::MiddleCenter,
+                   bool bold = false) {
+    auto& object = Element(parent, std::move(name), anchor, pos, size);
+    Write(object, std::move(text), fontSize, color, alignment, bold);
+    return object;
+}
+
+// A rounded card with a thin border: the border is the element, the face its first child.
+SceneObject& Card(SceneObject& parent, std::string name, vec2 anchor, vec2 pos, vec2 size, vec4 face = CARD,
+                  vec4 border = BORDER, float radius = 22.0f) {
+    auto& object = Element(parent, std::move(name), anchor, pos, size);
+    Fill(object, border, radius, true);
+    Fill(Stretched(object, "Face", 2.0f), face, radius - 2.0f);
+    return object;
+}
+
+// A rounded push button with its label in the child "Text".
+SceneObject& MakeButton(SceneObject& parent, std::string name, vec2 anchor, vec2 pos, vec2 size, vec4 color,
+                        std::string label, float fontSize, const char* key = nullptr) {
+    auto& object = Element(parent, std::move(name), anchor, pos, size);
+    Fill(object, color, size.y * 0.5f > 22.0f ? 22.0f : size.y * 0.5f, true);
+    object.AddBehaviour<engine::Button>();
+    // A lighter top half reads as a raised, glossy face.
+    auto& gloss = Element(object, "Gloss", TOP, vec2(0.0f, -3.0f), vec2(size.x - 12.0f, size.y * 0.42f));
+    Fill(gloss, vec4(1.0f, 1.0f, 1.0f, 0.10f), 16.0f);
+    auto& text = Stretched(object, "Text", 6.0f);
+    Write(text, std::move(label), fontSize, WHITE, TextAlignment::MiddleCenter, true);
+    if (key)
+        Localize(text, key);
+    return object;
+}
+
+SceneObject& Group(SceneObject& root, std::string_view name, bool shown) {
+    auto& group = Stretched(root, std::string(name));
+    auto* opacity = group.AddBehaviour<engine::OpacityGroup>();
+    opacity->alpha = shown ? 1.0f : 0.0f;
+    group.SetActive(shown);
+    return group;
+}
+
+// --- Title menu ---
+
+void BuildEmblem(SceneObject& menu) {
+    // A small board of three by three tiles with a blue and a red line of play: the game at a glance.
+    auto& emblem = Element(menu, "Emblem", TOP, vec2(0.0f, -62.0f), vec2(114.0f, 114.0f));
+    const std::array<vec4, 9> tiles{BLUE, CARD_LIGHT, RED,        CARD_LIGHT, BLUE,
+                                    RED,  CARD_LIGHT, CARD_LIGHT, BLUE};
+    for (int i = 0; i < 9; ++i) {
+        const float x = static_cast<float>(i % 3) * 40.0f;
+        const float y = -static_cast<float>(i / 3) * 40.0f;
+        Fill(Element(emblem, "Tile" + std::to_string(i), TOP_LEFT, vec2(x, y), vec2(34.0f, 34.0f)), tiles[i],
+             8.0f);
+    }
+}
+
+void BuildProfile(SceneObject& menu) {
+    Card(menu, "ProfileCard", TOP, vec2(0.0f, -312.0f), vec2(470.0f, 136.0f));
+
+    auto& nickname = Element(menu, "Nickname", TOP, vec2(0.0f, -326.0f), vec2(430.0f, 52.0f));
+    Localize(Label(nickname, "Label", LEFT, vec2(0.0f, 0.0f), vec2(150.0f, 52.0f), "Nickname", 22.0f, MUTED,
+                   TextAlignment::MiddleLeft),
+             "NICKNAME");
+    auto& field = Element(nickname, "InputField", RIGHT, vec2(0.0f, 0.0f), vec2(262.0f, 52.0f));
+    Fill(field, BORDER, 14.0f, true);
+    Fill(Stretched(field, "Face", 2.0f), FIELD, 12.0f);
+    auto* input = field.AddBehaviour<engine::InputField>();
+    input->characterLimit = 16;
+    Write(Stretched(field, "Text", 14.0f), "", 24.0f, WHITE, TextAlignment::MiddleLeft).wrap = false;
+    Write(Stretched(field, "Placeholder", 14.0f), "Nickname", 24.0f, vec4(MUTED.r, MUTED.g, MUTED.b, 0.6f),
+          TextAlignment::MiddleLeft)
+        .wrap = false;
+
+    auto& rating = Element(menu, "Rating", TOP, vec2(0.0f, -388.0f), vec2(430.0f, 48.0f));
+    Localize(Label(rating, "Label", LEFT, vec2(0.0f, 0.0f), vec2(200.0f, 48.0f), "Rating", 22.0f, MUTED,
+                   TextAlignment::MiddleLeft),
+             "RATING");
+    Label(rating, "Text", RIGHT, vec2(-12.0f, 0.0f), vec2(220.0f, 48.0f), "1,500", 36.0f, GOLD,
+          TextAlignment::MiddleRight, true);
+}
+
+void BuildDifficulty(SceneObject& menu) {
+    auto& difficulty = Element(menu, "Difficulty", TOP, vec2(0.0f, -464.0f), vec2(470.0f, 58.0f));
+    Localize(Label(difficulty, "Title", LEFT, vec2(20.0f, 0.0f), vec2(150.0f, 58.0f), "Level", 22.0f, MUTED,
+                   TextAlignment::MiddleLeft),
+             "LEVEL");
+    auto& box = Element(difficulty, "Dropdown", RIGHT, vec2(-20.0f, 0.0f), vec2(262.0f, 56.0f));
+    Fill(box, BORDER, 14.0f, true);
+    Fill(Stretched(box, "Face", 2.0f), CARD_LIGHT, 12.0f);
+    auto* dropdown = box.AddBehaviour<engine::Dropdown>();
+    dropdown->itemHeight = 56.0f;
+    dropdown->SetOptions({LEVEL_NAMES.begin(), LEVEL_NAMES.end()});
+    Write(Stretched(box, "Label", 16.0f), LEVEL_NAMES[0], 24.0f, WHITE, TextAlignment::MiddleLeft, true);
+    Label(box, "Arrow", RIGHT, vec2(-14.0f, 0.0f), vec2(30.0f, 40.0f), "▼", 18.0f, MUTED);
+}
+
+void BuildSound(SceneObject& menu) {
+    auto& sound = Element(menu, "Sound", TOP_RIGHT, vec2(-18.0f, -18.0f), vec2(64.0f, 64.0f));
+    Fill(sound, BORDER, 32.0f, true);
+    sound.AddBehaviour<engine::Button>();
+    auto& unmute = Stretched(sound, "Unmute", 2.0f);
+    Fill(unmute, BLUE, 30.0f);
+    Write(Stretched(unmute, "Icon"), "♪", 34.0f, WHITE, TextAlignment::MiddleCenter, true);
+    auto& mute = Stretched(sound, "Mute", 2.0f);
+    Fill(mute, CARD_LIGHT, 30.0f);
+    Write(Stretched(mute, "Icon"), "♪", 34.0f, vec4(MUTED.r, MUTED.g, MUTED.b, 0.55f),
+          TextAlignment::MiddleCenter, true);
+    // A red bar across the note: sound off.
+    Fill(Element(mute, "Slash", CENTER, vec2(0.0f, 0.0f), vec2(44.0f, 5.0f)), RED, 2.5f);
+    mute.SetActive(false);
+}
+
+void BuildMenu(SceneObject& menu) {
+    auto& buttons = Element(menu, "Menu", TOP, vec2(0.0f, -548.0f), vec2(470.0f, 190.0f));
+    MakeButton(buttons, "SinglePlay", TOP, vec2(0.0f, 0.0f), vec2(470.0f, 86.0f), BLUE, "Play vs computer",
+               32.0f, "SINGLE_PLAY");
+    MakeButton(buttons, "MultiPlay", TOP, vec2(0.0f, -102.0f), vec2(470.0f, 86.0f), VIOLET, "Online play",
+               32.0f, "MULTI_PLAY");
+
+    // The online-notice switch, a whole row to tap, and a round button that explains it.
+    auto& notice = Element(menu, "MultiPlayNotice", TOP, vec2(-30.0f, -756.0f), vec2(410.0f, 48.0f));
+    Fill(notice, vec4(0.0f), 0.0f, true);
+    auto* toggle = notice.AddBehaviour<engine::Toggle>();
+    toggle->graphicPath = "Box/Checkmark";
+    auto& box = Element(notice, "Box", LEFT, vec2(4.0f, 0.0f), vec2(34.0f, 34.0f));
+    Fill(box, BORDER, 9.0f);
+    Fill(Stretched(box, "Face", 2.0f), FIELD, 7.0f);
+    Fill(Stretched(box, "Checkmark", 7.0f), BLUE, 4.0f);
+    Localize(Label(notice, "Label", LEFT, vec2(50.0f, 0.0f), vec2(360.0f, 48.0f),
+                   "Tell me when players are online", 20.0f, MUTED, TextAlignment::MiddleLeft),
+             "MULTI_PLAY_NOTIFICATION");
+    auto& info = MakeButton(menu, "MultiPlayNoticeInfo", TOP, vec2(208.0f, -758.0f), vec2(44.0f, 44.0f),
+                            GREY_BUTTON, "?", 24.0f);
+    info.GetBehaviour<engine::Image>()->cornerRadius = 22.0f;
+
+    auto& sub = Element(menu, "SubMenu", TOP, vec2(0.0f, -834.0f), vec2(470.0f, 68.0f));
+    const float width = 150.0f;
+    MakeButton(sub, "Tutorial", LEFT, vec2(0.0f, 0.0f), vec2(width, 68.0f), GREY_BUTTON, "How to play", 22.0f,
+               "TUTORIAL");
+    MakeButton(sub, "History", CENTER, vec2(0.0f, 0.0f), vec2(width, 68.0f), GREY_BUTTON, "Record", 22.0f,
+               "HISTORY");
+    MakeButton(sub, "License", RIGHT, vec2(0.0f, 0.0f), vec2(width, 68.0f), GREY_BUTTON, "Licence", 22.0f,
+               "LICENSE");
+}
+
+void BuildTitleMenu(SceneObject& root) {
+    auto& menu = Group(root, OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU, true);
+    Fill(Stretched(menu, "Backdrop"), BACKDROP, 0.0f, true);
+    BuildEmblem(menu);
+    Label(menu, "LogoShadow", TOP, vec2(3.0f, -189.0f), vec2(520.0f, 100.0f), "tictactics", 84.0f,
+          vec4(0.0f, 0.0f, 0.0f, 0.5f), TextAlignment::MiddleCenter, true);
+    Label(menu, "Logo", TOP, vec2(0.0f, -184.0f), vec2(520.0f, 100.0f), "tictactics", 84.0f, WHITE,
+          TextAlignment::MiddleCenter, true);
+    // Underline in the two teams' colours.
+    Fill(Element(menu, "UnderlineBlue", TOP, vec2(-62.0f, -286.0f), vec2(120.0f, 6.0f)), BLUE, 3.0f);
+    Fill(Element(menu, "UnderlineRed", TOP, vec2(62.0f, -286.0f), vec2(120.0f, 6.0f)), RED, 3.0f);
+    BuildSound(menu);
+    BuildProfile(menu);
+    BuildDifficulty(menu);
+    BuildMenu(menu);
+}
+
+// --- Win/loss tables ---
+
+// Column header row of a win/loss table.
+void TableHeader(SceneObject& table, vec2 pos, const char* firstKey, const char* firstText) {
+    auto& header = Element(table, "Header", TOP, pos, vec2(440.0f, 36.0f));
+    Localize(Label(header, "Name", LEFT, vec2(14.0f, 0.0f), vec2(160.0f, 36.0f), firstText, 18.0f, MUTED,
+                   TextAlignment::MiddleLeft),
+             firstKey);
+    Localize(Label(header, "Win", LEFT, vec2(176.0f, 0.0f), vec2(84.0f, 36.0f), "Wins", 18.0f, MUTED),
+             "WIN_COUNT");
+    Localize(Label(header, "Lose", LEFT, vec2(262.0f, 0.0f), vec2(84.0f, 36.0f), "Losses", 18.0f, MUTED),
+             "LOSE_COUNT");
+    Localize(Label(header, "WPCT", LEFT, vec2(348.0f, 0.0f), vec2(92.0f, 36.0f), "Win %", 18.0f, MUTED),
+             "WINNING_PERCENTAGE");
+}
+
+// One row: "Name/Text", "Win/Text", "Lose/Text", "WPCT/Text".
+void TableRow(SceneObject& table, std::string name, vec2 pos, const std::string& title, vec4 face) {
+    auto& row = Element(table, std::move(name), TOP, pos, vec2(440.0f, 64.0f));
+    Fill(row, face, 14.0f);
+    Label(Element(row, "Name", LEFT, vec2(14.0f, 0.0f), vec2(160.0f, 64.0f)), "Text", CENTER, vec2(0.0f),
+          vec2(160.0f, 64.0f), title, 22.0f, WHITE, TextAlignment::MiddleLeft, true);
+    struct Column {
+        const char* name;
+        float x, width;
+        const char* initial;
+        vec4 color;
+    };
+    const std::array<Column, 3> columns{{{"Win", 176.0f, 84.0f, "0", WHITE},
+                                         {"Lose", 262.0f, 84.0f, "0", WHITE},
+                                         {"WPCT", 348.0f, 92.0f, "0.0%", GOLD}}};
+    for (const auto& column : columns) {
+        auto& cell = Element(row, column.name, LEFT, vec2(column.x, 0.0f), vec2(column.width, 64.0f));
+        Label(cell, "Text", CENTER, vec2(0.0f), vec2(column.width, 64.0f), column.initial, 24.0f,
+              column.color, TextAlignment::MiddleCenter, true);
+    }
+}
+
+void BuildHistory(SceneObject& root, OverlayCanasCtrl& ctrl) {
+    auto& history = Group(root, OverlayCanasCtrl::CANVAS_GROUP_HISTORY, false);
+    Fill(Stretched(history, "Backdrop"), vec4(BACKDROP.r, BACKDROP.g, BACKDROP.b, 0.85f), 0.0f, true);
+    Card(history, "Card", CENTER, vec2(0.0f, 0.0f), vec2(490.0f, 620.0f));
+    Localize(Label(history, "Title", CENTER, vec2(0.0f, 252.0f), vec2(440.0f, 60.0f), "Record", 40.0f, WHITE,
+                   TextAlignment::MiddleCenter, true),
+             "HISTORY");
+    auto& table = Element(history, "Table", CENTER, vec2(0.0f, 30.0f), vec2(440.0f, 330.0f));
+    TableHeader(table, vec2(0.0f, 0.0f), "LEVEL", "Level");
+    for (size_t i = 0; i < HISTORY_ROWS.size(); ++i)
+        TableRow(table, HISTORY_ROWS[i], vec2(0.0f, -44.0f - 72.0f * static_cast<float>(i)), HISTORY_ROWS[i],
+                 i % 2 == 0 ? CARD_LIGHT : vec4(CARD_LIGHT.r, CARD_LIGHT.g, CARD_LIGHT.b, 0.55f));
+    auto& back = MakeButton(history, "Back", CENTER, vec2(0.0f, -232.0f), vec2(300.0f, 76.0f), BLUE, "Back",
+                            30.0f, "BACK");
+    // The way out of the history screen is the overlay's own: back to the title menu.
+    back.GetBehaviour<engine::Button>()->onClick.AddPersistentListener([&ctrl] {
+        ctrl.TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_HISTORY,
+                                OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU);
+    });
+}
+
+// --- Tutorial ---
+
+void BuildTutorial(SceneObject& root) {
+    auto& tutorial = Group(root, OverlayCanasCtrl::CANVAS_GROUP_TUTORIAL, false);
+    auto& panel = Card(tutorial, "Panel", TOP, vec2(0.0f, -22.0f), vec2(510.0f, 236.0f), CARD, BLUE, 22.0f);
+    auto& badge = Element(panel, "Badge", TOP_LEFT, vec2(20.0f, -14.0f), vec2(170.0f, 34.0f));
+    Fill(badge, BLUE, 17.0f);
+    Localize(Label(badge, "Text", CENTER, vec2(0.0f), vec2(170.0f, 34.0f), "How to play", 18.0f, WHITE,
+                   TextAlignment::MiddleCenter, true),
+             "TUTORIAL");
+    auto& text = Element(panel, "Text", TOP, vec2(0.0f, -56.0f), vec2(470.0f, 150.0f));
+    Write(text, "", 22.0f, WHITE, TextAlignment::UpperLeft);
+    text.AddBehaviour<engine::Typewriter>()->charactersPerSecond = 40.0f;
+    Localize(Label(panel, "Hint", BOTTOM, vec2(150.0f, 8.0f), vec2(180.0f, 26.0f), "Tap to continue ▼", 16.0f,
+                   MUTED, TextAlignment::MiddleRight),
+             "TAP_TO_CONTINUE");
+}
+
+// --- Battle information ---
+
+// One player's panel: "Info/NameAndRating/Name/Text", ".../Rating/Text", and the bar "Time" with "Text".
+void BuildPlayerPanel(SceneObject& battle, std::string name, vec2 anchor, vec2 pos, vec4 color, vec4 dark) {
+    auto& player = Card(battle, std::move(name), anchor, pos, vec2(440.0f, 96.0f), CARD, color, 20.0f);
+    Fill(Element(player, "Accent", LEFT, vec2(8.0f, 0.0f), vec2(10.0f, 72.0f)), color, 5.0f);
+
+    auto& info = Element(player, "Info", TOP, vec2(10.0f, -8.0f), vec2(400.0f, 40.0f));
+    auto& nameAndRating = Stretched(info, "NameAndRating");
+    auto& nameBox = Element(nameAndRating, "Name", LEFT, vec2(0.0f, 0.0f), vec2(270.0f, 40.0f));
+    auto& nameText = Label(nameBox, "Text", CENTER, vec2(0.0f), vec2(270.0f, 40.0f), "Nickname", 26.0f, WHITE,
+                           TextAlignment::MiddleLeft, true);
+    nameText.GetBehaviour<engine::Text>()->wrap = false;
+    auto& ratingBox = Element(nameAndRating, "Rating", RIGHT, vec2(0.0f, 0.0f), vec2(120.0f, 34.0f));
+    Fill(ratingBox, dark, 17.0f);
+    Label(ratingBox, "Text", CENTER, vec2(0.0f), vec2(120.0f, 34.0f), "-", 22.0f, GOLD,
+          TextAlignment::MiddleCenter, true);
+
+    // The bar runs along the bottom; its text sits to its right.
+    auto& time = Element(player, "Time", vec2(0.0f, 0.0f), vec2(28.0f, 16.0f), vec2(262.0f, 22.0f));
+    Fill(time, FIELD, 11.0f);
+    auto* slider = time.AddBehaviour<engine::Slider>();
+    slider->interactable = false;
+    auto& area = Stretched(time, "Fill Area", 3.0f);
+    auto& fill = Stretched(area, "Fill");
+    Fill(fill, color, 8.0f);
+    Label(time, "Text", RIGHT, vec2(140.0f, 0.0f), vec2(130.0f, 30.0f), "No time limit", 17.0f, MUTED,
+          TextAlignment::MiddleRight, false);
+    slider->SetValueWithoutNotify(0.0f);
+}
+
+void BuildBattleInfo(SceneObject& root) {
+    auto& battle = Group(root, OverlayCanasCtrl::CANVAS_GROUP_BATTLE_INFO, false);
+    // The opponent at the top, the local player at the bottom, as the board is seen.
+    BuildPlayerPanel(battle, "Player2", TOP, vec2(36.0f, -14.0f), RED, RED_DARK);
+    BuildPlayerPanel(battle, "Player1", BOTTOM, vec2(0.0f, 14.0f), BLUE, BLUE_DARK);
+    auto& exit = MakeButton(battle, "Exit", TOP_LEFT, vec2(14.0f, -30.0f), vec2(64.0f, 64.0f), GREY_BUTTON,
+                            "×", 40.0f);
+    exit.GetBehaviour<engine::Image>()->cornerRadius = 32.0f;
+}
+
+// --- Result panel ---
+
+void BuildGameEnd(SceneObject& root) {
+    auto& end = Group(root, OverlayCanasCtrl::CANVAS_GROUP_GAME_END, false);
+    Fill(Stretched(end, "Backdrop"), vec4(0.0f, 0.0f, 0.0f, 0.42f), 0.0f, true);
+    Card(end, "Card", CENTER, vec2(0.0f, 0.0f), vec2(480.0f, 590.0f), CARD, GOLD, 26.0f);
+    Label(end, "Result", CENTER, vec2(0.0f, 190.0f), vec2(440.0f, 130.0f), "WIN", 112.0f, GOLD,
+          TextAlignment::MiddleCenter, true);
+    Label(end, "Detail", CENTER, vec2(0.0f, 82.0f), vec2(420.0f, 88.0f), "", 24.0f, WHITE);
+    auto& table = Element(end, "Table", CENTER, vec2(0.0f, -40.0f), vec2(440.0f, 110.0f));
+    TableHeader(table, vec2(0.0f, 0.0f), "RECORD", "Record");
+    TableRow(table, "Row", vec2(0.0f, -42.0f), "Normal", CARD_LIGHT);
+    MakeButton(end, "NextGame", CENTER, vec2(0.0f, -158.0f), vec2(420.0f, 82.0f), BLUE, "Next game", 32.0f,
+               "NEXT_GAME");
+    MakeButton(end, "Home", CENTER, vec2(0.0f, -246.0f), vec2(420.0f, 66.0f), GREY_BUTTON, "Title", 26.0f,
+               "BACK_HOME");
+}
+
+// --- Dialogs ---
+
+void BuildDialog(SceneObject& root, std::string_view name, int buttons) {
+    auto& dialog = Group(root, name, false);
+    Fill(Stretched(dialog, "Backdrop"), SHADE, 0.0f, true);
+    Card(dialog, "Card", CENTER, vec2(0.0f, 0.0f), vec2(470.0f, 330.0f));
+    Label(dialog, "Text", CENTER, vec2(0.0f, 46.0f), vec2(410.0f, 200.0f), "", 24.0f, WHITE);
+    auto& panel = Element(dialog, "Panel", CENTER, vec2(0.0f, -104.0f), vec2(430.0f, 72.0f));
+    if (buttons == 1) {
+        MakeButton(panel, "Button1", CENTER, vec2(0.0f), vec2(280.0f, 70.0f), BLUE, "OK", 28.0f);
+    } else {
+        MakeButton(panel, "Button1", LEFT, vec2(0.0f), vec2(205.0f, 70.0f), GREY_BUTTON, "Cancel", 28.0f);
+        MakeButton(panel, "Button2", RIGHT, vec2(0.0f), vec2(205.0f, 70.0f), BLUE, "OK", 28.0f);
+    }
+}
+
+}  // namespace
+
+OverlayScene BuildOverlay(engine::Engine& engine, std::shared_ptr<const engine::AudioClip> clickAudioClip) {
+    auto& root = engine.CreateObject(std::string(OverlayPaths::ROOT_NAME));
+    auto* canvas = root.AddBehaviour<engine::Canvas>();
+    canvas->referenceResolution = vec2(540.0f, 960.0f);
+    canvas->matchWidthOrHeight = 0.5f;
+    canvas->sortOrder = 10;
+    root.AddBehaviour<engine::RectTransform>()->Stretch();
+    auto* ctrl = root.AddBehaviour<OverlayCanasCtrl>();
+    ctrl->clickAudioClip = std::move(clickAudioClip);
+
+    // Tree order is drawing order: the dialogs come last, over everything.
+    BuildTitleMenu(root);
+    BuildHistory(root, *ctrl);
+    BuildTutorial(root);
+    BuildBattleInfo(root);
+    BuildGameEnd(root);
+    BuildDialog(root, OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG, 1);
+    BuildDialog(root, OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG, 2);
+
+    return OverlayScene{&root, ctrl, root.Find(OverlayPaths::TUTORIAL_PANEL)};
+}
+
+}  // namespace game

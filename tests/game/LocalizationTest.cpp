@@ -1,0 +1,127 @@
+// Localization lookups on a small fixture table, the shipped GameText tables, and LocalizedText on
+// the real overlay when the locale changes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "OverlayFixture.h"
+#include "engine/StringTables.h"
+#include "game/Localization.h"
+
+namespace game::test {
+namespace {
+
+// Sets the tables for one test and detaches them afterwards.
+class TablesScope {
+  public:
+    explicit TablesScope(const std::string& root) : tables(root) { Localization::SetStringTables(&tables); }
+    ~TablesScope() { Localization::SetStringTables(nullptr); }
+    engine::StringTables tables;
+};
+
+TEST(LocalizationTest, NothingUntilTheTablesAreReady) {
+    EXPECT_EQ(Localization::GetLocalizedString("GameText", "GREETING"), std::nullopt);
+    TablesScope scope(TEST_DATA_DIR "/locales");
+    EXPECT_EQ(Localization::GetLocalizedString("GameText", "GREETING"), std::nullopt);
+    scope.tables.Initialize();
+    EXPECT_EQ(Localization::GetLocalizedString("GameText", "GREETING"), "Hello");
+}
+
+TEST(LocalizationTest, SelectedLocaleFallbackAndArguments) {
+    TablesScope scope(TEST_DATA_DIR "/locales");
+    ASSERT_TRUE(scope.tables.Initialize());
+    EXPECT_EQ(Localization::GetLocalizedString("GameText", "JOIN_MULTI_PLAY", {1}),
+              "1 players are waiting. Join them?");
+    ASSERT_TRUE(scope.tables.SetSelectedLocale("ja"));
+    EXPECT_EQ(Localization::SelectedLocale(), "ja");
+    EXPECT_EQ(Localization::GetLocalizedString("GameText", "GREETING"), "こんにちは");
+    EXPECT_EQ(Localization::GetLocalizedString("GameText", "JOIN_MULTI_PLAY", {1}),
+              "1 人が待っています。参加しますか？");
+    // Missing in Japanese: the default locale's text.
+    EXPECT_EQ(Localization::GetLocalizedString("GameText", "ONLY_EN"), "Only in English");
+}
+
+TEST(LocalizationTest, ShippedTablesHaveTheSameKeysInBothLanguagesWithEveryKeyTheGameUses) {
+    auto keys = [](const char* locale) {
+        std::ifstream in(std::string(ASSET_DIR) + "/locales/" + locale + "/GameText.json");
+        const nlohmann::json table = nlohmann::json::parse(in);
+        std::set<std::string> out;
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            const std::string& key = it.key();
+            const auto& value = it.value();
+            EXPECT_TRUE(value.is_string() && !value.get<std::string>().empty()) << locale << " " << key;
+            out.insert(key);
+        }
+        return out;
+    };
+    const auto en = keys("en");
+    EXPECT_EQ(en, keys("ja"));
+    for (const char* key : {"CANCEL",
+                            "CLOSE",
+                            "DRAW",
+                            "EXIT",
+                            "EXIT_DETAIL",
+                            "FAILED_TO_CONNECT",
+                            "INVITE_OTHERS_TO_MULTI_PLAY",
+                            "JOIN_MULTI_PLAY",
+                            "LOSE",
+                            "MATCHING_PLAYER",
+                            "MULTI_PLAY",
+                            "MULTI_PLAY_NOTIFIACATION_DETAIL",
+                            "NO",
+                            "PLAY_OR_TUTORIAL",
+                            "RESULT_LOSE_NUM_OF_UNITS",
+                            "RESULT_LOSE_OTHERS",
+                            "RESULT_LOSE_THREE_MARKS",
+                            "RESULT_WIN_NUM_OF_UNITS",
+                            "RESULT_WIN_OTHERS",
+                            "RESULT_WIN_THREE_MARKS",
+                            "TUTORIAL_1",
+                            "TUTORIAL_7",
+                            "WIN",
+                            "YES",
+                            "SINGLE_PLAY",
+                            "TUTORIAL",
+                            "HISTORY",
+                            "LICENSE",
+                            "LEVEL",
+                            "NICKNAME",
+                            "RATING",
+                            "MULTI_PLAY_NOTIFICATION",
+                            "WIN_COUNT",
+                            "LOSE_COUNT",
+                            "WINNING_PERCENTAGE",
+                            "RECORD",
+                            "BACK",
+                            "NEXT_GAME",
+                            "BACK_HOME",
+                            "TAP_TO_CONTINUE"})
+        EXPECT_TRUE(en.count(key)) << key;
+}
+
+class LocalizedOverlayTest : public OverlayFixture {
+  protected:
+    LocalizedOverlayTest() { Localization::SetStringTables(&tables); }
+    ~LocalizedOverlayTest() override { Localization::SetStringTables(nullptr); }
+    engine::StringTables tables{std::string(ASSET_DIR) + "/locales"};
+};
+
+TEST_F(LocalizedOverlayTest, TitleTextsFollowTheLocaleOnceTheTablesAreReady) {
+    ASSERT_TRUE(tables.Initialize());
+    backend.Step();
+    EXPECT_EQ(TextOf("TitleMenu/Menu/SinglePlay/Text"), "Play vs computer");
+    ASSERT_TRUE(tables.SetSelectedLocale("ja"));
+    backend.Step();
+    EXPECT_EQ(TextOf("TitleMenu/Menu/SinglePlay/Text"), "コンピューターと対戦");
+    EXPECT_EQ(TextOf("TitleMenu/Menu/MultiPlay/Text"), "オンライン対戦");
+    // A hidden group catches up when it is shown.
+    ctrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL, OverlayCanasCtrl::CANVAS_GROUP_GAME_END);
+    backend.Step();
+    EXPECT_EQ(TextOf("GameEnd/NextGame/Text"), "次の対戦へ");
+}
+
+}  // namespace
+}  // namespace game::test
