@@ -196,9 +196,7 @@ engine::Task<> MainSceneCtrl::Attack(PlayerCtrl& playerCtrl, GridCtrl& to, bool 
     const rules::Point target = to.Pos();
     if (runAnimation) {
         playerCtrl.SetAnimation(AnimationName::RunFWD, std::nullopt, true);
-        engine::Delay run;  // no constructor from a duration
-        run.duration = std::chrono::milliseconds(500);
-        co_await run;
+        co_await engine::Delay{std::chrono::milliseconds(500)};
         if (!attacker) {
             co_return;
         }

@@ -30,11 +30,9 @@ constexpr glm::vec3 DIZZY_POSITION{0.0f, 1.5f, 0.0f};
 constexpr float BRIGHT = 2.0f;
 constexpr float NOT_BRIGHT = 1.0f;
 
-// A wait of game time (Delay has no constructor from a duration).
+// A wait of game time.
 engine::Delay Wait(std::chrono::milliseconds duration) {
-    engine::Delay delay;
-    delay.duration = duration;
-    return delay;
+    return engine::Delay{duration};
 }
 }  // namespace
 
