@@ -1,12 +1,14 @@
-// The game program: options, then the game. Until the game exists it shows one
-// computer-vs-computer match in text.
+// The game program: options, then the game in a window (or a preview, or one computer-vs-computer
+// match in text).
 #include <fmt/core.h>
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <iostream>
 #include <optional>
 #include <random>
 
+#include "GameProgram.h"
 #include "Match.h"
 #include "MatchPrinter.h"
 #include "Preview.h"
@@ -26,6 +28,18 @@ int main(int argc, char** argv) {
                  "Show the title menu, then the board, the units' animations, highlights and effects");
     app.add_option("--screenshots", screenshots,
                    "With --preview: write a PNG per step to this folder, then end");
+    app::GameOptions game;
+    std::optional<std::string> windowed;
+    app.add_option("--data-dir", game.dataDir,
+                   "Folder of the saved settings (default: the user's data folder)");
+    app.add_option("--lang", game.lang, "Language to start in: en or ja (default: the system's)")
+        ->check(CLI::IsMember({"en", "ja"}));
+    app.add_option("--windowed", windowed, "Window size WxH (default: 540x960)");
+    app.add_option("--autoplay", game.autoplayLevel, "Let the computer play the person's side at LEVEL (0-2)")
+        ->check(CLI::Range(0, 2));
+    app.add_option("--matches", game.matches, "With --autoplay: matches to play before exiting (default: 1)")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--capture", game.capture, "With --autoplay: write the last frame as PNG");
     CLI11_PARSE(app, argc, argv);
 
     if (preview) {
@@ -38,7 +52,13 @@ int main(int argc, char** argv) {
     }
 
     if (!selfplay) {
-        fmt::print("tictactics {}\n", TICTACTICS_VERSION);
+        if (windowed && (std::sscanf(windowed->c_str(), "%dx%d", &game.width, &game.height) != 2 ||
+                         game.width <= 0 || game.height <= 0)) {
+            fmt::print(stderr, "--windowed: expected WxH, for example 540x960\n");
+            return 2;
+        }
+        game.seed = seed;
+        return app::RunGame(game);
     }
     const uint64_t matchSeed = seed ? *seed : std::random_device{}();
     fmt::print("seed {}, PLAYER: depth 3, ENEMY: depth 1\n", matchSeed);

@@ -153,8 +153,9 @@ engine::Task<std::optional<rules::Player::Action>> MainSceneCtrl::RunAITask(
     const auto copy = std::make_shared<const rules::GameState>(gameState->DeepCopy());
     std::optional<rules::Player::Action> found;
     try {
-        found =
-            co_await engine::RunOnWorker([opponent, copy, token] { return opponent->Proc(*copy, token); });
+        // A named awaiter: g++ 12 mishandles the temporary of `found = co_await RunOnWorker(...)`.
+        auto search = engine::RunOnWorker([opponent, copy, token] { return opponent->Proc(*copy, token); });
+        found = co_await search;
     } catch (const std::exception& e) {
         spdlog::error("the opponent's search failed: {}; its turn counts as no action", e.what());
         co_return std::nullopt;

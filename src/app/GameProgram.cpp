@@ -1,0 +1,94 @@
+// Running the game on the desktop backend: services, scene, optional autoplay, the frame loop.
+#include "GameProgram.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/AudioSystem.h"
+#include "engine/Engine.h"
+#include "engine/SaveStore.h"
+#include "engine/StringTables.h"
+#include "engine/SystemLanguage.h"
+#include "engine/sdl/SdlAudioDevice.h"
+#include "engine/sdl/SdlBackend.h"
+#include "engine/sdl/SystemLocale.h"
+#include "game/AutoPlayer.h"
+#include "game/Localization.h"
+#include "game/scene/Game.h"
+#include "rules/Random.h"
+
+namespace app {
+
+namespace {
+
+// The assets of the source tree, unless TICTACTICS_ASSETS points elsewhere.
+std::filesystem::path AssetDirectory() {
+    const char* dir = std::getenv("TICTACTICS_ASSETS");
+    return dir != nullptr && *dir != '\0' ? std::filesystem::path(dir)
+                                          : std::filesystem::path(TICTACTICS_ASSET_DIR);
+}
+
+}  // namespace
+
+int RunGame(const GameOptions& options) {
+    engine::Engine engine;
+    engine::sdl::SdlBackend::Settings settings;
+    settings.window.width = options.width;
+    settings.window.height = options.height;
+    engine::sdl::SdlBackend backend(settings);
+    if (!backend.Create(engine)) {
+        spdlog::error("the game window could not be opened");
+        return 1;
+    }
+    auto audio = std::make_unique<engine::sdl::SdlAudioDevice>();
+    if (audio->Available()) {
+        engine.GetSystem<engine::AudioSystem>().SetDevice(std::move(audio));
+    }
+
+    engine::StringTables tables(AssetDirectory() / "locales");
+    tables.Initialize();
+    game::Localization::SetStringTables(&tables);
+    engine::SaveStore saveStore(options.dataDir);
+    std::optional<rules::Random> random;
+    if (options.seed) {
+        random.emplace(*options.seed);
+    }
+
+    game::GameServices services;
+    services.saveStore = &saveStore;
+    services.random = random ? &*random : nullptr;
+    const std::optional<std::string> lang = options.lang;
+    services.systemLanguage = [lang]() -> std::optional<std::string> {
+        if (lang) {
+            return lang;
+        }
+        const std::optional<std::string> preferred = engine::sdl::PreferredLanguage();
+        return preferred ? preferred : engine::SystemLanguageFromEnvironment();
+    };
+    game::Game game = game::BuildGame(engine, services);
+
+    if (options.autoplayLevel) {
+        auto* player = engine.CreateObject("AutoPlayer").AddBehaviour<game::AutoPlayer>();
+        player->mainSceneCtrl = game.mainSceneCtrl;
+        player->overlayRoot = game.scene.overlay.root;
+        player->level = *options.autoplayLevel;
+        player->matches = options.matches;
+        player->seed = options.seed;
+        const std::optional<std::filesystem::path> capture = options.capture;
+        player->onFinished = [&engine, capture] {
+            if (capture) {
+                engine.RequestCapture(capture->string());  // written after this frame is drawn
+            }
+            engine.Quit();
+        };
+    }
+
+    engine.Run(backend);
+    backend.Shutdown();
+    game::Localization::SetStringTables(nullptr);
+    return 0;
+}
+
+}  // namespace app

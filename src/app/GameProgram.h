@@ -1,0 +1,25 @@
+// The game itself, in a desktop window: the options a person or a demo run gives it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct GameOptions {
+    std::optional<std::filesystem::path> dataDir;  // where the save lives; none: the default folder
+    std::optional<uint64_t> seed;                  // reproducible set-ups and opponent shuffles
+    std::optional<std::string> lang;  // the language to start in ("en", "ja"); none: the system's
+    int width = 540;                  // window size
+    int height = 960;
+    std::optional<int> autoplayLevel;  // 0 to 2: the computer plays the person's side at this level
+    int matches = 1;                   // with autoplay: results to reach before the program ends
+    std::optional<std::filesystem::path> capture;  // with autoplay: PNG of the last frame
+};
+
+// Opens the window and runs the game until it is closed (or autoplay is done). The exit status.
+int RunGame(const GameOptions& options);
+
+}  // namespace app

@@ -1,0 +1,143 @@
+// The whole game on the headless backend, as the desktop program builds it, with a save folder that
+// can outlive it (to throw the program state away and start again), and helpers that press controls
+// and drag units at their screen positions.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/EventSystem.h"
+#include "engine/SaveStore.h"
+#include "engine/SceneObject.h"
+#include "engine/StringTables.h"
+#include "engine/Text.h"
+#include "engine/headless/HeadlessBackend.h"
+#include "game/AutoPlayer.h"
+#include "game/Localization.h"
+#include "game/MainSceneCtrl.h"
+#include "game/OverlayCanasCtrl.h"
+#include "game/PlayerCtrl.h"
+#include "game/PlayerGroupCtrl.h"
+#include "game/scene/Game.h"
+#include "rules/Random.h"
+
+namespace game::test {
+
+class GameHarness {
+  public:
+    // `seed` draws the matches; `language` is the device's.
+    explicit GameHarness(const std::filesystem::path& dataDir, uint64_t seed = 1,
+                         std::optional<std::string> language = std::nullopt)
+        : backend(engine),
+          tables(std::filesystem::path(ASSET_DIR) / "locales"),
+          store(dataDir),
+          random(seed) {
+        tables.Initialize();
+        Localization::SetStringTables(&tables);
+        GameServices services;
+        services.saveStore = &store;
+        services.random = &random;
+        services.systemLanguage = [language] { return language; };
+        game = BuildGame(engine, services);
+    }
+    ~GameHarness() { Localization::SetStringTables(nullptr); }
+    GameHarness(const GameHarness&) = delete;
+    GameHarness& operator=(const GameHarness&) = delete;
+
+    MainSceneCtrl& Ctrl() { return *game.mainSceneCtrl; }
+    engine::SceneObject& Overlay() { return *game.scene.overlay.root; }
+    bool InputOn() { return engine.GetEventSystem().Enabled(); }
+
+    // One frame; a finished worker job resumes its task in the next one.
+    void Step() {
+        backend.Step();
+        engine.WaitForWorkers(std::chrono::seconds(10));
+    }
+    // Frames until `done` holds (true) or `seconds` of game time have passed (false). `each` runs
+    // after every frame.
+    bool StepUntil(const std::function<bool()>& done, double seconds = 30.0,
+                   const std::function<void()>& each = {}) {
+        for (int frame = 0; frame < static_cast<int>(seconds * 60.0); ++frame) {
+            if (done()) {
+                return true;
+            }
+            Step();
+            if (each) {
+                each();
+            }
+        }
+        return done();
+    }
+    void StepSeconds(double seconds) {
+        StepUntil([] { return false; }, seconds);
+    }
+
+    // Start-up done: the title menu is shown with its texts faded in.
+    void ReachTitle() {
+        ASSERT_TRUE(StepUntil([&] { return Ctrl().appLaunchCnt > 0; }, 5.0));
+        StepSeconds(0.6);
+    }
+
+    std::string TextOf(std::string_view path) {
+        engine::SceneObject* object = Overlay().Find(path);
+        auto* text = object != nullptr ? object->GetBehaviour<engine::Text>() : nullptr;
+        return text != nullptr ? text->text : "<no text at " + std::string(path) + ">";
+    }
+    bool Shown(std::string_view group) {
+        engine::SceneObject* object = Overlay().FindChild(group);
+        return object != nullptr && object->ActiveSelf();
+    }
+    // A press and release on the element, where a person would tap it.
+    void Press(std::string_view path) {
+        const std::optional<glm::vec2> point = AutoPlayer::ElementScreenPoint(Overlay(), path);
+        ASSERT_TRUE(point) << "not shown: " << path;
+        backend.Click(*point);
+        engine.WaitForWorkers(std::chrono::seconds(10));
+    }
+    // Drags the unit's view from its screen position to where it lands over the cell.
+    void Drag(const PlayerCtrl& view, rules::Point to) {
+        const std::optional<glm::vec2> from = AutoPlayer::UnitScreenPoint(view);
+        ASSERT_TRUE(from) << "the unit cannot be grabbed on screen";
+        DragScreen(*from, AutoPlayer::DropScreenPoint(view, to));
+    }
+    void DragScreen(glm::vec2 from, glm::vec2 to) {
+        backend.Drag(from, to, 12);
+        engine.WaitForWorkers(std::chrono::seconds(10));
+    }
+    PlayerCtrl* ViewOf(const rules::Player& unit) { return game.scene.playerGroupCtrl->GetPlayerCtrl(unit); }
+
+    // Stored "App" record, read back from the store.
+    std::optional<nlohmann::json> Stored() { return store.Load(MainSceneCtrl::SAVE_KEY_APP); }
+
+    engine::Engine engine{2};
+    engine::HeadlessBackend backend;
+    engine::StringTables tables;
+    engine::SaveStore store;
+    rules::Random random;
+    Game game;
+};
+
+// A folder for one test's save, removed afterwards.
+class SaveDir {
+  public:
+    SaveDir() {
+        path = std::filesystem::temp_directory_path() /
+               ("tictactics-match-" + std::to_string(std::random_device{}()) +
+                std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(path);
+    }
+    ~SaveDir() {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+    std::filesystem::path path;
+};
+
+}  // namespace game::test

@@ -1,0 +1,292 @@
+// The whole game, headless, played through pointer input at the screen positions of controls, units
+// and cells: a single-play match from the title to the result and back, illegal drops, quitting, a
+// failing opponent, the first-play question and the tutorial's pages.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "GameHarness.h"
+#include "ai/AlphaBetaPlayerAI.h"
+#include "engine/Typewriter.h"
+#include "game/DragDrop3D.h"
+#include "game/GridCtrl.h"
+#include "game/GridGroupCtrl.h"
+#include "game/scene/OverlayScene.h"
+#include "game/tutorial/OverviewTutorial.h"
+#include "game/tutorial/TutorialCtrl.h"
+
+namespace game::test {
+namespace {
+
+using SCENE = MainSceneCtrl::SCENE;
+using TEAM = rules::Player::TEAM;
+
+std::string Localized(const char* key) {
+    return Localization::GetLocalizedString(MainSceneCtrl::STRING_TABLE_NAME, key).value_or("?");
+}
+
+// From the title, through the first-play question ("NO"), into a single-play match.
+void StartFirstMatch(GameHarness& game) {
+    game.ReachTitle();
+    game.Press(OverlayPaths::SINGLE_PLAY);
+    ASSERT_TRUE(
+        game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG); }, 2.0));
+    game.StepSeconds(0.6);
+    EXPECT_EQ(game.TextOf("2BtnDialog/Text"), Localized("PLAY_OR_TUTORIAL"));
+    game.Press("2BtnDialog/Panel/Button1");  // "NO"
+    ASSERT_TRUE(game.StepUntil([&] { return game.Ctrl().scene == SCENE::PLAYER_TURN; }, 10.0));
+    game.StepSeconds(0.6);
+}
+
+// The person's drag for the best depth-1 action, as its unit and target cell.
+std::pair<PlayerCtrl*, rules::Point> PersonsChoice(GameHarness& game) {
+    ai::AlphaBetaPlayerAI search(1, 7);
+    const auto action = search.Proc(*game.Ctrl().gameState);
+    if (!action) {
+        return {nullptr, {}};
+    }
+    return {game.ViewOf(*action->Player), action->To()};
+}
+
+class MatchEndToEnd : public ::testing::Test {
+  protected:
+    SaveDir dir;
+};
+
+TEST_F(MatchEndToEnd, AWholeSinglePlayMatchFromTheTitleToTheResultAndBackHome) {
+    GameHarness game(dir.path, 11);
+    StartFirstMatch(game);
+    MainSceneCtrl& ctrl = game.Ctrl();
+    EXPECT_EQ(ctrl.histories["Normal"].Lose(), 1);  // booked at the start
+    EXPECT_EQ(game.TextOf("BattleInfo/Player2/Info/NameAndRating/Name/Text"), "AI (Norm)");
+    EXPECT_EQ(game.Stored()->at("histories").at("histories").at("Normal").at("lose"), 1);
+
+    int turnsPlayed = 0;
+    int opponentTurnFrames = 0;
+    int inputOnInOpponentTurn = 0;
+    const auto watch = [&] {
+        if (ctrl.scene == SCENE::OPPOSITE_TURN) {
+            ++opponentTurnFrames;
+            inputOnInOpponentTurn += game.InputOn() ? 1 : 0;
+        }
+    };
+    for (int turn = 0; turn < 200 && ctrl.scene != SCENE::GAME_END; ++turn) {
+        ASSERT_TRUE(game.StepUntil(
+            [&] {
+                return ctrl.scene == SCENE::GAME_END || (ctrl.scene == SCENE::PLAYER_TURN && game.InputOn());
+            },
+            30.0, watch));
+        if (ctrl.scene == SCENE::GAME_END) {
+            break;
+        }
+        game.StepSeconds(0.6);  // the views settle where the last turn sent them
+        const auto [view, to] = PersonsChoice(game);
+        ASSERT_NE(view, nullptr);
+        const size_t turnsBefore = ctrl.gameState->StateHashStack().size();
+        game.Drag(*view, to);
+        ASSERT_TRUE(game.StepUntil(
+            [&] { return ctrl.gameState->StateHashStack().size() > turnsBefore || ctrl.gameState->Result; },
+            5.0, watch))
+            << "the drop was not taken";
+        watch();  // the frame of the drop: the opponent's turn has begun
+        ++turnsPlayed;
+    }
+    ASSERT_EQ(ctrl.scene, SCENE::GAME_END);
+    EXPECT_GT(turnsPlayed, 2);
+    EXPECT_GT(opponentTurnFrames, 0);
+    EXPECT_EQ(inputOnInOpponentTurn, 0);
+    EXPECT_TRUE(game.InputOn());
+    for (PlayerCtrl* view : game.game.scene.playerGroupCtrl->playerCtrlList) {
+        if (auto* dragDrop = view->Object().GetBehaviour<DragDrop3D>()) {
+            EXPECT_FALSE(dragDrop->Enabled()) << "a unit behind the result panel is still draggable";
+        }
+    }
+
+    const rules::GameResult result = *ctrl.gameState->Result;
+    const records::HistorySet::History& normal = ctrl.histories["Normal"];
+    const bool won = result.Team == TEAM::PLAYER;
+    const bool draw = !result.Team;
+    EXPECT_EQ(normal.Win(), won ? 1 : 0);
+    EXPECT_EQ(normal.Lose(), won || draw ? 0 : 1);
+    const auto stored = game.Stored()->at("histories").at("histories").at("Normal");
+    EXPECT_EQ(stored.at("win"), normal.Win());
+    EXPECT_EQ(stored.at("lose"), normal.Lose());
+
+    ASSERT_TRUE(game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END); }, 2.0));
+    game.StepSeconds(0.6);
+    EXPECT_EQ(game.TextOf("GameEnd/Result"), Localized(won ? "WIN" : draw ? "DRAW" : "LOSE"));
+    if (draw) {
+        EXPECT_EQ(game.TextOf("GameEnd/Detail"), MainSceneCtrl::DRAW_DETAIL);
+    }
+    EXPECT_EQ(game.TextOf("GameEnd/Table/Row/Name/Text"), "Normal");
+    EXPECT_EQ(game.TextOf("GameEnd/Table/Row/Win/Text"), std::to_string(normal.Win()));
+    EXPECT_EQ(game.TextOf("GameEnd/Table/Row/Lose/Text"), std::to_string(normal.Lose()));
+    EXPECT_EQ(game.TextOf("GameEnd/Table/Row/WPCT/Text"), won ? "100.0%" : "0.0%");
+
+    game.Press(OverlayPaths::HOME);
+    ASSERT_TRUE(game.StepUntil([&] { return !game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END); }, 2.0));
+    EXPECT_EQ(ctrl.scene, SCENE::TITLE);
+    EXPECT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU));
+    EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_BATTLE_INFO));
+
+    // A second match no longer asks the first-play question.
+    game.StepSeconds(0.6);
+    game.Press(OverlayPaths::SINGLE_PLAY);
+    EXPECT_TRUE(game.StepUntil(
+        [&] { return ctrl.scene == SCENE::PLAYER_TURN || ctrl.scene == SCENE::OPPOSITE_TURN; }, 1.0));
+    EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG));
+}
+
+TEST_F(MatchEndToEnd, AnIllegalDropSpringsBackAndTheTurnStays) {
+    GameHarness game(dir.path, 11);
+    StartFirstMatch(game);
+    MainSceneCtrl& ctrl = game.Ctrl();
+    ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::PLAYER_TURN && game.InputOn(); }, 10.0));
+    game.StepSeconds(0.6);
+    const rules::Player* first = ctrl.gameState->GetPlayer(rules::Player::UNDEFINED_POINT);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->Team, TEAM::PLAYER);
+    PlayerCtrl* view = game.ViewOf(*first);
+    const glm::vec3 home = view->Object().Position();
+    const size_t turns = ctrl.gameState->StateHashStack().size();
+
+    // Far from every cell: back to its slot, the turn unchanged, input and highlights back.
+    game.DragScreen(*AutoPlayer::UnitScreenPoint(*view), {10.0f, 10.0f});
+    game.StepSeconds(0.7);
+    EXPECT_LT(glm::length(view->Object().Position() - home), 1e-3f);
+    EXPECT_EQ(ctrl.gameState->StateHashStack().size(), turns);
+    EXPECT_EQ(ctrl.scene, SCENE::PLAYER_TURN);
+    EXPECT_TRUE(game.InputOn());
+    EXPECT_TRUE(view->selectionEffect->ActiveSelf());
+
+    // A unit in hand behind the first cannot be dragged at all.
+    const rules::Player* second = nullptr;
+    for (const rules::Player& unit : ctrl.gameState->Players) {
+        if (unit.Team == TEAM::PLAYER && unit.Status == rules::Player::STATUS::HAND && &unit != first) {
+            second = &unit;
+            break;
+        }
+    }
+    ASSERT_NE(second, nullptr);
+    PlayerCtrl* waiting = game.ViewOf(*second);
+    const glm::vec3 waitingHome = waiting->Object().Position();
+    if (const auto from = AutoPlayer::UnitScreenPoint(*waiting)) {
+        game.DragScreen(*from, AutoPlayer::DropScreenPoint(*waiting, {1, 1}));
+    }
+    game.StepSeconds(0.6);
+    EXPECT_LT(glm::length(waiting->Object().Position() - waitingHome), 1e-3f);
+    EXPECT_EQ(ctrl.gameState->StateHashStack().size(), turns);
+    EXPECT_EQ(second->Status, rules::Player::STATUS::HAND);
+}
+
+TEST_F(MatchEndToEnd, QuittingAMatchCountsAsALossAndReturnsToTheTitle) {
+    GameHarness game(dir.path, 11);
+    StartFirstMatch(game);
+    MainSceneCtrl& ctrl = game.Ctrl();
+    ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::PLAYER_TURN && game.InputOn(); }, 10.0));
+    game.Press(OverlayPaths::EXIT);
+    ASSERT_TRUE(
+        game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG); }, 1.0));
+    game.StepSeconds(0.6);
+    EXPECT_EQ(game.TextOf("2BtnDialog/Text"), Localized("EXIT_DETAIL"));
+    game.Press("2BtnDialog/Panel/Button2");  // "EXIT"
+    game.StepSeconds(0.6);
+    EXPECT_EQ(ctrl.scene, SCENE::TITLE);
+    EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END));
+    EXPECT_EQ(ctrl.histories["Normal"].Lose(), 1);
+    EXPECT_EQ(ctrl.gameState->Result->Type, rules::GameResult::TYPE::UNDEFINED);
+    EXPECT_EQ(game.Stored()->at("histories").at("histories").at("Normal").at("lose"), 1);
+}
+
+// An opponent whose search fails.
+class FailingAI : public ai::BasePlayerAI {
+  public:
+    std::optional<rules::Player::Action> Proc(const rules::GameState&, std::stop_token) override {
+        throw std::runtime_error("search exploded");
+    }
+};
+
+TEST_F(MatchEndToEnd, AFailingSearchEndsTheMatchAsNoActionAndInputComesBack) {
+    GameHarness game(dir.path, 11);
+    StartFirstMatch(game);
+    MainSceneCtrl& ctrl = game.Ctrl();
+    ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::PLAYER_TURN && game.InputOn(); }, 10.0));
+    game.StepSeconds(0.6);
+    ctrl.playerAI = std::make_shared<FailingAI>();
+    const auto [view, to] = PersonsChoice(game);
+    game.Drag(*view, to);
+    ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::GAME_END; }, 5.0));
+    EXPECT_EQ(ctrl.gameState->Result->Team, TEAM::PLAYER);
+    EXPECT_EQ(ctrl.gameState->Result->Type, rules::GameResult::TYPE::UNDEFINED);
+    EXPECT_TRUE(game.InputOn());
+    EXPECT_EQ(ctrl.histories["Normal"].Win(), 1);
+}
+
+TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndTheLastTapGoesHome) {
+    GameHarness game(dir.path, 3);
+    game.ReachTitle();
+    MainSceneCtrl& ctrl = game.Ctrl();
+    game.Press(OverlayPaths::SINGLE_PLAY);
+    ASSERT_TRUE(
+        game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG); }, 2.0));
+    game.StepSeconds(0.6);
+    game.Press("2BtnDialog/Panel/Button2");  // "YES"
+    ASSERT_EQ(ctrl.scene, SCENE::TUTORIAL);
+    auto& tutorial = dynamic_cast<OverviewTutorial&>(*game.game.tutorialCtrl->tutorials.at(0));
+    const auto* typewriter =
+        game.Overlay().Find(OverlayPaths::TUTORIAL_TEXT)->GetBehaviour<engine::Typewriter>();
+    const glm::vec2 tap{270.0f, 480.0f};
+    const auto pageDone = [&] { return tutorial.textShowed && tutorial.pageShowed; };
+
+    ASSERT_EQ(tutorial.page, 0);
+    EXPECT_EQ(ctrl.gameState->Players.size(), 12u);  // a fresh game, every unit in hand
+    game.backend.Click(tap);                         // while page 0 types
+    EXPECT_EQ(tutorial.page, 0);
+    ASSERT_TRUE(game.StepUntil(pageDone, 20.0));
+    EXPECT_EQ(typewriter->FullText(), Localized("TUTORIAL_1"));
+    game.backend.Click(tap);
+    ASSERT_EQ(tutorial.page, 1);
+    // Page 1: taps during its typing and its four one-second steps do nothing.
+    ASSERT_TRUE(game.StepUntil([&] { return tutorial.textShowed; }, 20.0));
+    game.backend.Click(tap);
+    EXPECT_EQ(tutorial.page, 1);
+    ASSERT_TRUE(game.StepUntil(pageDone, 20.0));
+    const auto placed = [&](TEAM team) {
+        int n = 0;
+        for (const rules::Player& unit : ctrl.gameState->Players) {
+            n += unit.Team == team && unit.Status != rules::Player::STATUS::HAND;
+        }
+        return n;
+    };
+    EXPECT_EQ(placed(TEAM::PLAYER), 2);
+    EXPECT_EQ(placed(TEAM::ENEMY), 2);
+    for (int page = 2; page <= 5; ++page) {
+        game.backend.Click(tap);
+        ASSERT_EQ(tutorial.page, page);
+        ASSERT_TRUE(game.StepUntil(pageDone, 20.0));
+    }
+    game.backend.Click(tap);
+    ASSERT_EQ(tutorial.page, 6);
+    ASSERT_TRUE(tutorial.IsEnd());
+    // Nothing of the tutorial's board can be dragged.
+    for (PlayerCtrl* view : game.game.scene.playerGroupCtrl->playerCtrlList) {
+        if (auto* dragDrop = view->Object().GetBehaviour<DragDrop3D>()) {
+            EXPECT_FALSE(dragDrop->Enabled());
+        }
+    }
+    game.Step();
+    game.backend.Click(tap);  // on the last page, while it types: home at once
+    EXPECT_EQ(ctrl.scene, SCENE::TITLE);
+    game.StepSeconds(0.6);
+    EXPECT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU));
+    EXPECT_EQ(ctrl.histories.TotalGames(), 0);  // the tutorial books nothing: the question stays
+
+    // A second run starts from page 0 again.
+    game.Press(OverlayPaths::TUTORIAL);
+    auto& again = dynamic_cast<OverviewTutorial&>(*game.game.tutorialCtrl->tutorials.at(0));
+    EXPECT_EQ(again.page, 0);
+    EXPECT_EQ(ctrl.scene, SCENE::TUTORIAL);
+}
+
+}  // namespace
+}  // namespace game::test

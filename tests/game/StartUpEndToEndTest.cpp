@@ -1,0 +1,141 @@
+// Start-up and the saved settings, on the whole headless game: no save, a save missing fields, a
+// damaged save, a launch count at its cap, the Japanese device, and settings made through the title
+// menu found again after the program state is thrown away.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "GameHarness.h"
+#include "engine/AudioSystem.h"
+#include "engine/Dropdown.h"
+#include "engine/InputField.h"
+#include "engine/Toggle.h"
+#include "game/scene/OverlayScene.h"
+
+namespace game::test {
+namespace {
+
+void Store(const std::filesystem::path& dir, const char* json) {
+    engine::SaveStore store(dir);
+    ASSERT_TRUE(store.Save(MainSceneCtrl::SAVE_KEY_APP, nlohmann::json::parse(json)));
+}
+
+class StartUpEndToEnd : public ::testing::Test {
+  protected:
+    SaveDir dir;
+};
+
+TEST_F(StartUpEndToEnd, AFirstLaunchStoresTheDefaults) {
+    GameHarness game(dir.path);
+    game.ReachTitle();
+    const nlohmann::json stored = *game.Stored();
+    EXPECT_EQ(stored.at("appLaunchCnt"), 1);
+    EXPECT_EQ(stored.at("unmute"), true);
+    EXPECT_EQ(stored.at("lv"), 0);
+    EXPECT_EQ(stored.at("multiPlayNotice"), true);
+    EXPECT_EQ(stored.at("nickname"), "Nickname");
+    EXPECT_EQ(stored.at("rating"), 1500);
+    EXPECT_EQ(stored.size(), 7u);
+    for (const char* name : MainSceneCtrl::HISTORY_NAMES) {
+        EXPECT_EQ(stored.at("histories").at("histories").at(name), (nlohmann::json{{"lose", 0}, {"win", 0}}));
+    }
+    EXPECT_EQ(game.TextOf("TitleMenu/Rating/Text"), "1,500");
+    EXPECT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU));
+    EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_BATTLE_INFO));
+    EXPECT_EQ(game.tables.SelectedLocale(), "en");
+}
+
+TEST_F(StartUpEndToEnd, AStoredRecordWithoutSomeFieldsKeepsTheirDefaults) {
+    Store(dir.path, R"({"appLaunchCnt": 999998, "unmute": false, "lv": 2, "nickname": "Mika",
+                        "histories": {"histories": {"Very Hard": {"win": 3, "lose": 2}}}})");
+    GameHarness game(dir.path);
+    game.ReachTitle();
+    MainSceneCtrl& ctrl = game.Ctrl();
+    EXPECT_EQ(ctrl.appLaunchCnt, 999999);
+    EXPECT_EQ(ctrl.lv, 2);
+    EXPECT_EQ(ctrl.nickname, "Mika");
+    EXPECT_EQ(ctrl.rating, 1500);
+    EXPECT_TRUE(ctrl.multiPlayNotice);
+    EXPECT_EQ(ctrl.histories["Very Hard"].Win(), 3);
+    EXPECT_EQ(ctrl.histories["Normal"].Lose(), 0);
+    // The title shows what was loaded; a muted game starts silent with the muted face.
+    EXPECT_EQ(game.Overlay().Find(OverlayPaths::LEVEL)->GetBehaviour<engine::Dropdown>()->Value(), 2);
+    EXPECT_EQ(game.Overlay().Find(OverlayPaths::NICKNAME)->GetBehaviour<engine::InputField>()->GetText(),
+              "Mika");
+    EXPECT_EQ(game.engine.GetSystem<engine::AudioSystem>().MasterVolume(), 0.0f);
+    EXPECT_FALSE(game.Overlay().Find("TitleMenu/Sound/Unmute")->ActiveSelf());
+    EXPECT_TRUE(game.Overlay().Find("TitleMenu/Sound/Mute")->ActiveSelf());
+
+    // The launch count stays at its cap.
+    GameHarness again(dir.path);
+    again.ReachTitle();
+    EXPECT_EQ(again.Stored()->at("appLaunchCnt"), 999999);
+}
+
+TEST_F(StartUpEndToEnd, ADamagedSaveIsMovedAsideAndTheGameStartsFromTheDefaults) {
+    {
+        std::ofstream file(dir.path / engine::SaveStore::FILE_NAME, std::ios::binary);
+        file << "this is not a database, nor was it ever";
+    }
+    GameHarness game(dir.path);
+    game.ReachTitle();
+    EXPECT_EQ(game.Ctrl().nickname, "Nickname");
+    EXPECT_EQ(game.Stored()->at("appLaunchCnt"), 1);
+    int aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+        aside += entry.path().filename().string().find("damaged") != std::string::npos;
+    }
+    EXPECT_EQ(aside, 1);
+}
+
+TEST_F(StartUpEndToEnd, AJapaneseDeviceSelectsTheSecondLocaleBeforeTheTitleFadesIn) {
+    GameHarness game(dir.path, 1, "ja");
+    ASSERT_TRUE(game.StepUntil([&] { return game.tables.SelectedLocale() == "ja"; }, 1.0));
+    EXPECT_EQ(game.Ctrl().appLaunchCnt, 0);  // still before the fade-in
+    game.ReachTitle();
+    EXPECT_EQ(game.tables.SelectedLocale(), game.tables.AvailableLocales().at(1));
+}
+
+TEST_F(StartUpEndToEnd, SettingsMadeOnTheTitleMenuAreFoundAgainAfterARestart) {
+    {
+        GameHarness game(dir.path);
+        game.ReachTitle();
+        game.Overlay().Find(OverlayPaths::LEVEL)->GetBehaviour<engine::Dropdown>()->SetValue(1);
+        game.Press(OverlayPaths::NICKNAME);
+        for (int i = 0; i < 8; ++i) {  // the field shows "Nickname"; typing appends
+            game.backend.PressKey(engine::Key::Backspace);
+            game.Step();
+        }
+        game.backend.TypeText("Aki");
+        game.backend.PressKey(engine::Key::Return);
+        game.Step();
+        game.Press(OverlayPaths::SOUND);
+        game.Press(OverlayPaths::NOTICE);
+        EXPECT_EQ(game.engine.GetSystem<engine::AudioSystem>().MasterVolume(), 0.0f);
+    }
+    GameHarness game(dir.path);
+    game.ReachTitle();
+    MainSceneCtrl& ctrl = game.Ctrl();
+    EXPECT_EQ(ctrl.lv, 1);
+    EXPECT_EQ(ctrl.nickname, "Aki");
+    EXPECT_FALSE(ctrl.unmute);
+    EXPECT_FALSE(ctrl.multiPlayNotice);
+    EXPECT_EQ(ctrl.appLaunchCnt, 2);
+    EXPECT_FALSE(game.Overlay().Find(OverlayPaths::NOTICE)->GetBehaviour<engine::Toggle>()->IsOn());
+
+    // Sound back on, and a cleared nickname stores the default.
+    game.Press(OverlayPaths::SOUND);
+    EXPECT_EQ(game.engine.GetSystem<engine::AudioSystem>().MasterVolume(), 1.0f);
+    EXPECT_EQ(game.Stored()->at("unmute"), true);
+    game.Press(OverlayPaths::NICKNAME);
+    for (int i = 0; i < 3; ++i) {
+        game.backend.PressKey(engine::Key::Backspace);
+        game.Step();
+    }
+    game.backend.PressKey(engine::Key::Return);
+    game.Step();
+    EXPECT_EQ(game.Stored()->at("nickname"), "Nickname");
+}
+
+}  // namespace
+}  // namespace game::test
