@@ -160,13 +160,15 @@ engine::Task<> AutoPlayer::PlayTurn() {
     auto search = seed ? std::make_shared<ai::AlphaBetaPlayerAI>(
                              level + 1, *seed + mainSceneCtrl->gameState->StateHashStack().size())
                        : std::make_shared<ai::AlphaBetaPlayerAI>(level + 1);
-    const auto found = co_await engine::RunOnWorker([search, copy] {
+    // A named awaiter: g++ 12 mishandles a temporary one in this position.
+    auto think = engine::RunOnWorker([search, copy] {
         auto action = search->Proc(*copy);
         // Only the Id and the target leave the worker: the copy's units stay with it.
         return action
                    ? std::optional<std::pair<std::string, rules::Point>>({action->Player->Id, action->To()})
                    : std::nullopt;
     });
+    const auto found = co_await think;
     if (mainSceneCtrl->scene != MainSceneCtrl::SCENE::PLAYER_TURN) {
         busy = false;
         co_return;
