@@ -9,6 +9,7 @@
 #include "engine/Button.h"
 #include "engine/Dropdown.h"
 #include "engine/InputField.h"
+#include "engine/OpacityGroup.h"
 #include "engine/SceneObject.h"
 #include "engine/Toggle.h"
 #include "engine/Typewriter.h"
@@ -43,6 +44,12 @@ void BindMatchControls(MainSceneCtrl& main, engine::SceneObject& root) {
     OnClick(root, OverlayPaths::SINGLE_PLAY, [ctrl] { ctrl->OnStartPlay(false); });
     if (auto* online = Control<engine::Button>(root, OverlayPaths::MULTI_PLAY)) {
         online->interactable = false;
+        // Dimmed, so that it does not look like a button that ignores its taps.
+        auto* dim = online->Object().GetBehaviour<engine::OpacityGroup>();
+        if (dim == nullptr) {
+            dim = online->Object().AddBehaviour<engine::OpacityGroup>();
+        }
+        dim->alpha = 0.4f;
     }
     OnClick(root, OverlayPaths::TUTORIAL, [ctrl] { ctrl->OnStartTutorial(); });
     OnClick(root, OverlayPaths::HISTORY, [ctrl] { ctrl->ShowHistory(); });
