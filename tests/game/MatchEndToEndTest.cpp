@@ -7,6 +7,8 @@
 
 #include "GameHarness.h"
 #include "ai/AlphaBetaPlayerAI.h"
+#include "engine/AudioSource.h"
+#include "engine/Dropdown.h"
 #include "engine/Typewriter.h"
 #include "game/DragDrop3D.h"
 #include "game/GridCtrl.h"
@@ -135,6 +137,62 @@ TEST_F(MatchEndToEnd, AWholeSinglePlayMatchFromTheTitleToTheResultAndBackHome) {
     EXPECT_TRUE(game.StepUntil(
         [&] { return ctrl.scene == SCENE::PLAYER_TURN || ctrl.scene == SCENE::OPPOSITE_TURN; }, 1.0));
     EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG));
+}
+
+TEST_F(MatchEndToEnd, TheChosenLevelNamesTheOpponentAndTakesTheProvisionalLoss) {
+    struct Case {
+        int level;
+        const char* opponent;
+        const char* record;
+    };
+    for (const Case& c :
+         {Case{0, "AI (Norm)", "Normal"}, Case{1, "AI (VH)", "Very Hard"}, Case{2, "AI (NM)", "Nightmare"}}) {
+        SaveDir save;
+        GameHarness game(save.path, 5);
+        game.ReachTitle();
+        game.Ctrl().histories["Multi Play"].SetWin(1);  // some match was played before: no question
+        game.Overlay().Find(OverlayPaths::LEVEL)->GetBehaviour<engine::Dropdown>()->SetValue(c.level);
+        game.Press(OverlayPaths::SINGLE_PLAY);
+        EXPECT_EQ(game.Ctrl().playingLv, c.level);
+        EXPECT_EQ(game.TextOf("BattleInfo/Player2/Info/NameAndRating/Name/Text"), c.opponent);
+        EXPECT_EQ(game.TextOf("BattleInfo/Player1/Info/NameAndRating/Rating/Text"), "-");
+        EXPECT_EQ(game.TextOf("BattleInfo/Player2/Time/Text"), "No time limit");
+        EXPECT_EQ(game.Ctrl().histories[c.record].Lose(), 1) << c.record;
+        EXPECT_EQ(game.Stored()->at("histories").at("histories").at(c.record).at("lose"), 1) << c.record;
+    }
+}
+
+TEST_F(MatchEndToEnd, TheSameSeedDealsTheSameMatches) {
+    std::vector<std::vector<int>> deals;
+    for (int run = 0; run < 2; ++run) {
+        SaveDir save;
+        GameHarness game(save.path, 42);
+        StartFirstMatch(game);
+        std::vector<int> deal{static_cast<int>(game.Ctrl().gameState->Turn)};
+        for (const rules::Player& unit : game.Ctrl().gameState->Players) {
+            deal.push_back(static_cast<int>(unit.Type) * 10 + unit.Hp);
+        }
+        deals.push_back(deal);
+    }
+    EXPECT_EQ(deals[0], deals[1]);
+}
+
+TEST_F(MatchEndToEnd, TheMusicFollowsTheScreens) {
+    GameHarness game(dir.path, 11);
+    game.ReachTitle();
+    engine::AudioSource& music = *game.Ctrl().audioSource;
+    ASSERT_TRUE(music.Clip());
+    EXPECT_EQ(music.Clip()->name, "TitleMusic");
+    EXPECT_TRUE(music.IsPlaying());
+    game.Ctrl().histories["Normal"].SetWin(1);
+    game.Press(OverlayPaths::SINGLE_PLAY);
+    EXPECT_EQ(music.Clip()->name, "MatchMusic");
+    game.Ctrl().OnExitGame();
+    EXPECT_EQ(music.Clip()->name, "TitleMusic");
+    const auto title = music.Clip();
+    game.Ctrl().OnBackHome();  // already on the title music: not restarted
+    EXPECT_EQ(music.Clip(), title);
+    EXPECT_TRUE(music.IsPlaying());
 }
 
 TEST_F(MatchEndToEnd, AnIllegalDropSpringsBackAndTheTurnStays) {
