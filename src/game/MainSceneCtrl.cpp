@@ -133,6 +133,10 @@ void MainSceneCtrl::OnNicknameChanged(const std::string& value) {
 }
 
 void MainSceneCtrl::OnStartPlay(bool multiPlay) {
+    // A second tap while the title fades out must not start a second match.
+    if (scene != SCENE::TITLE) {
+        return;
+    }
     if (multiPlay) {
         // Online play comes with the relay client; its button is not interactable until then.
         spdlog::warn("online play is not available in this build");
@@ -142,8 +146,18 @@ void MainSceneCtrl::OnStartPlay(bool multiPlay) {
         StartSinglePlay(std::nullopt);
     } else {
         overlayCanvasCtrl->SetTextOn2ButtonDialog(
-            Text("PLAY_OR_TUTORIAL"), Text("NO"), [this] { StartSinglePlay(std::nullopt); }, Text("YES"),
-            [this] { OnStartTutorial(); });
+            Text("PLAY_OR_TUTORIAL"), Text("NO"),
+            [this] {
+                if (scene == SCENE::TITLE) {
+                    StartSinglePlay(std::nullopt);
+                }
+            },
+            Text("YES"),
+            [this] {
+                if (scene == SCENE::TITLE) {
+                    OnStartTutorial();
+                }
+            });
         overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL,
                                               OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG);
     }
@@ -201,6 +215,9 @@ void MainSceneCtrl::ShowLicense() {
 }
 
 void MainSceneCtrl::ShowExitDialog() {
+    if (scene != SCENE::PLAYER_TURN && scene != SCENE::OPPOSITE_TURN) {
+        return;  // only a running match can be quit
+    }
     overlayCanvasCtrl->SetTextOn2ButtonDialog(
         Text("EXIT_DETAIL"), Text("CANCEL"),
         [this] {

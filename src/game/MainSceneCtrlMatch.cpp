@@ -298,6 +298,10 @@ void MainSceneCtrl::ShowGameEnd() {
 }
 
 void MainSceneCtrl::OnNextGame() {
+    // A second tap while the result panel fades out must not start (and book) a second match.
+    if (scene != SCENE::GAME_END) {
+        return;
+    }
     effectGroupCtrl->HideEffect(EffectGroupCtrl::EFFECT_ALL);
     NextGame();
 }

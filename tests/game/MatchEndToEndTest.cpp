@@ -280,6 +280,31 @@ TEST_F(MatchEndToEnd, AFailingSearchEndsTheMatchAsNoActionAndInputComesBack) {
     EXPECT_EQ(ctrl.histories["Normal"].Win(), 1);
 }
 
+TEST_F(MatchEndToEnd, ASecondTapOnPlayOrNextGameStartsNoSecondMatch) {
+    GameHarness game(dir.path, 11);
+    game.ReachTitle();
+    MainSceneCtrl& ctrl = game.Ctrl();
+    ctrl.histories["Multi Play"].SetWin(1);  // no first-play question
+    game.Press(OverlayPaths::SINGLE_PLAY);
+    game.Press(OverlayPaths::SINGLE_PLAY);  // the title is still fading out
+    EXPECT_EQ(ctrl.histories["Normal"].Lose(), 1);
+    ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::PLAYER_TURN && game.InputOn(); }, 10.0));
+    game.StepSeconds(0.6);
+    ctrl.playerAI = std::make_shared<FailingAI>();  // the quickest way to a result
+    const auto [view, to] = PersonsChoice(game);
+    game.Drag(*view, to);
+    ASSERT_TRUE(game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END); }, 5.0));
+    game.StepSeconds(0.6);
+    EXPECT_EQ(ctrl.histories["Normal"].Lose(), 0);
+    const rules::GameState* finished = ctrl.gameState.get();
+    game.Press(OverlayPaths::NEXT_GAME);
+    const rules::GameState* next = ctrl.gameState.get();
+    game.Press(OverlayPaths::NEXT_GAME);
+    EXPECT_NE(next, finished);
+    EXPECT_EQ(ctrl.gameState.get(), next);
+    EXPECT_EQ(ctrl.histories["Normal"].Lose(), 1);
+}
+
 TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndTheLastTapGoesHome) {
     GameHarness game(dir.path, 3);
     game.ReachTitle();
