@@ -45,7 +45,8 @@ Texture TextCache::Build(const TextKey& key) {
         width = std::max(width, s != nullptr ? s->w : 0);
     }
     const int lineSkip = TTF_FontLineSkip(font);
-    const int height = key.text.empty() ? 0 : lineSkip * int(lines.size());
+    // No line spacing after the last line, so the block centres on its glyphs.
+    const int height = key.text.empty() ? 0 : lineSkip * (int(lines.size()) - 1) + TTF_FontHeight(font);
     if (width == 0 || height == 0) {
         for (SDL_Surface* s : rendered) {
             SDL_FreeSurface(s);

@@ -22,6 +22,7 @@
 #include "engine/OpacityGroup.h"
 #include "engine/RectTransform.h"
 #include "engine/Text.h"
+#include "engine/sdl/Capture.h"
 
 namespace {
 
@@ -247,6 +248,44 @@ TEST_F(BackendTest, SceneIsDrawnAndCapturedThroughTheAdapter) {
     EXPECT_NEAR(bright.g, 2 * dim.g, 3);
     SDL_FreeSurface(png);
     std::filesystem::remove(file);
+}
+
+// An image element shows its file's pixels; a missing file draws its flat colour instead.
+TEST_F(BackendTest, ImagesShowTheirFile) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "tictactics_image_test.png";
+    Pixels red{2, 2, {}};
+    for (int i = 0; i < 4; ++i) {
+        red.rgba.insert(red.rgba.end(), {255, 0, 0, 255});
+    }
+    ASSERT_EQ(SavePng(red, file), std::nullopt);
+    SceneObject& canvas = engine.CreateObject("Canvas");
+    canvas.AddBehaviour<Canvas>();
+    for (const std::string& texture : {file.string(), std::string("no-such-image.png")}) {
+        SceneObject& o = canvas.CreateChild("Image");
+        auto* rt = o.AddBehaviour<RectTransform>();
+        rt->anchorMin = rt->anchorMax = rt->pivot = {0.0f, 1.0f};
+        rt->anchoredPosition = {texture == file.string() ? 0.0f : 100.0f, 0.0f};
+        rt->sizeDelta = {50.0f, 50.0f};
+        auto* image = o.AddBehaviour<Image>();
+        image->texture = texture;
+        image->color = {1.0f, 1.0f, 1.0f, 1.0f};
+    }
+    const std::filesystem::path shot = std::filesystem::temp_directory_path() / "tictactics_image_shot.png";
+    engine.RequestCapture(shot.string());
+    Frame();
+    SDL_Surface* loaded = IMG_Load(shot.c_str());
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* png = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    const auto at = [&](int x, int y) {
+        const uint8_t* p = static_cast<const uint8_t*>(png->pixels) + y * png->pitch + x * 4;
+        return glm::ivec3(p[0], p[1], p[2]);
+    };
+    EXPECT_EQ(at(25, 25), glm::ivec3(255, 0, 0));
+    EXPECT_EQ(at(125, 25), glm::ivec3(255, 255, 255));
+    SDL_FreeSurface(png);
+    std::filesystem::remove(file);
+    std::filesystem::remove(shot);
 }
 
 TEST_F(BackendTest, CaptureWithoutAFrameFailsCleanly) {
