@@ -103,6 +103,20 @@ TEST_F(BackendTest, ScreenFollowsTheDrawable) {
     EXPECT_EQ(engine.GetScreen().Height(), 500);
 }
 
+TEST(BackendSafeAreaTest, SafeAreaIsTheWindowUnlessANotchIsSimulated) {
+    for (float notch : {0.0f, 80.0f}) {
+        Engine engine;
+        SdlBackend::Settings s;
+        s.window.hidden = true;
+        s.sound = false;
+        s.notchInset = notch;
+        SdlBackend backend(s);
+        ASSERT_TRUE(backend.Create(engine));
+        EXPECT_EQ(engine.GetScreen().SafeArea(), (Rect{0.0f, 0.0f, 540.0f, 960.0f - notch})) << notch;
+        backend.Shutdown();
+    }
+}
+
 TEST_F(BackendTest, MouseDragThroughSdlEventsReachesThe3DObject) {
     Camera& camera = AddCamera();
     SceneObject& piece = engine.CreateObject("Piece");
