@@ -49,6 +49,11 @@ TEST(SceneObjectTest, FindsChildrenByNameAndPath) {
     EXPECT_EQ(engine.Find("Canvas/TitleMenu/Difficulty/Dropdown"), &drop);
     EXPECT_EQ(engine.Find("Nope/TitleMenu"), nullptr);
     EXPECT_EQ(engine.FindObject("Dropdown"), &drop);
+
+    SceneObject& other = root.CreateChild("Other");
+    menu.SetAsLastSibling();
+    EXPECT_EQ(root.Children(), (std::vector<SceneObject*>{&other, &menu}));
+    EXPECT_EQ(menu.SiblingIndex(), 1u);
 }
 
 TEST(SceneObjectTest, ReparentingKeepsWorldOrLocalPlacement) {
