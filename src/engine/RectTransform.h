@@ -3,7 +3,8 @@
 // Units are canvas units (pixels divided by the canvas's scale factor). The anchors are fractions of
 // the parent rectangle; with both anchors equal, the element has size `sizeDelta` and its pivot sits
 // `anchoredPosition` away from the anchor point. With stretched anchors the size is the anchored span
-// plus `sizeDelta`. The object's local scale scales the element about its pivot; rotation is ignored.
+// plus `sizeDelta`. The object's local scale (x, y) scales its own rectangle about its pivot, and with
+// it children anchored to its edges; rotation is ignored.
 // The parent rectangle is that of the nearest parent with a RectTransform; an object with a Canvas is
 // the root and covers the whole screen.
 #pragma once
@@ -37,6 +38,8 @@ class RectTransform : public BehaviourOf<RectTransform> {
     void Stretch();
     // The canvas this element belongs to, or null.
     Canvas* GetCanvas() const;
+    // The rectangle this element is placed in (its parent's, or the canvas's), in canvas units.
+    Rect ParentRect() const;
 };
 
 }  // namespace engine

@@ -11,7 +11,7 @@
 namespace engine {
 
 namespace {
-constexpr double kTimeEpsilon = 1e-9;  // absorbs rounding in sums of frame deltas
+constexpr double kTimeEpsilon = 1e-5;  // absorbs float rounding in sums of frame deltas
 
 bool SameOwner(const std::weak_ptr<const void>& a, const std::weak_ptr<const void>& b) {
     return !a.owner_before(b) && !b.owner_before(a);

@@ -8,7 +8,7 @@
 namespace engine {
 
 namespace {
-constexpr double kTimeEpsilon = 1e-9;  // absorbs rounding in sums of frame deltas
+constexpr double kTimeEpsilon = 1e-5;  // absorbs float rounding in sums of frame deltas
 }
 
 TaskScheduler::~TaskScheduler() {
