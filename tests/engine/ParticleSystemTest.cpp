@@ -45,6 +45,13 @@ TEST(ParticleSystem, PlaysWhileItsObjectIsActive) {
     ps->Object().SetActive(true);
     engine.Step(0.1f);
     EXPECT_EQ(ps->Particles().size(), 2u);
+    // Stopped in the frame it was shown: the pending start is cancelled too.
+    ps->Object().SetActive(false);
+    ps->Object().SetActive(true);
+    ps->Stop();
+    engine.Step(0.5f);
+    EXPECT_TRUE(ps->Particles().empty());
+    EXPECT_FALSE(ps->IsPlaying());
 }
 
 TEST(ParticleSystem, SameSeedGivesTheSameParticles) {
