@@ -183,6 +183,13 @@ TEST_F(InterfaceTest, DropdownSelectsThroughItsList) {
 
     dropdown->SetValueWithoutNotify(7);  // clamped to the options
     EXPECT_EQ(dropdown->Value(), 2);
+
+    // Near the bottom of the screen the list opens upwards: item 0 just above the drop-down.
+    d.GetBehaviour<RectTransform>()->anchoredPosition = {270, 40};
+    backend.Click({270, 40});
+    ASSERT_TRUE(dropdown->IsExpanded());
+    backend.Click({270, 150});  // list spans 60..180 above the drop-down (20..60): item 0 is 140..180
+    EXPECT_EQ(dropdown->Value(), 0);
 }
 
 TEST_F(InterfaceTest, InputFieldEditsAndReportsTheEndOfEdit) {
