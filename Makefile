@@ -19,6 +19,7 @@ test: deps
 	@cmake --preset ci --log-level=WARNING >/dev/null
 	cmake --build --preset ci -j $(JOBS)
 	ctest --preset ci -j $(JOBS)
+	JOBS=$(JOBS) scripts/fuzz-smoke
 
 build: deps
 	@cmake --preset ci --log-level=WARNING >/dev/null
@@ -28,6 +29,11 @@ asan tsan debug: deps
 	@cmake --preset $@ --log-level=WARNING >/dev/null
 	cmake --build --preset $@ -j $(JOBS)
 	ctest --preset $@ -j $(JOBS)
+
+bench: deps
+	@cmake --preset release --log-level=WARNING >/dev/null
+	cmake --build --preset release -j $(JOBS) --target ai_bench
+	./build/release/bench/ai_bench
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i

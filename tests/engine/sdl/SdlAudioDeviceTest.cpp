@@ -15,14 +15,14 @@ namespace {
 using namespace engine;
 using namespace engine::sdl;
 
-class AudioTest : public ::testing::Test {
+class SdlAudioDeviceTest : public ::testing::Test {
   protected:
     AudioClip title = synth::TitleMusic();
     AudioClip match = synth::MatchMusic();
     AudioClip click = synth::Click();
 };
 
-TEST_F(AudioTest, MusicLoopsSwitchesAndEffectsPlayOnTop) {
+TEST_F(SdlAudioDeviceTest, MusicLoopsSwitchesAndEffectsPlayOnTop) {
     SdlAudioDevice device;
     ASSERT_TRUE(device.Available());
     EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");
@@ -48,7 +48,7 @@ TEST_F(AudioTest, MusicLoopsSwitchesAndEffectsPlayOnTop) {
     EXPECT_NE(next, music);
 }
 
-TEST_F(AudioTest, MasterVolumeSilencesButMusicKeepsPlaying) {
+TEST_F(SdlAudioDeviceTest, MasterVolumeSilencesButMusicKeepsPlaying) {
     SdlAudioDevice device;
     const VoiceId music = device.Play(title, 1.0f, true);
     device.SetMasterVolume(0.0f);
@@ -62,7 +62,7 @@ TEST_F(AudioTest, MasterVolumeSilencesButMusicKeepsPlaying) {
     EXPECT_EQ(device.MixerLevel(music), 32);
 }
 
-TEST_F(AudioTest, BadClipsAndUnknownVoicesAreHarmless) {
+TEST_F(SdlAudioDeviceTest, BadClipsAndUnknownVoicesAreHarmless) {
     SdlAudioDevice device;
     AudioClip empty;
     AudioClip surround = click;
@@ -76,7 +76,7 @@ TEST_F(AudioTest, BadClipsAndUnknownVoicesAreHarmless) {
 }
 
 // More voices than mixer channels: the extra ones are refused, never an error.
-TEST_F(AudioTest, FullMixerRefusesExtraVoices) {
+TEST_F(SdlAudioDeviceTest, FullMixerRefusesExtraVoices) {
     SdlAudioDevice device;
     int started = 0;
     for (int i = 0; i < SdlAudioDevice::CHANNELS + 4; ++i) {
@@ -86,7 +86,7 @@ TEST_F(AudioTest, FullMixerRefusesExtraVoices) {
 }
 
 // The engine's audio source through the installed device: Play restarts the music as a new voice.
-TEST_F(AudioTest, AudioSourcePlaysThroughTheDevice) {
+TEST_F(SdlAudioDeviceTest, AudioSourcePlaysThroughTheDevice) {
     Engine engine;
     auto owned = std::make_unique<SdlAudioDevice>();
     SdlAudioDevice* device = owned.get();
