@@ -30,6 +30,11 @@ asan tsan debug: deps
 	cmake --build --preset $@ -j $(JOBS)
 	ctest --preset $@ -j $(JOBS)
 
+bench: deps
+	@cmake --preset release --log-level=WARNING >/dev/null
+	cmake --build --preset release -j $(JOBS) --target ai_bench
+	./build/release/bench/ai_bench
+
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
 

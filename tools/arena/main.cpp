@@ -1,0 +1,91 @@
+// tictactics-arena: computer-vs-computer series, position analysis, and match replay.
+#include <fmt/core.h>
+#include <unistd.h>
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <thread>
+
+#include "Analysis.h"
+#include "MatchRecord.h"
+#include "Tournament.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "tictactics-arena: the computer opponents play each other, analyse positions, replay matches"};
+    app.require_subcommand(0, 1);
+
+    arena::TournamentSetup setup;
+    std::optional<uint64_t> seed;
+    std::string recordPath;
+    app.add_option("--a", setup.depthA, "Search depth of side A")->check(CLI::Range(1, 8));
+    app.add_option("--b", setup.depthB, "Search depth of side B")->check(CLI::Range(1, 8));
+    app.add_option("--games", setup.games, "Number of matches; A plays PLAYER in odd-numbered ones")
+        ->check(CLI::Range(1, 1000000));
+    app.add_option("--seed", seed, "Seed of the set-ups and opening shuffles (default: random)");
+    app.add_option("--max-turns", setup.maxTurns, "Stop a match unfinished after this many turns")
+        ->check(CLI::Range(1, 1000000));
+    app.add_option("--record", recordPath, "Write every match to this file as JSON lines");
+
+    CLI::App* analyze =
+        app.add_subcommand("analyze", "For each game-state record (one per line), the search's action");
+    int32_t depth = 3;
+    std::string input;
+    int32_t threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    analyze->add_option("--depth", depth, "Search depth (1 and up)")->check(CLI::PositiveNumber);
+    analyze->add_option("--seed", seed, "Seed of the opening shuffle (default: random)");
+    analyze->add_option("--threads", threads, "Worker threads (default: all cores)")
+        ->check(CLI::Range(1, 256));
+    analyze->add_option("file", input, "Records to analyse (default: standard input)");
+
+    CLI::App* replay =
+        app.add_subcommand("replay", "Play a recorded match again through the rules and check it");
+    std::string replayPath;
+    replay->add_option("file", replayPath, "A file written with --record")->required();
+
+    CLI11_PARSE(app, argc, argv);
+    const uint64_t runSeed = seed ? *seed : std::random_device{}();
+
+    if (analyze->parsed()) {
+        std::ifstream file;
+        if (!input.empty()) {
+            file.open(input);
+            if (!file) {
+                fmt::print(stderr, "cannot open {}\n", input);
+                return 2;
+            }
+        }
+        std::ios::sync_with_stdio(false);
+        return arena::Analyze(input.empty() ? std::cin : file, std::cout, depth, runSeed, threads) ? 0 : 1;
+    }
+    if (replay->parsed()) {
+        std::ifstream file(replayPath);
+        if (!file) {
+            fmt::print(stderr, "cannot open {}\n", replayPath);
+            return 2;
+        }
+        return arena::Replay(file, std::cout, std::cerr) ? 0 : 1;
+    }
+
+    std::ofstream record;
+    if (!recordPath.empty()) {
+        record.open(recordPath);
+        if (!record) {
+            fmt::print(stderr, "cannot write {}\n", recordPath);
+            return 2;
+        }
+    }
+    setup.seed = runSeed;
+    fmt::print("seed {}\n", runSeed);
+    const arena::TournamentTally tally = arena::RunTournament(setup, recordPath.empty() ? nullptr : &record,
+                                                              isatty(fileno(stderr)) ? stderr : nullptr);
+    fmt::print("{}", arena::TallyText(tally));
+    if (record.is_open() && !record.good()) {
+        fmt::print(stderr, "writing {} failed\n", recordPath);
+        return 2;
+    }
+    return 0;
+}
