@@ -103,6 +103,9 @@ class RelayClient {
     void Service();
     // Sends everything queued now instead of at the next Service().
     void SendOutgoingCommands();
+    // The UDP socket's descriptor once Connect has been called (-1 before), for a loop that sleeps
+    // until one of many clients has traffic; reading it is Service()'s job alone.
+    int NativeSocket() const;
 
     // From the server's latest statistics (same game version); 0 until ready.
     int CountOfPlayersInRooms() const { return static_cast<int>(stats_.playersInRooms); }

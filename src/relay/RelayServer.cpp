@@ -91,33 +91,41 @@ void RelayServer::Poll(uint32_t timeoutMs) {
     if (host_ == nullptr) {
         return;
     }
+    // enet_host_service sends to and reads for every peer, so it runs once per batch of datagrams; the
+    // events of a batch are then taken with enet_host_check_events. Bounded so the statistics and the
+    // stop check still run under a steady flood.
     ENetEvent event;
-    // Bounded so the statistics and the stop check still run under a steady flood.
-    for (int handled = 0;
-         handled < 4096 && enet_host_service(host_, &event, handled == 0 ? timeoutMs : 0) > 0; ++handled) {
-        switch (event.type) {
-            case ENET_EVENT_TYPE_CONNECT:
-                OnConnect(event.peer);
-                break;
-            case ENET_EVENT_TYPE_RECEIVE: {
-                Client* client = Find(ActorOf(event.peer));
-                if (client != nullptr) {
-                    OnReceive(*client, event.channelID, event.packet->flags,
-                              {event.packet->data, event.packet->dataLength});
-                }
-                enet_packet_destroy(event.packet);
-                break;
-            }
-            case ENET_EVENT_TYPE_DISCONNECT:
-                OnDisconnect(event.peer, event.data);
-                break;
-            case ENET_EVENT_TYPE_NONE:
-                break;
-        }
+    for (int batch = 0; batch < 64 && enet_host_service(host_, &event, batch == 0 ? timeoutMs : 0) > 0;
+         ++batch) {
+        do {
+            Dispatch(event);
+        } while (enet_host_check_events(host_, &event) > 0);
     }
     if (Clock::now() >= nextStats_) {
         SendStats();
         nextStats_ = Clock::now() + std::chrono::milliseconds(options_.statsIntervalMs);
+    }
+}
+
+void RelayServer::Dispatch(ENetEvent& event) {
+    switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            OnConnect(event.peer);
+            break;
+        case ENET_EVENT_TYPE_RECEIVE: {
+            Client* client = Find(ActorOf(event.peer));
+            if (client != nullptr) {
+                OnReceive(*client, event.channelID, event.packet->flags,
+                          {event.packet->data, event.packet->dataLength});
+            }
+            enet_packet_destroy(event.packet);
+            break;
+        }
+        case ENET_EVENT_TYPE_DISCONNECT:
+            OnDisconnect(event.peer, event.data);
+            break;
+        case ENET_EVENT_TYPE_NONE:
+            break;
     }
 }
 

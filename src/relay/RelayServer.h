@@ -17,6 +17,7 @@
 
 struct _ENetHost;
 struct _ENetPeer;
+struct _ENetEvent;
 
 namespace relay {
 
@@ -83,6 +84,7 @@ class RelayServer {
         uint32_t inRooms = 0;
     };
 
+    void Dispatch(_ENetEvent& event);
     void OnConnect(_ENetPeer* peer);
     void OnReceive(Client& client, uint8_t channel, uint32_t flags, std::span<const uint8_t> bytes);
     void OnDisconnect(_ENetPeer* peer, uint32_t data);
