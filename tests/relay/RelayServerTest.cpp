@@ -351,37 +351,51 @@ TEST(RelayDropTest, KilledClientProcessIsReportedAsLeft) {
     EXPECT_EQ(server.Counters().drops, 1u);
 }
 
-TEST(RelayDropTest, ClientSeesTheServerShutDownAndVanish) {
-    {
-        ServerThread server;
-        Pair pair(server);
-        server.RequestStop();
-        ASSERT_TRUE(
-            PumpUntil({&pair.a, &pair.b}, [&] { return !pair.a.closed.empty() && !pair.b.closed.empty(); }));
-        EXPECT_EQ(pair.a.closed[0], net::DisconnectCause::ServerShutdown);
-        EXPECT_EQ(pair.b.closed[0], net::DisconnectCause::ServerShutdown);
-        EXPECT_FALSE(pair.a.client.IsConnected());
-        EXPECT_FALSE(pair.a.client.InRoom());
+TEST(RelayDropTest, ClientsSeeTheServerShutDown) {
+    ServerThread server;
+    Pair pair(server);
+    server.RequestStop();
+    ASSERT_TRUE(
+        PumpUntil({&pair.a, &pair.b}, [&] { return !pair.a.closed.empty() && !pair.b.closed.empty(); }));
+    EXPECT_EQ(pair.a.closed[0], net::DisconnectCause::ServerShutdown);
+    EXPECT_EQ(pair.b.closed[0], net::DisconnectCause::ServerShutdown);
+    EXPECT_FALSE(pair.a.client.IsConnected());
+    EXPECT_FALSE(pair.a.client.InRoom());
+}
+
+// The server program itself: SIGTERM is a shutdown the clients hear of; SIGKILL is a loss they detect.
+TEST(RelayDropTest, ServerProgramStopsCleanlyOnSigtermAndIsLostOnSigkill) {
+    struct Case {
+        int signal;
+        net::DisconnectCause cause;
+    };
+    for (const auto& k : {Case{SIGTERM, net::DisconnectCause::ServerShutdown},
+                          Case{SIGKILL, net::DisconnectCause::ConnectionLost}}) {
+        SCOPED_TRACE(k.signal);
+        uint16_t port = FreeUdpPort();
+        ChildProcess relay({RELAY_EXECUTABLE, "--port", std::to_string(port), "--peer-timeout-ms", "1000",
+                            "--log-level", "warn"});
+        TestClient client("127.0.0.1:" + std::to_string(port));
+        // The process may take a moment to bind: connect again after each failed attempt.
+        client.Start("2", "c", 1500);
+        ASSERT_TRUE(PumpUntil(
+            {&client},
+            [&] {
+                if (!client.closed.empty()) {
+                    client.closed.clear();
+                    client.client.Connect();
+                }
+                return client.ready == 1;
+            },
+            5000ms));
+        relay.Signal(k.signal);
+        ASSERT_TRUE(PumpUntil(
+            {&client}, [&] { return !client.closed.empty(); }, 5000ms));
+        EXPECT_EQ(client.closed[0], k.cause);
+        if (k.signal == SIGTERM) {
+            EXPECT_EQ(relay.Wait(), 0);
+        }
     }
-    uint16_t port = FreeUdpPort();
-    ChildProcess relay({RELAY_EXECUTABLE, "--port", std::to_string(port), "--log-level", "warn"});
-    TestClient client("127.0.0.1:" + std::to_string(port));
-    // The process may take a moment to bind: reconnect after each failed attempt.
-    client.Start("2", "c", 1500);
-    ASSERT_TRUE(PumpUntil(
-        {&client},
-        [&] {
-            if (!client.closed.empty()) {
-                client.closed.clear();
-                client.client.Connect();
-            }
-            return client.ready == 1;
-        },
-        5000ms));
-    relay.Kill();
-    ASSERT_TRUE(PumpUntil(
-        {&client}, [&] { return !client.closed.empty(); }, 5000ms));
-    EXPECT_EQ(client.closed[0], net::DisconnectCause::ConnectionLost);
 }
 
 // A raw peer that has said a valid Hello and been welcomed.

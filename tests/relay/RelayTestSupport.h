@@ -248,6 +248,20 @@ class ChildProcess {
     }
     ~ChildProcess() { Kill(); }
     bool Running() const { return pid_ > 0; }
+    void Signal(int signal) {
+        if (pid_ > 0) {
+            ::kill(pid_, signal);
+        }
+    }
+    // Waits for the process to end by itself; its exit status, or -1.
+    int Wait() {
+        int status = -1;
+        if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_) {
+            pid_ = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return -1;
+    }
     void Kill() {
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);

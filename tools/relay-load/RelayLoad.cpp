@@ -100,13 +100,20 @@ class SimPlayer {
                 window_ = 450;
                 Join();
             }
-        } else if (phase == Phase::Exchange && paired_ && client_.IsMasterClient()) {
-            SendDuePings(now);
+        } else if (phase == Phase::Exchange) {
+            if (!exchangeSeen_) {
+                exchangeSeen_ = true;
+                host_ =
+                    paired_ && client_.IsMasterClient();  // a room counts as formed when the exchange starts
+            }
+            if (host_) {
+                SendDuePings(now);
+            }
         }
     }
 
     bool Paired() const { return paired_; }
-    bool Host() const { return paired_ && client_.IsMasterClient(); }
+    bool Host() const { return host_; }
     uint64_t PingsSent() const { return pingsSent_; }
     uint64_t PongsSent() const { return pongsSent_; }
     const SequenceCheck& Pings() const { return pings_; }
@@ -187,6 +194,8 @@ class SimPlayer {
     net::RelayClient client_;
     bool searching_ = false;
     bool paired_ = false;
+    bool exchangeSeen_ = false;
+    bool host_ = false;
     int window_ = 50;
     Clock::time_point joinedAt_;
     std::chrono::milliseconds backoff_{1000};
