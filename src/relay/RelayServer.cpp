@@ -30,6 +30,17 @@ std::string AddressOf(const ENetPeer* peer) {
     return fmt::format("{}:{}", ip.data(), peer->address.port);
 }
 
+// Texts from clients go to the log with control characters replaced, so no client can forge log lines.
+std::string Printable(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = '?';
+        }
+    }
+    return result;
+}
+
 void SetTimeouts(ENetPeer* peer, uint32_t timeoutMs) {
     enet_peer_timeout(peer, 0, std::max<uint32_t>(timeoutMs / 2, 1), std::max<uint32_t>(timeoutMs, 1));
 }
@@ -222,7 +233,7 @@ void RelayServer::OnDisconnect(ENetPeer* peer, uint32_t data) {
     }
     bool graceful = data == static_cast<uint32_t>(net::DisconnectReason::ClientLeaving);
     ++(graceful ? counters_.departures : counters_.drops);
-    spdlog::info("relay: client #{} '{}' {}", actor, client->nickname,
+    spdlog::info("relay: client #{} '{}' {}", actor, Printable(client->nickname),
                  client->kicked ? "disconnected after a kick"
                  : graceful     ? "disconnected"
                                 : "dropped (timeout)");
@@ -262,7 +273,7 @@ void RelayServer::Handle(Client& client, net::ClientMessage message) {
             return;
         }
         room->isOpen = setOpen->isOpen;
-        spdlog::info("relay: room '{}' {} by #{}", room->name, room->isOpen ? "opened" : "closed",
+        spdlog::info("relay: room '{}' {} by #{}", Printable(room->name), room->isOpen ? "opened" : "closed",
                      client.actor);
         SendToMembers(*room, 0, net::RoomUpdated{room->isOpen});
     } else if (auto* raise = std::get_if<net::RaiseEvent>(&message)) {
@@ -289,8 +300,8 @@ void RelayServer::HandleHello(Client& client, net::Hello hello) {
     client.properties = std::move(hello.properties);
     ++versionStats_[client.gameVersion].online;
     client.lastStats = StatsFor(client.gameVersion);
-    spdlog::info("relay: client #{} ready as '{}' (game version '{}')", client.actor, client.nickname,
-                 client.gameVersion);
+    spdlog::info("relay: client #{} ready as '{}' (game version '{}')", client.actor,
+                 Printable(client.nickname), Printable(client.gameVersion));
     Send(client, net::Welcome{net::PROTOCOL_VERSION, client.actor, client.lastStats.playersInRooms,
                               client.lastStats.playersOnline});
 }
@@ -308,8 +319,8 @@ void RelayServer::HandleJoinRandom(Client& client, const net::JoinRandom& reques
         return;
     }
     const Room& room = *std::get<const Room*>(result);
-    spdlog::info("relay: #{} joined room '{}' ({}/{})", client.actor, room.name, room.members.size(),
-                 room.maxPlayers);
+    spdlog::info("relay: #{} joined room '{}' ({}/{})", client.actor, Printable(room.name),
+                 room.members.size(), room.maxPlayers);
     EnterRoom(client, room);
     SendToMembers(room, client.actor, net::PlayerEntered{InfoOf(client)});
 }
@@ -328,8 +339,8 @@ void RelayServer::HandleCreateRoom(Client& client, const net::CreateRoom& reques
     }
     const Room& room = *std::get<const Room*>(result);
     ++counters_.roomsCreated;
-    spdlog::info("relay: #{} created room '{}' (max {}, {}, {})", client.actor, room.name, room.maxPlayers,
-                 room.isVisible ? "visible" : "invisible", room.isOpen ? "open" : "closed");
+    spdlog::info("relay: #{} created room '{}' (max {}, {}, {})", client.actor, Printable(room.name),
+                 room.maxPlayers, room.isVisible ? "visible" : "invisible", room.isOpen ? "open" : "closed");
     EnterRoom(client, room);
 }
 
@@ -368,7 +379,7 @@ void RelayServer::LeaveRoom(Client& client) {
     Departure departure = rooms_.Leave(client.actor, roomName);
     if (departure.room == nullptr) {
         ++counters_.roomsRemoved;
-        spdlog::info("relay: room '{}' removed (empty)", roomName);
+        spdlog::info("relay: room '{}' removed (empty)", Printable(roomName));
         return;
     }
     SendToMembers(*departure.room, 0, net::PlayerLeft{client.actor, departure.master});
