@@ -228,6 +228,53 @@ TEST(RelayRoomTest, MasterPassesToTheRemainingPlayerAndAnEmptyRoomGoes) {
     EXPECT_EQ(server.Counters().roomsRemoved, 1u);
 }
 
+TEST(RelayRoomTest, ServerLimitsRefuseWithACode) {
+    auto options = FastOptions();
+    options.maxClients = 2;
+    options.maxRooms = 1;
+    ServerThread server(options);
+    TestClient a(server.Address()), b(server.Address()), c(server.Address());
+    a.Start("2", "a", 1500);
+    b.Start("2", "b", 1500);
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.ready && b.ready; }));
+    c.Start("2", "c", 1500);
+    ASSERT_TRUE(PumpUntil({&a, &b, &c}, [&] { return !c.closed.empty(); }));
+    EXPECT_EQ(c.closed[0], net::DisconnectCause::ServerFull);
+
+    auto named = GameRoom(1500);
+    named.name = "only";
+    a.client.CreateRoom(named, SQL_LOBBY);
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.roomsJoined == 1; }));
+    b.client.CreateRoom(named, SQL_LOBBY);  // the limit of one room is checked before the name
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.createFailures.size() == 1; }));
+    EXPECT_EQ(b.createFailures[0].code, ErrorCode::RoomLimitReached);
+    a.client.LeaveRoom();
+    PumpUntil(
+        {&a, &b}, [] { return false; }, 50ms);
+    a.client.CreateRoom(named, SQL_LOBBY);
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.roomsJoined == 2; }));
+    b.client.CreateRoom(named, SQL_LOBBY);
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.createFailures.size() == 2; }));
+    EXPECT_EQ(b.createFailures[1].code, ErrorCode::RoomLimitReached);
+}
+
+TEST(RelayRoomTest, ARoomNameIsTakenOnce) {
+    ServerThread server;
+    TestClient a(server.Address()), b(server.Address());
+    a.Start("2", "a", 1500);
+    b.Start("2", "b", 1500);
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.ready && b.ready; }));
+    auto named = GameRoom(1500);
+    named.name = "duel";
+    a.client.CreateRoom(named, SQL_LOBBY);
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.roomsJoined == 1; }));
+    EXPECT_EQ(a.client.CurrentRoom()->name, "duel");
+    b.client.CreateRoom(named, SQL_LOBBY);
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.createFailures.size() == 1; }));
+    EXPECT_EQ(b.createFailures[0].code, ErrorCode::RoomNameTaken);
+    EXPECT_FALSE(b.client.InRoom());
+}
+
 // Two players in a room of their own, for the event tests.
 struct Pair {
     explicit Pair(ServerThread& server) : a(server.Address()), b(server.Address()) {
