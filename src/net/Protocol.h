@@ -40,10 +40,15 @@
 //
 // Limits: a client message is at most MAX_MESSAGE_BYTES, a server message at most
 // MAX_SERVER_MESSAGE_BYTES (a relayed event gains its sender); ENet refuses packets over ENET_PACKET_LIMIT
-// and holds at most ENET_WAITING_DATA_LIMIT per peer. Each client message costs one credit; a client holds at
-// most RATE_CREDITS credits, regains RATE_CREDITS_PER_SECOND per second, and a message without credit is
-// refused (RateLimited). Event codes above LAST_GAME_EVENT_CODE belong to the service (SERVICE_EVENT_JOIN,
-// SERVICE_EVENT_LEAVE). ENet disconnect data carries a DisconnectReason.
+// and holds at most ENET_WAITING_DATA_LIMIT per peer. Each client message costs one credit; by default a
+// client holds at most RATE_CREDITS credits, regains RATE_CREDITS_PER_SECOND per second, and a message
+// without credit is refused (RateLimited). Event codes above LAST_GAME_EVENT_CODE belong to the service
+// (SERVICE_EVENT_JOIN, SERVICE_EVENT_LEAVE). ENet disconnect data carries a DisconnectReason.
+//
+// Refusals: a client message that fails the decoder gets an Error and a strike; the server's --max-strikes
+// strikes, or a message failing the decoder before an accepted Hello, or another protocol version, disconnect
+// the client (Kicked or ProtocolMismatch). Room operations in the wrong state get an Error (no strike); a
+// join or create that cannot be done gets Failed. The values of the limits are the constants below.
 
 #include <cstddef>
 #include <cstdint>
