@@ -1,0 +1,29 @@
+// AudioSystem: device ownership and the master volume.
+#include "engine/AudioSystem.h"
+
+#include <algorithm>
+
+#include "engine/Engine.h"
+#include "engine/HeadlessAudioDevice.h"
+
+namespace engine {
+
+AudioSystem::AudioSystem(Engine& engine)
+    : engine_(engine), device_(std::make_unique<HeadlessAudioDevice>()) {}
+
+void AudioSystem::SetDevice(std::unique_ptr<AudioDevice> device) {
+    device_ = device ? std::move(device) : std::make_unique<HeadlessAudioDevice>();
+    device_->SetMasterVolume(masterVolume_);
+}
+
+void AudioSystem::SetMasterVolume(float volume) {
+    masterVolume_ = std::clamp(volume, 0.0f, 1.0f);
+    device_->SetMasterVolume(masterVolume_);
+}
+
+// Sound runs in real time: a paused game (time scale 0) still lets its sounds finish.
+void AudioSystem::Tick(float) {
+    device_->Advance(engine_.Clock().UnscaledDeltaTime());
+}
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+// The engine's sound output: the audio device in use and the master volume. One per engine
+// (engine.GetSystem<AudioSystem>()); it starts with a HeadlessAudioDevice, and a backend that can
+// sound installs its own with SetDevice. Advances the device in the frame's audio slot.
+#pragma once
+
+#include <memory>
+
+#include "engine/AudioDevice.h"
+#include "engine/FrameSystem.h"
+
+namespace engine {
+
+class AudioSystem : public FrameSystem {
+  public:
+    explicit AudioSystem(Engine& engine);
+
+    AudioDevice& Device() { return *device_; }
+    // Replaces the device (voices on the old one end); the master volume carries over.
+    void SetDevice(std::unique_ptr<AudioDevice> device);
+
+    float MasterVolume() const { return masterVolume_; }
+    // 0 (silent) to 1; values outside are clamped. Muting this way never stops playback.
+    void SetMasterVolume(float volume);
+
+    SystemSlot Slot() const override { return SystemSlot::Audio; }
+    void Tick(float dt) override;
+
+  private:
+    Engine& engine_;
+    std::unique_ptr<AudioDevice> device_;
+    float masterVolume_ = 1.0f;
+};
+
+}  // namespace engine

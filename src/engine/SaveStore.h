@@ -1,0 +1,54 @@
+// Key-value save: one SQLite file holding JSON records by key, for settings that must survive any
+// moment the program stops. A damaged file is moved aside (never deleted) and the store starts empty.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+struct sqlite3;
+
+namespace engine {
+
+class SaveStore {
+  public:
+    static constexpr const char* FILE_NAME = "save.db";
+    static constexpr const char* DIRECTORY_ENV = "TICTACTICS_DATA_DIR";
+
+    // Opens (creating if needed) FILE_NAME in `directory`, or in DefaultDirectory() when none is
+    // given. A file that is not a readable store is moved aside and a fresh one is created; if no
+    // store can be opened at all, the store stays unavailable: loads find nothing, saves fail.
+    explicit SaveStore(std::optional<std::filesystem::path> directory = std::nullopt);
+    ~SaveStore();
+    SaveStore(const SaveStore&) = delete;
+    SaveStore& operator=(const SaveStore&) = delete;
+
+    // $TICTACTICS_DATA_DIR if set, else $XDG_DATA_HOME/tictactics, else ~/.local/share/tictactics.
+    static std::filesystem::path DefaultDirectory();
+
+    // Stores `value` under `key` in one durable transaction, replacing any previous record.
+    // Returns false (and logs) when the store is unavailable or the write failed.
+    bool Save(std::string_view key, const nlohmann::json& value);
+    // True when a record is stored under `key` (it may still turn out damaged on Load).
+    bool HasKey(std::string_view key) const;
+    // The record under `key`, or none. A record that is not valid JSON moves the whole file aside
+    // (the store then starts empty) and gives none.
+    std::optional<nlohmann::json> Load(std::string_view key);
+
+    bool IsAvailable() const { return db_ != nullptr; }
+    const std::filesystem::path& FilePath() const { return path_; }
+
+  private:
+    bool Open();
+    void Close();
+    // Renames the file (and its WAL companions) with a timestamp suffix; false if that failed.
+    bool MoveAside(std::string_view reason);
+
+    std::filesystem::path path_;
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace engine

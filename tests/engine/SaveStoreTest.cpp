@@ -1,0 +1,249 @@
+// SaveStore: round trips, replacement, and recovery from damaged files without losing them.
+#include "engine/SaveStore.h"
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TempDir.h"
+#include "engine/JsonFields.h"
+
+namespace engine {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Exec(const fs::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// Files the store left beside its own, i.e. damaged files moved aside.
+std::vector<fs::path> MovedAside(const fs::path& dir) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("save.db.damaged-") && !name.ends_with("-wal") && !name.ends_with("-shm")) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+TEST(SaveStore, RoundTripsReplacesAndPersistsAcrossReopen) {
+    test::TempDir dir;
+    const json first = {
+        {"appLaunchCnt", 1}, {"nickname", "ニックネーム"}, {"histories", {{"Normal", {{"win", 2}}}}}};
+    const json second = {{"appLaunchCnt", 2}};
+    const std::string trickyKey = "App'); DROP TABLE records; --";
+    {
+        SaveStore store(dir.Path());
+        ASSERT_TRUE(store.IsAvailable());
+        EXPECT_FALSE(store.HasKey("App"));
+        EXPECT_EQ(store.Load("App"), std::nullopt);
+        EXPECT_TRUE(store.Save("App", first));
+        EXPECT_EQ(store.Load("App"), first);
+        EXPECT_TRUE(store.Save("App", second));  // replaces, does not merge
+        EXPECT_EQ(store.Load("App"), second);
+        EXPECT_TRUE(store.Save(trickyKey, json::array({1, 2})));
+    }
+    SaveStore reopened(dir.Path());
+    EXPECT_TRUE(reopened.HasKey("App"));
+    EXPECT_EQ(reopened.Load("App"), second);
+    EXPECT_EQ(reopened.Load(trickyKey), json::array({1, 2}));
+    EXPECT_FALSE(reopened.HasKey("app"));
+    EXPECT_TRUE(MovedAside(dir.Path()).empty());
+}
+
+TEST(SaveStore, UsesWriteAheadLogging) {
+    test::TempDir dir;
+    SaveStore store(dir.Path());
+    ASSERT_TRUE(store.Save("k", 1));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(store.FilePath().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+TEST(SaveStore, InvalidUtf8InATextIsReplacedNotFatal) {
+    test::TempDir dir;
+    SaveStore store(dir.Path());
+    EXPECT_TRUE(store.Save("App", {{"nickname", std::string("ab\xff")}}));
+    EXPECT_EQ(store.Load("App"), json({{"nickname", "ab\xEF\xBF\xBD"}}));
+}
+
+struct DamageCase {
+    const char* name;
+    void (*damage)(const fs::path& file);
+};
+
+class SaveStoreDamage : public ::testing::TestWithParam<DamageCase> {};
+
+// Whatever the damage, the old file is kept byte for byte beside a fresh, empty, working store.
+TEST_P(SaveStoreDamage, MovesTheFileAsideAndStartsEmpty) {
+    test::TempDir dir;
+    const fs::path file = dir.Path() / SaveStore::FILE_NAME;
+    GetParam().damage(file);
+    const std::string before = ReadBytes(file);
+    fs::path log = file;
+    log += "-wal";
+    const bool hadLog = fs::exists(log);
+    const std::string logBefore = hadLog ? ReadBytes(log) : "";
+
+    SaveStore store(dir.Path());
+    ASSERT_TRUE(store.IsAvailable());
+    EXPECT_FALSE(store.HasKey("App"));
+    EXPECT_EQ(store.Load("App"), std::nullopt);
+    const auto aside = MovedAside(dir.Path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(ReadBytes(aside[0]) == before) << "the moved file differs from the damaged one";
+    if (hadLog) {  // its write-ahead log goes with it, so it is never replayed into the new file
+        fs::path asideLog = aside[0];
+        asideLog += "-wal";
+        EXPECT_TRUE(ReadBytes(asideLog) == logBefore);
+    }
+
+    EXPECT_TRUE(store.Save("App", {{"lv", 2}}));
+    EXPECT_EQ(SaveStore(dir.Path()).Load("App"), json({{"lv", 2}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveStoreDamage,
+    ::testing::Values(
+        DamageCase{"NotADatabase",
+                   [](const fs::path& f) { std::ofstream(f, std::ios::binary) << std::string(4096, 'x'); }},
+        DamageCase{"TruncatedDatabase",
+                   [](const fs::path& f) {
+                       Exec(f, "CREATE TABLE t(a); INSERT INTO t VALUES (randomblob(20000));");
+                       fs::resize_file(f, 100);
+                   }},
+        DamageCase{"ForeignSchema", [](const fs::path& f) { Exec(f, "CREATE TABLE records (id INTEGER);"); }},
+        DamageCase{"NotADatabaseWithLeftoverLog",
+                   [](const fs::path& f) {
+                       std::ofstream(f, std::ios::binary) << std::string(4096, 'y');
+                       fs::path log = f;
+                       log += "-wal";
+                       std::ofstream(log, std::ios::binary) << std::string(100, 'z');
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A program killed right after a save (no clean close) loses nothing.
+TEST(SaveStore, SaveSurvivesTheProcessDyingWithoutClosing) {
+    test::TempDir dir;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* store = new SaveStore(dir.Path());  // never closed
+        _exit(store->Save("App", {{"appLaunchCnt", 7}}) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(SaveStore(dir.Path()).Load("App"), json({{"appLaunchCnt", 7}}));
+}
+
+TEST(SaveStore, RecordThatIsNotJsonMovesTheFileAside) {
+    test::TempDir dir;
+    {
+        SaveStore store(dir.Path());
+        ASSERT_TRUE(store.Save("Other", 1));
+    }
+    Exec(dir.Path() / SaveStore::FILE_NAME, "INSERT INTO records (key, value) VALUES ('App', '{\"lv\": ');");
+
+    SaveStore store(dir.Path());
+    EXPECT_TRUE(store.HasKey("App"));
+    EXPECT_EQ(store.Load("App"), std::nullopt);
+    EXPECT_EQ(MovedAside(dir.Path()).size(), 1u);
+    EXPECT_FALSE(store.HasKey("Other"));  // the store starts empty; the old file keeps it
+    EXPECT_TRUE(store.Save("App", {{"lv", 1}}));
+    EXPECT_EQ(store.Load("App"), json({{"lv", 1}}));
+}
+
+TEST(SaveStore, UnusableDirectoryLeavesTheStoreUnavailableWithoutThrowing) {
+    test::TempDir dir;
+    const fs::path blocker = dir.Path() / "file";
+    std::ofstream(blocker) << "not a folder";
+    SaveStore store(blocker / "sub");
+    EXPECT_FALSE(store.IsAvailable());
+    EXPECT_FALSE(store.Save("App", 1));
+    EXPECT_FALSE(store.HasKey("App"));
+    EXPECT_EQ(store.Load("App"), std::nullopt);
+    EXPECT_EQ(ReadBytes(blocker), "not a folder");
+}
+
+// Sets environment variables for one test and restores them afterwards.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name(name) {
+        if (const char* old = std::getenv(name)) {
+            previous = old;
+        }
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnv() { previous ? setenv(name, previous->c_str(), 1) : unsetenv(name); }
+
+  private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+TEST(SaveStore, DefaultDirectoryFollowsEnvironment) {
+    struct Case {
+        const char* dataDir;
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/tmp/override", "/xdg", "/home/u", "/tmp/override"},
+        {nullptr, "/xdg", "/home/u", "/xdg/tictactics"},
+        {"", "relative/xdg", "/home/u", "/home/u/.local/share/tictactics"},  // XDG paths must be absolute
+        {nullptr, nullptr, "/home/u", "/home/u/.local/share/tictactics"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv a(SaveStore::DIRECTORY_ENV, c.dataDir), b("XDG_DATA_HOME", c.xdg), h("HOME", c.home);
+        EXPECT_EQ(SaveStore::DefaultDirectory(), fs::path(c.expected));
+    }
+}
+
+struct Settings {
+    int lv = 0;
+    bool unmute = true;
+    std::string nickname = "Nickname";
+    std::map<std::string, int> counts{{"a", 1}};
+};
+
+TEST(ReadField, ReadsOnlyMembersPresentAndOfTheRightType) {
+    Settings s;
+    const json stored = {{"lv", 2}, {"unmute", "yes"}, {"counts", {{"b", 2}}}};
+    EXPECT_TRUE(ReadField(stored, "lv", s.lv));
+    EXPECT_FALSE(ReadField(stored, "unmute", s.unmute));      // wrong type: kept
+    EXPECT_FALSE(ReadField(stored, "nickname", s.nickname));  // absent: kept
+    EXPECT_TRUE(ReadField(stored, "counts", s.counts));
+    EXPECT_FALSE(ReadField(json::array({1}), "lv", s.lv));  // not an object
+    EXPECT_EQ(s.lv, 2);
+    EXPECT_TRUE(s.unmute);
+    EXPECT_EQ(s.nickname, "Nickname");
+    EXPECT_EQ(s.counts, (std::map<std::string, int>{{"b", 2}}));
+}
+
+}  // namespace
+}  // namespace engine
