@@ -154,6 +154,10 @@ void RelayServer::Shutdown() {
         if (enet_host_service(host_, &event, 10) > 0) {
             if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
                 clients_.erase(ActorOf(event.peer));
+            } else if (event.type == ENET_EVENT_TYPE_CONNECT) {
+                event.peer->data = nullptr;  // arrived too late: told at once
+                enet_peer_disconnect(event.peer,
+                                     static_cast<enet_uint32>(net::DisconnectReason::ServerShutdown));
             } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
                 enet_packet_destroy(event.packet);
             }
