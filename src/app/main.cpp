@@ -1,5 +1,5 @@
-// The game program: options, then the game in a window (or a preview, or one computer-vs-computer
-// match in text).
+// The game program: options, then the game in a window (or the board preview, the engine's demo scene,
+// or one computer-vs-computer match in text).
 #include <fmt/core.h>
 #include <CLI/CLI.hpp>
 
@@ -13,6 +13,7 @@
 #include "MatchPrinter.h"
 #include "Preview.h"
 #include "Version.h"
+#include "engine/sdl/EngineDemo.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"tictactics: a turn-based tactics board game on a 3 by 3 grid"};
@@ -39,8 +40,22 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 2));
     app.add_option("--matches", game.matches, "With --autoplay: matches to play before exiting (default: 1)")
         ->check(CLI::PositiveNumber);
-    app.add_option("--capture", game.capture, "With --autoplay: write the last frame as PNG");
+    std::optional<std::string> capture;
+    app.add_option("--capture", capture,
+                   "With --autoplay, or --engine-demo and --frames: write the last frame as PNG");
+    bool engineDemo = false;
+    engine::sdl::DemoOptions demo;
+    app.add_flag("--engine-demo", engineDemo, "open a window with a scene that shows the engine at work");
+    app.add_flag("!--no-vsync", demo.vsync, "with --engine-demo: draw without waiting for vertical sync");
+    app.add_option("--frames", demo.frames, "with --engine-demo: stop after this many frames");
     CLI11_PARSE(app, argc, argv);
+    if (capture) {
+        demo.capture = *capture;
+        game.capture = *capture;
+    }
+    if (engineDemo) {
+        return engine::sdl::RunEngineDemo(demo);
+    }
 
     if (preview) {
         app::PreviewOptions options;

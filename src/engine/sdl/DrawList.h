@@ -65,7 +65,9 @@ struct OverlayItem {
 };
 
 struct DirectionalLight {
-    glm::vec3 direction = glm::normalize(glm::vec3(-0.4f, -1.0f, -0.6f));  // the way the light travels
+    // The way the light travels: down, and away from a camera that looks along +z (the engine's
+    // left-handed world), so the faces turned to the camera are lit.
+    glm::vec3 direction = glm::normalize(glm::vec3(-0.4f, -1.0f, 0.6f));
     glm::vec3 color{0.8f};
     glm::vec3 ambient{0.3f};
 };

@@ -56,13 +56,23 @@ bool IsTransparent(const MeshDraw& d) {
 
 }  // namespace
 
+Renderer::OverlayProgram::OverlayProgram(const char* fragment, GlslDialect dialect)
+    : shader(shaders::OVERLAY_VERTEX, fragment, dialect),
+      screen(shader.Uniform("uScreen")),
+      rect(shader.Uniform("uRect")),
+      color(shader.Uniform("uColor")),
+      radius(shader.Uniform("uRadius")),
+      shape(shader.Uniform("uShape")) {
+    shader.Use();
+    glUniform1i(shader.Uniform("uTexture"), 0);
+}
+
 Renderer::Renderer(GlslDialect dialect)
     : lit(shaders::LIT_VERTEX, shaders::LIT_FRAGMENT, dialect),
       particles(shaders::PARTICLE_VERTEX, shaders::PARTICLE_FRAGMENT, dialect),
-      overlay(shaders::OVERLAY_VERTEX, shaders::OVERLAY_FRAGMENT, dialect) {
-    overlayRect = overlay.Uniform("uRect");
-    overlayRadius = overlay.Uniform("uRadius");
-    overlayColor = overlay.Uniform("uColor");
+      flat(shaders::OVERLAY_FLAT_FRAGMENT, dialect),
+      rounded(shaders::OVERLAY_ROUNDED_FRAGMENT, dialect),
+      textured(shaders::OVERLAY_TEXTURED_FRAGMENT, dialect) {
     const uint32_t whitePixel = 0xFFFFFFFFu;
     white = Texture(1, 1, &whitePixel, 4);
 
@@ -266,11 +276,35 @@ void Renderer::DrawQuad(const PixelRect& rect, GLuint texture, glm::vec4 color, 
     if (color.a <= 0.0f || rect.width <= 0.0f || rect.height <= 0.0f) {
         return;
     }
-    glUniform4f(overlayRect, rect.x, rect.y, rect.width, rect.height);
-    glUniform1f(overlayRadius, std::min(radius, std::min(rect.width, rect.height) * 0.5f));
-    glUniform4fv(overlayColor, 1, glm::value_ptr(color));
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
+    radius = std::min(radius, std::min(rect.width, rect.height) * 0.5f);
+    const auto draw = [&](const OverlayProgram& program, const PixelRect& part) {
+        if (current != &program) {
+            current = &program;
+            program.shader.Use();
+            glUniform2f(program.screen, screenSize.x, screenSize.y);
+        }
+        glUniform4f(program.rect, part.x, part.y, part.width, part.height);
+        glUniform4fv(program.color, 1, glm::value_ptr(color));
+        if (&program == &rounded) {
+            glUniform1f(program.radius, radius);
+            glUniform4f(program.shape, rect.x, rect.y, rect.width, rect.height);
+        }
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    };
+    if (texture != white.Id()) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        draw(textured, rect);
+    } else if (radius <= 0.0f) {
+        draw(flat, rect);
+    } else if (rect.height <= 2.0f * radius + 2.0f) {
+        draw(rounded, rect);
+    } else {
+        // Only the bands holding the corners pay for the rounding; the middle is flat.
+        const float band = std::ceil(radius) + 1.0f;
+        draw(rounded, {rect.x, rect.y, rect.width, band});
+        draw(flat, {rect.x, rect.y + band, rect.width, rect.height - 2.0f * band});
+        draw(rounded, {rect.x, rect.y + rect.height - band, rect.width, band});
+    }
 }
 
 GLuint Renderer::ImageTexture(const ImageData& image) {
@@ -293,9 +327,8 @@ void Renderer::DrawOverlay(const DrawList& list, glm::ivec2 size) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    overlay.Use();
-    glUniform2f(overlay.Uniform("uScreen"), float(size.x), float(size.y));
-    glUniform1i(overlay.Uniform("uTexture"), 0);
+    screenSize = glm::vec2(size);
+    current = nullptr;
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(quadVao);
     for (const OverlayItem& item : list.overlay) {

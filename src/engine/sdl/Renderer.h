@@ -49,11 +49,19 @@ class Renderer {
     void DrawParticles(const DrawList& list);
     void DrawOverlay(const DrawList& list, glm::ivec2 size);
     void DrawQuad(const PixelRect& rect, GLuint texture, glm::vec4 color, float radius = 0.0f);
+    glm::vec2 screenSize{1.0f};
     GLuint ImageTexture(const ImageData& image);
     void Forget();
 
-    Shader lit, particles, overlay;
-    GLint overlayRect = -1, overlayRadius = -1, overlayColor = -1;
+    // The overlay's programs and their uniforms' locations, looked up once.
+    struct OverlayProgram {
+        Shader shader;
+        GLint screen, rect, color, radius, shape;
+        explicit OverlayProgram(const char* fragment, GlslDialect dialect);
+    };
+    Shader lit, particles;
+    OverlayProgram flat, rounded, textured;
+    const OverlayProgram* current = nullptr;  // the overlay program in use
     Fonts fonts;
     TextCache texts{fonts};
     Texture white;

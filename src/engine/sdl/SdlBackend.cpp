@@ -4,10 +4,12 @@
 #include <SDL.h>
 #include <spdlog/spdlog.h>
 
+#include "engine/AudioSystem.h"
 #include "engine/Engine.h"
 #include "engine/RectTransform.h"
 #include "engine/sdl/Renderer.h"
 #include "engine/sdl/SceneDraw.h"
+#include "engine/sdl/SdlAudioDevice.h"
 
 namespace engine::sdl {
 
@@ -79,6 +81,10 @@ bool SdlBackend::Create(Engine& engine) {
         return false;
     }
     images = std::make_unique<ImageFiles>(settings.imageDirectory);
+    if (settings.sound) {
+        engine.GetSystem<AudioSystem>().SetDevice(std::make_unique<SdlAudioDevice>());
+        audioEngine = &engine;
+    }
     SDL_StopTextInput();  // on until a text field takes the focus
     textInput = false;
     UpdateScreen(engine);
@@ -86,6 +92,10 @@ bool SdlBackend::Create(Engine& engine) {
 }
 
 void SdlBackend::Shutdown() {
+    if (audioEngine != nullptr) {
+        audioEngine->GetSystem<AudioSystem>().SetDevice(nullptr);  // back to the silent device
+        audioEngine = nullptr;
+    }
     if (textInput) {
         SDL_StopTextInput();
         textInput = false;

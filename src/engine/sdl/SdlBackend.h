@@ -28,6 +28,7 @@ class SdlBackend : public Backend {
         DirectionalLight light;
         float notchInset = 0.0f;  // pixels cut off the top of the safe area, to try a phone's notch
         std::filesystem::path imageDirectory;  // where relative image names are found
+        bool sound = true;                     // install an SdlAudioDevice as the engine's audio device
     };
 
     SdlBackend() : SdlBackend(Settings{}) {}
@@ -63,6 +64,7 @@ class SdlBackend : public Backend {
     std::optional<Pixels> captured;  // the last drawn frame, read back when a capture was requested
     std::optional<int64_t> finger;   // the touch that drives the pointer
     bool textInput = false;
+    Engine* audioEngine = nullptr;  // the engine whose audio device this backend installed
     std::string composition;
 };
 

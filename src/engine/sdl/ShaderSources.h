@@ -81,30 +81,48 @@ layout(location = 0) in vec2 aCorner;
 uniform vec4 uRect;
 uniform vec2 uScreen;
 out vec2 vUv;
+out vec2 vPixel;
 void main() {
     vUv = aCorner;
     vec2 pixel = uRect.xy + aCorner * uRect.zw;
+    vPixel = pixel;
     gl_Position = vec4(pixel.x / uScreen.x * 2.0 - 1.0, 1.0 - pixel.y / uScreen.y * 2.0, 0.0, 1.0);
 }
 )";
 
-inline constexpr const char* OVERLAY_FRAGMENT = R"(
-in vec2 vUv;
-uniform sampler2D uTexture;
+// Three fragment programs, each only as costly as its items need: a software renderer pays for every
+// instruction on every pixel, and the overlay covers much of the screen.
+inline constexpr const char* OVERLAY_FLAT_FRAGMENT = R"(
 uniform vec4 uColor;
-uniform vec4 uRect;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    fragColor = uColor;
+}
+)";
+
+inline constexpr const char* OVERLAY_ROUNDED_FRAGMENT = R"(
+in vec2 vPixel;
+uniform vec4 uColor;
+uniform vec4 uShape;
 uniform float uRadius;
 layout(location = 0) out vec4 fragColor;
 void main() {
-    vec4 c = texture(uTexture, vUv) * uColor;
-    if (uRadius > 0.0) {
-        // Distance outside the rounded rectangle, in pixels; one pixel of smoothing at the edge.
-        vec2 halfSize = uRect.zw * 0.5;
-        vec2 q = abs(vUv * uRect.zw - halfSize) - (halfSize - vec2(uRadius));
-        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - uRadius;
-        c.a *= clamp(0.5 - d, 0.0, 1.0);
-    }
-    fragColor = c;
+    // Distance outside the rounded rectangle `uShape` (which the drawn quad may be a band of), in
+    // pixels; one pixel of smoothing at the edge.
+    vec2 halfSize = uShape.zw * 0.5;
+    vec2 q = abs(vPixel - uShape.xy - halfSize) - (halfSize - vec2(uRadius));
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - uRadius;
+    fragColor = vec4(uColor.rgb, uColor.a * clamp(0.5 - d, 0.0, 1.0));
+}
+)";
+
+inline constexpr const char* OVERLAY_TEXTURED_FRAGMENT = R"(
+in vec2 vUv;
+uniform sampler2D uTexture;
+uniform vec4 uColor;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    fragColor = texture(uTexture, vUv) * uColor;
 }
 )";
 

@@ -10,4 +10,7 @@ namespace engine::sdl {
 // setting elsewhere); none when SDL knows of none, so the caller falls back to the environment.
 std::optional<std::string> PreferredLanguage();
 
+// The device's language: SDL's preferred locales first, else the POSIX locale environment.
+std::optional<std::string> SystemLanguage();
+
 }  // namespace engine::sdl

@@ -45,13 +45,14 @@ Texture TextCache::Build(const TextKey& key) {
         width = std::max(width, s != nullptr ? s->w : 0);
     }
     const int lineSkip = TTF_FontLineSkip(font);
-    const int height = key.text.empty() ? 0 : lineSkip * int(lines.size());
+    // No line spacing after the last line, so the block centres on its glyphs.
+    const int height = key.text.empty() ? 0 : lineSkip * (int(lines.size()) - 1) + TTF_FontHeight(font);
     if (width == 0 || height == 0) {
         for (SDL_Surface* s : rendered) {
             SDL_FreeSurface(s);
         }
-        const uint32_t none = 0;
-        return Texture(1, 1, &none, 4);
+        const uint8_t none = 0;
+        return Texture::WhiteWithAlpha(1, 1, &none);
     }
     SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     if (canvas == nullptr) {
@@ -73,9 +74,16 @@ Texture TextCache::Build(const TextKey& key) {
         SDL_BlitSurface(s, nullptr, canvas, &at);
         SDL_FreeSurface(s);
     }
-    Texture texture(canvas->w, canvas->h, canvas->pixels, canvas->pitch);
+    // The glyphs are white: only their coverage (alpha) is kept.
+    std::vector<uint8_t> alpha(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const auto* row = static_cast<const uint8_t*>(canvas->pixels) + y * canvas->pitch;
+        for (int x = 0; x < width; ++x) {
+            alpha[size_t(y) * size_t(width) + size_t(x)] = row[x * 4 + 3];
+        }
+    }
     SDL_FreeSurface(canvas);
-    return texture;
+    return Texture::WhiteWithAlpha(width, height, alpha.data());
 }
 
 }  // namespace engine::sdl

@@ -105,6 +105,51 @@ TEST_F(RendererTest, JapaneseTextHasRealGlyphs) {
     EXPECT_NE(draw("日本語"), draw("てすと"));
 }
 
+// Text sits in its rectangle as aligned: left and top hug those edges, right and bottom the others,
+// centre and middle lie halfway between (the line box is centred, so two scripts line up alike).
+TEST_F(RendererTest, TextIsAlignedInItsRectangle) {
+    Window window(Options());
+    Renderer renderer;
+    const PixelRect box{100, 100, 300, 200};
+    // The ink's bounding box {min x, min y, max x, max y} of "Align" drawn with this alignment.
+    const auto ink = [&](HorizontalAlign h, VerticalAlign v) {
+        DrawList list;
+        list.clearColor = {0, 0, 0, 1};
+        OverlayItem item{.kind = OverlayItem::Kind::Text, .rect = box};
+        item.text = "Align";
+        item.fontSize = 40;
+        item.horizontal = h;
+        item.vertical = v;
+        list.overlay.push_back(item);
+        renderer.Draw(list, window.DrawableSize());
+        const Pixels p = ReadFramebuffer(window.DrawableSize());
+        glm::ivec4 b(10000, 10000, -1, -1);
+        for (int y = 0; y < p.height; ++y) {
+            for (int x = 0; x < p.width; ++x) {
+                if (p.At(x, y).r > 100) {
+                    b = {std::min(b.x, x), std::min(b.y, y), std::max(b.z, x), std::max(b.w, y)};
+                }
+            }
+        }
+        return b;
+    };
+    const glm::ivec4 left = ink(HorizontalAlign::Left, VerticalAlign::Top);
+    const glm::ivec4 center = ink(HorizontalAlign::Center, VerticalAlign::Middle);
+    const glm::ivec4 right = ink(HorizontalAlign::Right, VerticalAlign::Bottom);
+    for (const glm::ivec4& b : {left, center, right}) {
+        EXPECT_GE(b.x, box.x);
+        EXPECT_LE(b.z, box.x + box.width);
+        EXPECT_GE(b.y, box.y);
+        EXPECT_LE(b.w, box.y + box.height);
+    }
+    EXPECT_LT(left.x - box.x, 8.0f);
+    EXPECT_LT(box.x + box.width - right.z, 8.0f);
+    EXPECT_LT(left.y - box.y, 25.0f);
+    EXPECT_LT(box.y + box.height - right.w, 25.0f);
+    EXPECT_NEAR(center.x, (left.x + right.x) / 2, 1);
+    EXPECT_NEAR(center.y, (left.y + right.y) / 2, 1);
+}
+
 TEST_F(RendererTest, CapturedPngReadsBackTheSameOpaquePixels) {
     Window window(Options());
     Renderer renderer;
