@@ -16,7 +16,8 @@ const ImageData* ImageFiles::Get(const std::string& name) {
     if (failed.contains(name)) {
         return nullptr;
     }
-    const std::filesystem::path path = std::filesystem::path(name).is_absolute() ? name : directory / name;
+    const std::filesystem::path path =
+        std::filesystem::path(name).is_absolute() ? std::filesystem::path(name) : directory / name;
     SDL_Surface* raw = IMG_Load(path.c_str());
     SDL_Surface* rgba = raw != nullptr ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
     SDL_FreeSurface(raw);

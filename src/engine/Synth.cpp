@@ -1,6 +1,6 @@
 // The synthesizer and the stock clips. Loops are whole bars long and every note has died away by the
 // end, so the loop point never clicks.
-#include "engine/sdl/Synth.h"
+#include "engine/Synth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,11 +8,11 @@
 
 #include <glm/gtc/constants.hpp>
 
-namespace engine::sdl::synth {
+namespace engine::synth {
 
 namespace {
 
-constexpr int RATE = 44100;
+constexpr int RATE = SAMPLE_RATE;
 
 float Frequency(int midi) {
     return 440.0f * std::pow(2.0f, float(midi - 69) / 12.0f);
@@ -33,23 +33,10 @@ float Oscillator(Wave wave, float phase, uint32_t& noise) {
     return 0.0f;
 }
 
-void Normalize(Sound& s, float peak) {
-    float max = 0.0f;
-    for (float v : s.samples) {
-        max = std::max(max, std::abs(v));
-    }
-    if (max > 0.0f) {
-        for (float& v : s.samples) {
-            v *= peak / max;
-        }
-    }
-}
-
 }  // namespace
 
-void AddVoice(Sound& out, const std::vector<Note>& notes, float beatSeconds, Wave wave, float gain,
+void AddVoice(Buffer& out, const std::vector<Note>& notes, float beatSeconds, Wave wave, float gain,
               float decaySeconds) {
-    out.sampleRate = RATE;
     uint32_t noise = 12345u;
     size_t start = 0;
     for (const Note& n : notes) {
@@ -75,7 +62,24 @@ void AddVoice(Sound& out, const std::vector<Note>& notes, float beatSeconds, Wav
     }
 }
 
-Sound TitleMusic() {
+AudioClip ToClip(std::string name, Buffer buffer, float peak) {
+    float max = 0.0f;
+    for (float v : buffer.samples) {
+        max = std::max(max, std::abs(v));
+    }
+    const float scale = max > 0.0f ? peak / max : 0.0f;
+    AudioClip clip;
+    clip.name = std::move(name);
+    clip.sampleRate = RATE;
+    clip.channels = 1;
+    clip.samples.reserve(buffer.samples.size());
+    for (float v : buffer.samples) {
+        clip.samples.push_back(int16_t(std::lround(std::clamp(v * scale, -1.0f, 1.0f) * 32767.0f)));
+    }
+    return clip;
+}
+
+AudioClip TitleMusic() {
     // C major - A minor - F major - G major, arpeggiated, 84 beats per minute, four bars.
     const float beat = 60.0f / 84.0f;
     std::vector<Note> arpeggio;
@@ -88,15 +92,14 @@ Sound TitleMusic() {
     const std::vector<Note> bass = {{36, 4}, {33, 4}, {29, 4}, {31, 4}};
     const std::vector<Note> melody = {{76, 1.5f}, {74, 0.5f}, {72, 2}, {72, 1.5f}, {71, 0.5f}, {69, 2},
                                       {69, 1.5f}, {71, 0.5f}, {72, 2}, {74, 3},    {-1, 1}};
-    Sound s;
+    Buffer s;
     AddVoice(s, arpeggio, beat, Wave::Triangle, 0.25f, 0.6f);
     AddVoice(s, bass, beat, Wave::Sine, 0.4f, 2.5f);
     AddVoice(s, melody, beat, Wave::Sine, 0.3f, 1.2f);
-    Normalize(s, 0.5f);
-    return s;
+    return ToClip("TitleMusic", std::move(s), 0.5f);
 }
 
-Sound MatchMusic() {
+AudioClip MatchMusic() {
     // A minor riff at 132 beats per minute with a steady pulse, four bars.
     const float beat = 60.0f / 132.0f;
     std::vector<Note> bass;
@@ -112,22 +115,21 @@ Sound MatchMusic() {
     for (int i = 0; i < 32; ++i) {
         hats.push_back({i % 2 == 0 ? 100 : -1, 0.5f});
     }
-    Sound s;
+    Buffer s;
     AddVoice(s, bass, beat, Wave::Square, 0.2f, 0.25f);
     AddVoice(s, lead, beat, Wave::Triangle, 0.3f, 0.5f);
     AddVoice(s, hats, beat, Wave::Noise, 0.05f, 0.03f);
-    Normalize(s, 0.5f);
-    return s;
+    return ToClip("MatchMusic", std::move(s), 0.5f);
 }
 
-Sound Click() {
-    Sound s;
+AudioClip Click() {
+    Buffer s;
     AddVoice(s, {{96, 1}}, 0.04f, Wave::Sine, 0.6f, 0.012f);
-    return s;
+    return ToClip("Click", std::move(s), 0.6f);
 }
 
-Sound Attack() {
-    Sound s;
+AudioClip Attack() {
+    Buffer s;
     AddVoice(s, {{60, 1}}, 0.25f, Wave::Noise, 0.6f, 0.05f);
     // A falling tone under the burst: frequency from 220 Hz down to 55 Hz.
     const size_t length = size_t(0.3f * RATE);
@@ -140,8 +142,7 @@ Sound Attack() {
         const float release = std::min(float(length - i) / (0.01f * RATE), 1.0f);
         s.samples[i] += 0.7f * std::exp(-t / 0.12f) * release * std::sin(glm::two_pi<float>() * phase);
     }
-    Normalize(s, 0.7f);
-    return s;
+    return ToClip("Attack", std::move(s), 0.7f);
 }
 
-}  // namespace engine::sdl::synth
+}  // namespace engine::synth
