@@ -33,6 +33,9 @@ class AlphaBetaPlayerAI : public BasePlayerAI {
 
     const SearchStats& LastSearch() const { return lastSearch; }
 
+    // The leaf score of gameState for teamToBeEvaluated (larger is better); reads the state only.
+    static int32_t Evaluate(const rules::GameState& gameState, rules::Player::TEAM teamToBeEvaluated);
+
   private:
     static constexpr int32_t MIN = std::numeric_limits<int32_t>::min();
     static constexpr int32_t MAX = std::numeric_limits<int32_t>::max();
@@ -45,10 +48,6 @@ class AlphaBetaPlayerAI : public BasePlayerAI {
                                                                        rules::Player::TEAM teamToBeEvaluated,
                                                                        int32_t depth, int32_t alpha,
                                                                        int32_t beta);
-
-  public:
-    // The leaf score of gameState for teamToBeEvaluated (larger is better); public for tests.
-    static int32_t Evaluate(const rules::GameState& gameState, rules::Player::TEAM teamToBeEvaluated);
 };
 
 }  // namespace ai

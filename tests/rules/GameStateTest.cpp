@@ -147,6 +147,13 @@ TEST_F(QueryTest, MovesAndAttacks) {
          {1, 0},
          false,
          true},
+        {"active: adjacent own unit",
+         [](QueryTest& t) -> Player& {
+             return t.At({1, 1});
+         },
+         {0, 1},
+         false,
+         false},
         {"active: adjacent empty",
          [](QueryTest& t) -> Player& {
              return t.At({1, 1});

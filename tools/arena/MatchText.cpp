@@ -59,7 +59,8 @@ std::string BoardText(const rules::GameState& state) {
         text += fmt::format(" hand {}:", TeamName(team));
         for (const Player& p : state.Players) {
             if (p.Team == team && p.Status == Player::STATUS::HAND) {
-                text += " " + Short(p);
+                text += ' ';
+                text += Short(p);
             }
         }
         text += "\n";
