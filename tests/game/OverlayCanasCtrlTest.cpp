@@ -171,7 +171,7 @@ TEST_F(OverlayCanasCtrlTest, FadeTitleMenuTextsTouchesOnlyActiveTitleTexts) {
     backend.Step();
     EXPECT_EQ(Element("TitleMenu/Logo").GetBehaviour<engine::Text>()->color.a, 0.0f);
     EXPECT_EQ(Element("TitleMenu/Menu/SinglePlay/Text").GetBehaviour<engine::Text>()->color.a, 0.0f);
-    EXPECT_EQ(Element("TitleMenu/Sound/Mute/Icon").GetBehaviour<engine::Text>()->color.a, 0.55f);  // inactive
+    EXPECT_EQ(Element("TitleMenu/Sound/Mute/Cross").GetBehaviour<engine::Text>()->color.a, 1.0f);  // inactive
     EXPECT_EQ(Element("GameEnd/Result").GetBehaviour<engine::Text>()->color.a, 1.0f);  // other group
     ctrl->FadeTitleMenuTexts(1.0f, 0.5f);
     backend.StepSeconds(0.25);

@@ -127,16 +127,25 @@ SceneObject& Card(SceneObject& parent, std::string name, vec2 anchor, vec2 pos, 
     return object;
 }
 
-// A rounded push button with its label in the child "Text".
+vec4 Darker(vec4 color) {
+    return vec4(color.r * 0.62f, color.g * 0.62f, color.b * 0.62f, color.a);
+}
+
+// A rounded push button with its label in the child "Text": a face over a darker lip, so it reads
+// as raised.
 SceneObject& MakeButton(SceneObject& parent, std::string name, vec2 anchor, vec2 pos, vec2 size, vec4 color,
                         std::string label, float fontSize, const char* key = nullptr) {
+    const float radius = size.y * 0.5f > 22.0f ? 22.0f : size.y * 0.5f;
     auto& object = Element(parent, std::move(name), anchor, pos, size);
-    Fill(object, color, size.y * 0.5f > 22.0f ? 22.0f : size.y * 0.5f, true);
+    Fill(object, Darker(color), radius, true);
     object.AddBehaviour<engine::Button>();
-    // A lighter top half reads as a raised, glossy face.
-    auto& gloss = Element(object, "Gloss", TOP, vec2(0.0f, -3.0f), vec2(size.x - 12.0f, size.y * 0.42f));
-    Fill(gloss, vec4(1.0f, 1.0f, 1.0f, 0.10f), 16.0f);
+    auto& face = Stretched(object, "Face");
+    auto* rect = face.GetBehaviour<engine::RectTransform>();
+    rect->sizeDelta = vec2(0.0f, -5.0f);
+    rect->anchoredPosition = vec2(0.0f, 2.5f);
+    Fill(face, color, radius);
     auto& text = Stretched(object, "Text", 6.0f);
+    text.GetBehaviour<engine::RectTransform>()->anchoredPosition = vec2(0.0f, 2.5f);
     Write(text, std::move(label), fontSize, WHITE, TextAlignment::MiddleCenter, true);
     if (key)
         Localize(text, key);
@@ -206,19 +215,33 @@ void BuildDifficulty(SceneObject& menu) {
     Label(box, "Arrow", RIGHT, vec2(-14.0f, 0.0f), vec2(30.0f, 40.0f), "▼", 18.0f, MUTED);
 }
 
+// A loudspeaker drawn from rectangles (the fonts have no note sign): a magnet and a cone, then
+// sound waves when on, a red cross when off.
+void DrawSpeaker(SceneObject& face, bool on, vec4 color) {
+    Fill(Element(face, "Magnet", CENTER, vec2(-13.0f, 0.0f), vec2(9.0f, 14.0f)), color, 2.0f);
+    Fill(Element(face, "Cone", CENTER, vec2(-5.0f, 0.0f), vec2(8.0f, 26.0f)), color, 2.0f);
+    if (on) {
+        for (int i = 0; i < 3; ++i)
+            Fill(Element(face, "Wave" + std::to_string(i), CENTER,
+                         vec2(6.0f + 6.0f * static_cast<float>(i), 0.0f),
+                         vec2(3.5f, 8.0f + 7.0f * static_cast<float>(i))),
+                 color, 1.75f);
+    } else {
+        Label(face, "Cross", CENTER, vec2(12.0f, 1.0f), vec2(26.0f, 30.0f), "×", 30.0f, RED,
+              TextAlignment::MiddleCenter, true);
+    }
+}
+
 void BuildSound(SceneObject& menu) {
     auto& sound = Element(menu, "Sound", TOP_RIGHT, vec2(-18.0f, -18.0f), vec2(64.0f, 64.0f));
     Fill(sound, BORDER, 32.0f, true);
     sound.AddBehaviour<engine::Button>();
     auto& unmute = Stretched(sound, "Unmute", 2.0f);
     Fill(unmute, BLUE, 30.0f);
-    Write(Stretched(unmute, "Icon"), "♪", 34.0f, WHITE, TextAlignment::MiddleCenter, true);
+    DrawSpeaker(unmute, true, WHITE);
     auto& mute = Stretched(sound, "Mute", 2.0f);
     Fill(mute, CARD_LIGHT, 30.0f);
-    Write(Stretched(mute, "Icon"), "♪", 34.0f, vec4(MUTED.r, MUTED.g, MUTED.b, 0.55f),
-          TextAlignment::MiddleCenter, true);
-    // A red bar across the note: sound off.
-    Fill(Element(mute, "Slash", CENTER, vec2(0.0f, 0.0f), vec2(44.0f, 5.0f)), RED, 2.5f);
+    DrawSpeaker(mute, false, MUTED);
     mute.SetActive(false);
 }
 
@@ -404,8 +427,8 @@ void BuildGameEnd(SceneObject& root) {
     TableRow(table, "Row", vec2(0.0f, -42.0f), "Normal", CARD_LIGHT);
     MakeButton(end, "NextGame", CENTER, vec2(0.0f, -158.0f), vec2(420.0f, 82.0f), BLUE, "Next game", 32.0f,
                "NEXT_GAME");
-    MakeButton(end, "Home", CENTER, vec2(0.0f, -246.0f), vec2(420.0f, 66.0f), GREY_BUTTON, "Title", 26.0f,
-               "BACK_HOME");
+    MakeButton(end, "Home", CENTER, vec2(0.0f, -246.0f), vec2(420.0f, 66.0f), GREY_BUTTON, "Back to title",
+               26.0f, "BACK_HOME");
 }
 
 // --- Dialogs ---

@@ -1,0 +1,155 @@
+// tictactics-overlay-shots: draws the overlay's screens with the desktop backend and saves each as a
+// PNG, to look at the layout in both languages without playing (SDL_VIDEODRIVER=offscreen works).
+#include <fmt/core.h>
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/AudioSource.h"
+#include "engine/Engine.h"
+#include "engine/StringTables.h"
+#include "engine/Typewriter.h"
+#include "engine/sdl/SdlBackend.h"
+#include "game/Localization.h"
+#include "game/OverlayCanasCtrl.h"
+#include "game/scene/OverlayScene.h"
+#include "records/HistorySet.h"
+
+namespace {
+
+using game::OverlayCanasCtrl;
+using C = game::OverlayCanasCtrl;
+
+std::string Text(const char* key, std::vector<engine::FormatArg> args = {}) {
+    return game::Localization::GetLocalizedString("GameText", key, args).value_or("");
+}
+
+struct Shot {
+    const char* name;
+    const char* locale;
+    std::function<void(OverlayCanasCtrl&)> prepare;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Saves a PNG of each overlay screen in English and Japanese"};
+    std::string out = "overlay-shots";
+    std::string assets = TICTACTICS_ASSET_DIR;
+    app.add_option("--out", out, "Folder for the PNG files");
+    app.add_option("--assets", assets, "The assets folder (string tables)");
+    CLI11_PARSE(app, argc, argv);
+    std::filesystem::create_directories(out);
+
+    engine::Engine engine;
+    engine::sdl::SdlBackend backend;
+    if (!backend.Create(engine))
+        return 1;
+    engine::StringTables tables(std::filesystem::path(assets) / "locales");
+    tables.Initialize();
+    game::Localization::SetStringTables(&tables);
+    engine.CreateObject("Audio Source").AddBehaviour<engine::AudioSource>();
+    auto overlay = game::BuildOverlay(engine);
+    auto& ctrl = *overlay.overlayCanvasCtrl;
+
+    records::HistorySet histories({"Normal", "Very Hard", "Nightmare", "Multi Play"});
+    histories["Normal"].SetWin(12);
+    histories["Normal"].SetLose(3);
+    histories["Very Hard"].SetWin(4);
+    histories["Very Hard"].SetLose(2);
+    histories["Multi Play"].SetWin(1234);
+    histories["Multi Play"].SetLose(987);
+
+    auto title = [&](OverlayCanasCtrl& c) {
+        c.SetLv(1);
+        c.SetNickname("Alice");
+        c.SetRating(1532);
+        c.SetUnmute(true);
+        c.SetMultiPlayNotice(true);
+        c.TransitCanvasGroup(C::CANVAS_GROUP_ALL, C::CANVAS_GROUP_TITLE_MENU);
+    };
+    auto battle = [&](OverlayCanasCtrl& c) {
+        c.TransitCanvasGroup(C::CANVAS_GROUP_ALL, C::CANVAS_GROUP_BATTLE_INFO);
+        c.ShowNicknames("Alice", "Bob");
+        c.ShowRatings("1532", "1498");
+        c.ShowTime(rules::Player::TEAM::PLAYER, 13.4f, 20.0f);
+        c.ShowTime(rules::Player::TEAM::ENEMY, 20.0f, 20.0f);
+    };
+    const std::vector<Shot> shots{
+        {"title_en", "en", title},
+        {"title_ja", "ja", title},
+        {"history_en", "en",
+         [&](OverlayCanasCtrl& c) {
+             c.ShowHistory(histories);
+             c.TransitCanvasGroup(C::CANVAS_GROUP_ALL, C::CANVAS_GROUP_HISTORY);
+         }},
+        {"battle_en", "en", battle},
+        {"battle_single_ja", "ja",
+         [&](OverlayCanasCtrl& c) {
+             c.TransitCanvasGroup(C::CANVAS_GROUP_ALL, C::CANVAS_GROUP_BATTLE_INFO);
+             c.ShowNicknames("Alice", "AI (VH)");
+             c.ShowRatings(std::nullopt, std::nullopt);
+             c.ShowTime(rules::Player::TEAM::PLAYER, std::nullopt, std::nullopt);
+             c.ShowTime(rules::Player::TEAM::ENEMY, std::nullopt, std::nullopt);
+         }},
+        {"result_en", "en",
+         [&](OverlayCanasCtrl& c) {
+             battle(c);
+             c.ShowGameEnd(Text("WIN"), Text("RESULT_WIN_THREE_MARKS"), "Very Hard", histories["Very Hard"]);
+             c.TransitCanvasGroup(std::nullopt, C::CANVAS_GROUP_GAME_END);
+         }},
+        {"result_ja", "ja",
+         [&](OverlayCanasCtrl& c) {
+             battle(c);
+             c.ShowGameEnd(Text("LOSE"), Text("RESULT_LOSE_NUM_OF_UNITS"), "Multi Play",
+                           histories["Multi Play"]);
+             c.TransitCanvasGroup(std::nullopt, C::CANVAS_GROUP_GAME_END);
+         }},
+        {"dialog_exit_en", "en",
+         [&](OverlayCanasCtrl& c) {
+             battle(c);
+             c.SetTextOn2ButtonDialog(
+                 Text("EXIT_DETAIL"), Text("CANCEL"), [] {}, Text("EXIT"), [] {});
+             c.TransitCanvasGroup(std::nullopt, C::CANVAS_GROUP_2BUTTON_DIALOG);
+         }},
+        {"dialog_notice_ja", "ja",
+         [&](OverlayCanasCtrl& c) {
+             title(c);
+             c.SetTextOn1ButtonDialog(Text("MULTI_PLAY_NOTIFIACATION_DETAIL"), Text("CLOSE"), [] {});
+             c.TransitCanvasGroup(C::CANVAS_GROUP_TITLE_MENU, C::CANVAS_GROUP_1BUTTON_DIALOG);
+         }},
+        {"tutorial_en", "en",
+         [&](OverlayCanasCtrl& c) {
+             c.TransitCanvasGroup(C::CANVAS_GROUP_ALL, C::CANVAS_GROUP_TUTORIAL);
+             auto* typewriter =
+                 overlay.root->Find(game::OverlayPaths::TUTORIAL_TEXT)->GetBehaviour<engine::Typewriter>();
+             typewriter->SetText(Text("TUTORIAL_4"));
+             typewriter->ShowAll();
+         }},
+        {"tutorial_ja", "ja",
+         [&](OverlayCanasCtrl& c) {
+             c.TransitCanvasGroup(C::CANVAS_GROUP_ALL, C::CANVAS_GROUP_TUTORIAL);
+             auto* typewriter =
+                 overlay.root->Find(game::OverlayPaths::TUTORIAL_TEXT)->GetBehaviour<engine::Typewriter>();
+             typewriter->SetText(Text("TUTORIAL_1"));
+             typewriter->ShowAll();
+         }},
+    };
+
+    for (const auto& shot : shots) {
+        tables.SetSelectedLocale(shot.locale);
+        shot.prepare(ctrl);
+        for (int i = 0; i < 45; ++i)  // past the 0.5 s fades
+            engine.RunFrame(backend, 1.0f / 60.0f);
+        const std::string path = (std::filesystem::path(out) / (std::string(shot.name) + ".png")).string();
+        engine.RequestCapture(path);
+        engine.RunFrame(backend, 1.0f / 60.0f);
+        fmt::print("{}\n", path);
+    }
+    game::Localization::SetStringTables(nullptr);
+    return 0;
+}
