@@ -134,8 +134,8 @@ vec4 Darker(vec4 color) {
 // A rounded push button with its label in the child "Text": a face over a darker lip, so it reads
 // as raised.
 SceneObject& MakeButton(SceneObject& parent, std::string name, vec2 anchor, vec2 pos, vec2 size, vec4 color,
-                        std::string label, float fontSize, const char* key = nullptr) {
-    const float radius = size.y * 0.5f > 22.0f ? 22.0f : size.y * 0.5f;
+                        std::string label, float fontSize, const char* key = nullptr, bool round = false) {
+    const float radius = round || size.y * 0.5f < 22.0f ? size.y * 0.5f : 22.0f;
     auto& object = Element(parent, std::move(name), anchor, pos, size);
     Fill(object, Darker(color), radius, true);
     object.AddBehaviour<engine::Button>();
@@ -264,9 +264,8 @@ void BuildMenu(SceneObject& menu) {
     Localize(Label(notice, "Label", LEFT, vec2(50.0f, 0.0f), vec2(360.0f, 48.0f),
                    "Tell me when players are online", 20.0f, MUTED, TextAlignment::MiddleLeft),
              "MULTI_PLAY_NOTIFICATION");
-    auto& info = MakeButton(menu, "MultiPlayNoticeInfo", TOP, vec2(208.0f, -758.0f), vec2(44.0f, 44.0f),
-                            GREY_BUTTON, "?", 24.0f);
-    info.GetBehaviour<engine::Image>()->cornerRadius = 22.0f;
+    MakeButton(menu, "MultiPlayNoticeInfo", TOP, vec2(208.0f, -758.0f), vec2(44.0f, 44.0f), GREY_BUTTON, "?",
+               24.0f, nullptr, true);
 
     auto& sub = Element(menu, "SubMenu", TOP, vec2(0.0f, -834.0f), vec2(470.0f, 68.0f));
     const float width = 150.0f;
@@ -419,9 +418,9 @@ void BuildGameEnd(SceneObject& root) {
     auto& end = Group(root, OverlayCanasCtrl::CANVAS_GROUP_GAME_END, false);
     Fill(Stretched(end, "Backdrop"), vec4(0.0f, 0.0f, 0.0f, 0.42f), 0.0f, true);
     Card(end, "Card", CENTER, vec2(0.0f, 0.0f), vec2(480.0f, 590.0f), CARD, GOLD, 26.0f);
-    Label(end, "Result", CENTER, vec2(0.0f, 190.0f), vec2(440.0f, 130.0f), "WIN", 112.0f, GOLD,
+    Label(end, "Result", CENTER, vec2(0.0f, 200.0f), vec2(440.0f, 130.0f), "WIN", 112.0f, GOLD,
           TextAlignment::MiddleCenter, true);
-    Label(end, "Detail", CENTER, vec2(0.0f, 82.0f), vec2(420.0f, 88.0f), "", 24.0f, WHITE);
+    Label(end, "Detail", CENTER, vec2(0.0f, 76.0f), vec2(420.0f, 80.0f), "", 24.0f, WHITE);
     auto& table = Element(end, "Table", CENTER, vec2(0.0f, -40.0f), vec2(440.0f, 110.0f));
     TableHeader(table, vec2(0.0f, 0.0f), "RECORD", "Record");
     TableRow(table, "Row", vec2(0.0f, -42.0f), "Normal", CARD_LIGHT);
