@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/AudioSource.h"
+#include "engine/Dropdown.h"
 #include "engine/Engine.h"
 #include "engine/StringTables.h"
 #include "engine/Typewriter.h"
@@ -42,11 +43,15 @@ int main(int argc, char** argv) {
     std::string assets = TICTACTICS_ASSET_DIR;
     app.add_option("--out", out, "Folder for the PNG files");
     app.add_option("--assets", assets, "The assets folder (string tables)");
+    engine::sdl::SdlBackend::Settings settings;
+    app.add_option("--width", settings.window.width, "Window width in pixels");
+    app.add_option("--height", settings.window.height, "Window height in pixels");
+    app.add_option("--notch", settings.notchInset, "Pixels of a simulated notch at the top");
     CLI11_PARSE(app, argc, argv);
     std::filesystem::create_directories(out);
 
     engine::Engine engine;
-    engine::sdl::SdlBackend backend;
+    engine::sdl::SdlBackend backend(settings);
     if (!backend.Create(engine))
         return 1;
     engine::StringTables tables(std::filesystem::path(assets) / "locales");
@@ -82,6 +87,11 @@ int main(int argc, char** argv) {
     const std::vector<Shot> shots{
         {"title_en", "en", title},
         {"title_ja", "ja", title},
+        {"title_level_list_en", "en",
+         [&](OverlayCanasCtrl& c) {
+             title(c);
+             overlay.root->Find(game::OverlayPaths::LEVEL)->GetBehaviour<engine::Dropdown>()->Show();
+         }},
         {"history_en", "en",
          [&](OverlayCanasCtrl& c) {
              c.ShowHistory(histories);
@@ -141,6 +151,7 @@ int main(int argc, char** argv) {
     };
 
     for (const auto& shot : shots) {
+        overlay.root->Find(game::OverlayPaths::LEVEL)->GetBehaviour<engine::Dropdown>()->Hide();
         tables.SetSelectedLocale(shot.locale);
         shot.prepare(ctrl);
         for (int i = 0; i < 45; ++i)  // past the 0.5 s fades

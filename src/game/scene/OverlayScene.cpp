@@ -26,6 +26,7 @@
 #include "engine/Typewriter.h"
 #include "game/LocalizedText.h"
 #include "game/OverlayCanasCtrl.h"
+#include "game/scene/DropdownListStyle.h"
 
 namespace game {
 
@@ -210,6 +211,7 @@ void BuildDifficulty(SceneObject& menu) {
     Fill(Stretched(box, "Face", 2.0f), CARD_LIGHT, 12.0f);
     auto* dropdown = box.AddBehaviour<engine::Dropdown>();
     dropdown->itemHeight = 56.0f;
+    box.AddBehaviour<DropdownListStyle>();
     dropdown->SetOptions({LEVEL_NAMES.begin(), LEVEL_NAMES.end()});
     Write(Stretched(box, "Label", 16.0f), LEVEL_NAMES[0], 24.0f, WHITE, TextAlignment::MiddleLeft, true);
     Label(box, "Arrow", RIGHT, vec2(-14.0f, 0.0f), vec2(30.0f, 40.0f), "▼", 18.0f, MUTED);
