@@ -8,6 +8,7 @@
 #include "OverlayFixture.h"
 #include "engine/Button.h"
 #include "engine/Dropdown.h"
+#include "engine/Image.h"
 #include "engine/InputField.h"
 #include "engine/RectTransform.h"
 #include "engine/Slider.h"
@@ -344,6 +345,26 @@ TEST_F(OverlayCanasCtrlTest, HistoryBackButtonReturnsToTheTitleByPointer) {
     backend.Click(rect.Center());
     backend.StepSeconds(0.6);
     EXPECT_EQ(ShownGroups(*this), (std::set<std::string_view>{C::CANVAS_GROUP_TITLE_MENU}));
+}
+
+TEST_F(OverlayCanasCtrlTest, TheRestyledLevelListStillSelectsByPointer) {
+    auto* dropdown = Element(std::string(OverlayPaths::LEVEL)).GetBehaviour<engine::Dropdown>();
+    int chosen = -1;
+    dropdown->onValueChanged.AddListener([&](int value) { chosen = value; });
+    backend.Click(Element(std::string(OverlayPaths::LEVEL))
+                      .GetBehaviour<engine::RectTransform>()
+                      ->ScreenRect()
+                      .Center());
+    backend.Step();
+    ASSERT_TRUE(dropdown->IsExpanded());
+    auto* list = scene.root->FindChild("Dropdown List");
+    ASSERT_NE(list, nullptr);
+    EXPECT_LT(list->GetBehaviour<engine::Image>()->color.r, 0.5f);  // dark, like the rest of the overlay
+    auto* last = list->GetChild(2);  // "Nightmare": not selected, so drawn transparent
+    backend.Click(last->GetBehaviour<engine::RectTransform>()->ScreenRect().Center());
+    backend.Step();
+    EXPECT_EQ(chosen, 2);
+    EXPECT_FALSE(dropdown->IsExpanded());
 }
 
 class NotchedOverlayTest : public OverlayFixture {
