@@ -2,11 +2,14 @@
 // filling, the panels' number and time formats, and the safe-area shift.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "OverlayFixture.h"
 #include "engine/Button.h"
+#include "engine/Canvas.h"
 #include "engine/Dropdown.h"
 #include "engine/Image.h"
 #include "engine/InputField.h"
@@ -365,6 +368,18 @@ TEST_F(OverlayCanasCtrlTest, TheRestyledLevelListStillSelectsByPointer) {
     backend.Step();
     EXPECT_EQ(chosen, 2);
     EXPECT_FALSE(dropdown->IsExpanded());
+}
+
+TEST_F(OverlayCanasCtrlTest, TheWholeReferenceLayoutFitsEveryWindowShape) {
+    for (auto [width, height] : {std::pair{540, 960}, {1080, 2400}, {720, 960}, {1080, 1920}, {1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        engine.GetScreen().SetSize(width, height);
+        backend.Step();
+        const auto rect = scene.root->GetBehaviour<engine::Canvas>()->CanvasRect();
+        EXPECT_GE(rect.width, 540.0f - 0.01f);
+        EXPECT_GE(rect.height, 960.0f - 0.01f);
+        EXPECT_TRUE(std::abs(rect.width - 540.0f) < 0.01f || std::abs(rect.height - 960.0f) < 0.01f);
+    }
 }
 
 class NotchedOverlayTest : public OverlayFixture {

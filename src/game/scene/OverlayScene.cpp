@@ -26,6 +26,7 @@
 #include "engine/Typewriter.h"
 #include "game/LocalizedText.h"
 #include "game/OverlayCanasCtrl.h"
+#include "game/scene/CanvasFit.h"
 #include "game/scene/DropdownListStyle.h"
 
 namespace game {
@@ -279,6 +280,18 @@ void BuildMenu(SceneObject& menu) {
                "LICENSE");
 }
 
+// The title menu is laid out from the top of the 960-unit reference screen; on a taller screen the
+// whole column stays centred, so its elements hang from the middle instead of from the top.
+void CentreColumn(SceneObject& menu) {
+    for (auto* child : menu.Children()) {
+        auto* rect = child->GetBehaviour<engine::RectTransform>();
+        if (rect == nullptr || rect->anchorMin != TOP || rect->anchorMax != TOP)
+            continue;
+        rect->anchorMin = rect->anchorMax = CENTER;
+        rect->anchoredPosition.y += 480.0f;
+    }
+}
+
 void BuildTitleMenu(SceneObject& root) {
     auto& menu = Group(root, OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU, true);
     Fill(Stretched(menu, "Backdrop"), BACKDROP, 0.0f, true);
@@ -294,6 +307,7 @@ void BuildTitleMenu(SceneObject& root) {
     BuildProfile(menu);
     BuildDifficulty(menu);
     BuildMenu(menu);
+    CentreColumn(menu);
 }
 
 // --- Win/loss tables ---
@@ -454,7 +468,7 @@ OverlayScene BuildOverlay(engine::Engine& engine, std::shared_ptr<const engine::
     auto& root = engine.CreateObject(std::string(OverlayPaths::ROOT_NAME));
     auto* canvas = root.AddBehaviour<engine::Canvas>();
     canvas->referenceResolution = vec2(540.0f, 960.0f);
-    canvas->matchWidthOrHeight = 0.5f;
+    root.AddBehaviour<CanvasFit>();
     canvas->sortOrder = 10;
     root.AddBehaviour<engine::RectTransform>()->Stretch();
     auto* ctrl = root.AddBehaviour<OverlayCanasCtrl>();
