@@ -9,6 +9,7 @@
 
 #include "Match.h"
 #include "MatchPrinter.h"
+#include "Preview.h"
 #include "Version.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +20,22 @@ int main(int argc, char** argv) {
     app.add_flag("--selfplay", selfplay,
                  "Show one computer-vs-computer match (depth 3 against depth 1) in text");
     app.add_option("--seed", seed, "Seed of the match (default: random)");
+    bool preview = false;
+    std::optional<std::string> screenshots;
+    app.add_flag("--preview", preview,
+                 "Show the title menu, then the board, the units' animations, highlights and effects");
+    app.add_option("--screenshots", screenshots,
+                   "With --preview: write a PNG per step to this folder, then end");
     CLI11_PARSE(app, argc, argv);
+
+    if (preview) {
+        app::PreviewOptions options;
+        options.assets = TICTACTICS_ASSET_DIR;
+        if (screenshots) {
+            options.screenshots = *screenshots;
+        }
+        return app::RunPreview(options);
+    }
 
     if (!selfplay) {
         fmt::print("tictactics {}\n", TICTACTICS_VERSION);

@@ -29,13 +29,6 @@ constexpr float SCALE_TWEEN_SECONDS = 0.5f;
 constexpr glm::vec3 DIZZY_POSITION{0.0f, 1.5f, 0.0f};
 constexpr float BRIGHT = 2.0f;
 constexpr float NOT_BRIGHT = 1.0f;
-
-// A wait of game time (Delay has no constructor from a duration).
-engine::Delay Wait(std::chrono::milliseconds duration) {
-    engine::Delay delay;
-    delay.duration = duration;
-    return delay;
-}
 }  // namespace
 
 const std::vector<AnimationName>& PlayerCtrl::ANIMATION_BOOLS() {
@@ -185,7 +178,7 @@ engine::Task<> PlayerCtrl::Attack(PlayerCtrl& opponentPlayerCtrl) {
     // The victim may be destroyed meanwhile (a new match): every use checks it is still there.
     const engine::Ref<PlayerCtrl> victim{&opponentPlayerCtrl};
     SetAnimation(AnimationName::Attack);
-    co_await Wait(300ms);
+    co_await engine::Delay{300ms};
     if (audioSource && attackAudioClip) {
         audioSource->PlayOneShot(attackAudioClip);
     }
@@ -200,13 +193,13 @@ engine::Task<> PlayerCtrl::Attack(PlayerCtrl& opponentPlayerCtrl) {
     if (victim && victim->Player().Hp <= 0) {
         victim->SetAnimation(AnimationName::Die);
         while (animator && animator->GetCurrentAnimatorStateInfo(0).normalizedTime < 1.0f) {
-            co_await Wait(100ms);
+            co_await engine::Delay{100ms};
         }
-        co_await Wait(1000ms);
+        co_await engine::Delay{1000ms};
     } else if (victim) {
         victim->SetAnimation(AnimationName::GetHit);
     }
-    co_await Wait(500ms);
+    co_await engine::Delay{500ms};
     if (victim && victim->hpBarSlider) {
         victim->hpBarSlider->SetValue(static_cast<float>(victim->Player().Hp));
     }

@@ -1,0 +1,66 @@
+// MainScene: the order matters only for the overlay, whose controller takes the audio source it finds.
+#include "game/scene/MainScene.h"
+
+#include <memory>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/AudioSource.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/Synth.h"
+#include "game/scene/BoardScene.h"
+#include "game/scene/EffectsScene.h"
+#include "game/scene/RosterScene.h"
+
+namespace game::scene {
+
+namespace {
+
+engine::Camera& BuildCamera(engine::Engine& engine) {
+    engine::SceneObject& object = engine.CreateObject("Main Camera");
+    const glm::vec3 position{0.0f, CAMERA_HEIGHT, CAMERA_BACK};
+    // Aimed a little in front of the board's centre, so both hand rows fit on a portrait screen.
+    const glm::vec3 target{0.0f, 0.0f, 0.35f};
+    object.SetPosition(position);
+    // Left-handed world: the camera looks along its +Z.
+    object.SetRotation(glm::quatLookAtLH(glm::normalize(target - position), glm::vec3{0.0f, 1.0f, 0.0f}));
+    auto* camera = object.AddBehaviour<engine::Camera>();
+    camera->fieldOfView = CAMERA_FIELD_OF_VIEW;
+    camera->backgroundColor = {0.11f, 0.16f, 0.2f, 1.0f};
+    return *camera;
+}
+
+engine::SceneObject& BuildLight(engine::Engine& engine) {
+    // The renderer lights the scene from one direction, this object's forward axis: from behind the
+    // camera's left, so the faces turned to the player are lit.
+    engine::SceneObject& light = engine.CreateObject("Directional Light");
+    light.SetRotation(
+        glm::quatLookAtLH(glm::normalize(glm::vec3{0.45f, -1.0f, 0.55f}), glm::vec3{0.0f, 1.0f, 0.0f}));
+    return light;
+}
+
+}  // namespace
+
+MainScene BuildMainScene(engine::Engine& engine) {
+    MainScene scene;
+    scene.camera = &BuildCamera(engine);
+    scene.light = &BuildLight(engine);
+    engine::SceneObject& audio = engine.CreateObject("Audio Source");
+    scene.audioSource = audio.AddBehaviour<engine::AudioSource>();
+    scene.audioSource->loop = true;
+
+    BuildEnvironment(engine);
+    scene.gridGroupCtrl = &BuildBoard(engine);
+    const EffectsContent effects = BuildEffects(engine);
+    scene.effectGroupCtrl = effects.effectGroupCtrl;
+    RosterContent roster;
+    roster.attackEffect = effects.attackEffect;
+    roster.audioSource = scene.audioSource;
+    roster.attackAudioClip = std::make_shared<const engine::AudioClip>(engine::synth::Attack());
+    scene.playerGroupCtrl = &BuildRoster(engine, roster);
+    scene.overlay = BuildOverlay(engine, std::make_shared<const engine::AudioClip>(engine::synth::Click()));
+    return scene;
+}
+
+}  // namespace game::scene

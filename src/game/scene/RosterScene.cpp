@@ -1,0 +1,138 @@
+// Roster content: unit templates built from the procedural models and clips, and the part templates.
+#include "game/scene/RosterScene.h"
+
+#include <glm/gtc/constants.hpp>
+
+#include "engine/Animator.h"
+#include "engine/Collider.h"
+#include "engine/Image.h"
+#include "engine/Mesh.h"
+#include "engine/MeshRenderer.h"
+#include "engine/Slider.h"
+#include "game/DragDrop3D.h"
+#include "game/LookAtCamera.h"
+#include "game/PlayerCtrl.h"
+#include "game/scene/HPBarView.h"
+#include "game/scene/SceneParts.h"
+#include "game/scene/UnitAnimations.h"
+#include "game/scene/UnitModels.h"
+#include "rules/Const.h"
+
+namespace game::scene {
+
+using engine::Mesh;
+using TEAM = rules::Player::TEAM;
+using TYPE = rules::Player::TYPE;
+
+namespace {
+
+constexpr float BAR_WIDTH = 1.0f;
+constexpr float BAR_HEIGHT = 0.15f;
+
+void AddUnitTemplate(engine::SceneObject& roster, TEAM team, TYPE type, const RosterContent& content) {
+    const rules::Player sample{team, type};
+    engine::SceneObject& unit = roster.CreateChild(PlayerCtrl::GetObjectName(sample));
+    unit.SetActive(false);
+    engine::SceneObject& model = unit.CreateChild("Model");
+    BuildUnitModel(model, type, team);
+    unit.AddBehaviour<engine::Animator>(BuildUnitController(type, team));
+    auto collider = std::make_unique<engine::BoxCollider>();
+    collider->center = {0.0f, 0.7f, 0.0f};
+    collider->size = {1.4f, 1.5f, 1.4f};
+    unit.AddBehaviour(std::move(collider));
+    auto view = std::make_unique<PlayerCtrl>();
+    view->attackEffect = content.attackEffect;
+    view->audioSource = content.audioSource;
+    view->attackAudioClip = content.attackAudioClip;
+    unit.AddBehaviour(std::move(view));
+    if (team == TEAM::PLAYER) {
+        // Only the player's own units can ever be picked up.
+        auto drag = std::make_unique<DragDrop3D>();
+        drag->useFixedYAxis = true;
+        drag->FixedY = DRAG_PLANE_HEIGHT;
+        unit.AddBehaviour(std::move(drag));
+    }
+}
+
+void AddHPBarTemplate(engine::SceneObject& roster) {
+    engine::SceneObject& canvas = roster.CreateChild("HPBarCanvas");
+    canvas.SetActive(false);
+    canvas.SetLocalPosition({0.0f, 1.8f, 0.0f});
+    canvas.AddBehaviour<LookAtCamera>();
+    engine::SceneObject& bar = canvas.CreateChild("HPBar");
+    auto slider = std::make_unique<engine::Slider>();
+    slider->interactable = false;
+    slider->wholeNumbers = true;
+    bar.AddBehaviour(std::move(slider));
+    auto view = std::make_unique<HPBarView>();
+    view->width = BAR_WIDTH;
+    bar.AddBehaviour(std::move(view));
+    AddPart(bar, "Frame", FacingQuad({BAR_WIDTH + 0.1f, BAR_HEIGHT + 0.1f}, Rgb(20, 22, 30)),
+            {0.0f, 0.0f, 0.01f});
+    AddPart(bar, "Background", FacingQuad({BAR_WIDTH, BAR_HEIGHT}, Rgb(70, 70, 80)), glm::vec3{0.0f});
+    engine::SceneObject& area = bar.CreateChild("Fill Area");
+    engine::SceneObject& fill =
+        AddPart(area, "Fill", FacingQuad({BAR_WIDTH, BAR_HEIGHT}, glm::vec4{1.0f}), {0.0f, 0.0f, -0.01f});
+    fill.AddBehaviour<engine::Image>();
+    // Notches between the hit points.
+    for (int i = 1; i < rules::Const::MAX_HP; ++i) {
+        const float x = -BAR_WIDTH * 0.5f + BAR_WIDTH * static_cast<float>(i) / rules::Const::MAX_HP;
+        AddPart(bar, "Notch", FacingQuad({0.035f, BAR_HEIGHT}, Rgb(20, 22, 30)), {x, 0.0f, -0.02f});
+    }
+}
+
+void AddDizzyTemplate(engine::SceneObject& roster) {
+    engine::SceneObject& dizzy = roster.CreateChild("Dizzy");
+    dizzy.SetActive(false);
+    engine::SceneObject& stars = AddPivot(dizzy, "Stars", glm::vec3{0.0f}, {8.0f, 0.0f, 0.0f});
+    for (int i = 0; i < 3; ++i) {
+        const float a = glm::two_pi<float>() * static_cast<float>(i) / 3.0f;
+        AddPart(stars, "Star", Star(0.16f, 0.07f, 0.04f, Rgb(255, 222, 60)),
+                {0.45f * std::cos(a), 0.0f, 0.45f * std::sin(a)}, {0.0f, -glm::degrees(a), 0.0f});
+    }
+    engine::AnimationClip spin;
+    spin.name = "Spin";
+    spin.length = 1.0f;
+    spin.tracks.push_back({"Stars",
+                           engine::AnimationTrack::Property::Rotation,
+                           {{0.0f, glm::vec3{8.0f, 0.0f, 0.0f}}, {1.0f, glm::vec3{8.0f, 360.0f, 0.0f}}}});
+    dizzy.AddBehaviour<engine::Animator>(BuildLoopController(std::move(spin)));
+}
+
+void AddSelectionTemplate(engine::SceneObject& roster) {
+    engine::SceneObject& selection = roster.CreateChild("SimpleCircleCyber");
+    selection.SetActive(false);
+    engine::SceneObject& ring = AddPivot(selection, "Ring", {0.0f, 0.04f, 0.0f});
+    const glm::vec4 cyber = Rgb(255, 80, 200);
+    AddPart(ring, "Inner", Ring(0.62f, 0.74f, 48, cyber), glm::vec3{0.0f});
+    auto& glow = AddPart(ring, "Glow", Ring(0.74f, 0.9f, 48, cyber), {0.0f, -0.005f, 0.0f});
+    auto* renderer = glow.GetBehaviour<engine::MeshRenderer>();
+    renderer->material.transparent = true;
+    renderer->material.color.a = 0.35f;
+    engine::AnimationClip pulse;
+    pulse.name = "Pulse";
+    pulse.length = 1.0f;
+    pulse.tracks.push_back(
+        {"Ring",
+         engine::AnimationTrack::Property::Scale,
+         {{0.0f, glm::vec3{1.0f}}, {0.5f, glm::vec3{1.1f, 1.0f, 1.1f}}, {1.0f, glm::vec3{1.0f}}}});
+    selection.AddBehaviour<engine::Animator>(BuildLoopController(std::move(pulse)));
+}
+
+}  // namespace
+
+PlayerGroupCtrl& BuildRoster(engine::Engine& engine, const RosterContent& content) {
+    engine::SceneObject& roster = engine.CreateObject("Players");
+    auto* group = roster.AddBehaviour<PlayerGroupCtrl>();
+    for (const TEAM team : {TEAM::PLAYER, TEAM::ENEMY}) {
+        for (const TYPE type : {TYPE::SLIME, TYPE::SKELTON, TYPE::MAGE}) {
+            AddUnitTemplate(roster, team, type, content);
+        }
+    }
+    AddHPBarTemplate(roster);
+    AddDizzyTemplate(roster);
+    AddSelectionTemplate(roster);
+    return *group;
+}
+
+}  // namespace game::scene
