@@ -32,7 +32,7 @@ Engine::Engine(unsigned workerThreads)
 }
 
 Engine::~Engine() {
-    workers_.reset();  // joins: no job can post a resumption from now on
+    workers_->Shutdown();  // joins: no job can post a resumption from now on
     routines_->Shutdown();
     tasks_->Shutdown();
     // Tear the scene down with its calls, roots in reverse order of creation.
