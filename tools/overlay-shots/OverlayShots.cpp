@@ -1,5 +1,6 @@
-// tictactics-overlay-shots: draws the overlay's screens with the desktop backend and saves each as a
-// PNG, to look at the layout in both languages without playing (SDL_VIDEODRIVER=offscreen works).
+// tictactics-overlay-shots: draws the overlay's screens over the game's scene (the board with a fresh
+// match's units in their hands) with the desktop backend and saves each as a PNG, to look at the
+// layout in both languages without playing (SDL_VIDEODRIVER=offscreen works).
 #include <fmt/core.h>
 #include <CLI/CLI.hpp>
 
@@ -15,10 +16,18 @@
 #include "engine/StringTables.h"
 #include "engine/Typewriter.h"
 #include "engine/sdl/SdlBackend.h"
+#include "game/EffectGroupCtrl.h"
+#include "game/GridGroupCtrl.h"
 #include "game/Localization.h"
 #include "game/OverlayCanasCtrl.h"
+#include "game/PlayerCtrl.h"
+#include "game/PlayerGroupCtrl.h"
+#include "game/scene/MainScene.h"
 #include "game/scene/OverlayScene.h"
 #include "records/HistorySet.h"
+#include "rules/Const.h"
+#include "rules/GameState.h"
+#include "rules/Random.h"
 
 namespace {
 
@@ -33,6 +42,7 @@ struct Shot {
     const char* name;
     const char* locale;
     std::function<void(OverlayCanasCtrl&)> prepare;
+    std::optional<std::string_view> effect = std::nullopt;
 };
 
 }  // namespace
@@ -51,14 +61,24 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out);
 
     engine::Engine engine;
-    engine::sdl::SdlBackend backend(settings);
-    if (!backend.Create(engine))
-        return 1;
     engine::StringTables tables(std::filesystem::path(assets) / "locales");
     tables.Initialize();
     game::Localization::SetStringTables(&tables);
-    engine.CreateObject("Audio Source").AddBehaviour<engine::AudioSource>();
-    auto overlay = game::BuildOverlay(engine);
+    auto scene = game::scene::BuildMainScene(engine);
+    settings.light.direction = scene.light->Forward();
+    engine::sdl::SdlBackend backend(settings);
+    if (!backend.Create(engine))
+        return 1;
+    scene.gridGroupCtrl->InitGrids(rules::Const::NUM_OF_GRID_COLUMNS, rules::Const::NUM_OF_GRID_ROWS);
+    rules::Random random(7);
+    rules::GameState state(random);
+    scene.playerGroupCtrl->InitPlayers(state.Players, nullptr);
+    for (const auto& unit : state.Players)
+        if (auto* view = scene.playerGroupCtrl->GetPlayerCtrl(unit))
+            view->SetAnimation(
+                state.IsFirstInHand(unit) ? game::AnimationName::IdleBattle : game::AnimationName::IdleNormal,
+                state.IsFirstInHand(unit) ? 0.45f : 0.3f);
+    auto& overlay = scene.overlay;
     auto& ctrl = *overlay.overlayCanvasCtrl;
 
     records::HistorySet histories({"Normal", "Very Hard", "Nightmare", "Multi Play"});
@@ -85,8 +105,8 @@ int main(int argc, char** argv) {
         c.ShowTime(rules::Player::TEAM::ENEMY, 20.0f, 20.0f);
     };
     const std::vector<Shot> shots{
-        {"title_en", "en", title},
-        {"title_ja", "ja", title},
+        {"title_en", "en", title, game::EffectGroupCtrl::EFFECT_BLOSSOM},
+        {"title_ja", "ja", title, game::EffectGroupCtrl::EFFECT_BLOSSOM},
         {"title_level_list_en", "en",
          [&](OverlayCanasCtrl& c) {
              title(c);
@@ -111,7 +131,8 @@ int main(int argc, char** argv) {
              battle(c);
              c.ShowGameEnd(Text("WIN"), Text("RESULT_WIN_THREE_MARKS"), "Very Hard", histories["Very Hard"]);
              c.TransitCanvasGroup(std::nullopt, C::CANVAS_GROUP_GAME_END);
-         }},
+         },
+         game::EffectGroupCtrl::EFFECT_CONFETTI},
         {"result_ja", "ja",
          [&](OverlayCanasCtrl& c) {
              battle(c);
@@ -153,8 +174,11 @@ int main(int argc, char** argv) {
     for (const auto& shot : shots) {
         overlay.root->Find(game::OverlayPaths::LEVEL)->GetBehaviour<engine::Dropdown>()->Hide();
         tables.SetSelectedLocale(shot.locale);
+        scene.effectGroupCtrl->HideEffect(game::EffectGroupCtrl::EFFECT_ALL);
+        if (shot.effect)
+            scene.effectGroupCtrl->ShowEffect(*shot.effect);
         shot.prepare(ctrl);
-        for (int i = 0; i < 45; ++i)  // past the 0.5 s fades
+        for (int i = 0; i < 90; ++i)  // past the 0.5 s fades, with the effects under way
             engine.RunFrame(backend, 1.0f / 60.0f);
         const std::string path = (std::filesystem::path(out) / (std::string(shot.name) + ".png")).string();
         engine.RequestCapture(path);

@@ -43,7 +43,7 @@ constexpr std::array<const char*, 3> LEVEL_NAMES{"Normal", "Very Hard", "Nightma
 constexpr std::array<const char*, 4> HISTORY_ROWS{"Normal", "Very Hard", "Nightmare", "Multi Play"};
 
 // Palette.
-constexpr vec4 BACKDROP{0.03f, 0.05f, 0.11f, 0.62f};
+constexpr vec4 BACKDROP{0.03f, 0.05f, 0.11f, 0.72f};
 constexpr vec4 SHADE{0.0f, 0.0f, 0.0f, 0.55f};
 constexpr vec4 CARD{0.10f, 0.13f, 0.24f, 0.97f};
 constexpr vec4 CARD_LIGHT{0.16f, 0.20f, 0.34f, 1.0f};
@@ -256,7 +256,8 @@ void BuildMenu(SceneObject& menu) {
                32.0f, "MULTI_PLAY");
 
     // The online-notice switch, a whole row to tap, and a round button that explains it.
-    auto& notice = Element(menu, "MultiPlayNotice", TOP, vec2(-30.0f, -756.0f), vec2(410.0f, 48.0f));
+    Fill(Element(menu, "NoticeBar", TOP, vec2(0.0f, -750.0f), vec2(470.0f, 60.0f)), CARD, 30.0f);
+    auto& notice = Element(menu, "MultiPlayNotice", TOP, vec2(-20.0f, -756.0f), vec2(400.0f, 48.0f));
     Fill(notice, vec4(0.0f), 0.0f, true);
     auto* toggle = notice.AddBehaviour<engine::Toggle>();
     toggle->graphicPath = "Box/Checkmark";
@@ -267,7 +268,7 @@ void BuildMenu(SceneObject& menu) {
     Localize(Label(notice, "Label", LEFT, vec2(50.0f, 0.0f), vec2(360.0f, 48.0f),
                    "Tell me when players are online", 20.0f, MUTED, TextAlignment::MiddleLeft),
              "MULTI_PLAY_NOTIFICATION");
-    MakeButton(menu, "MultiPlayNoticeInfo", TOP, vec2(208.0f, -758.0f), vec2(44.0f, 44.0f), GREY_BUTTON, "?",
+    MakeButton(menu, "MultiPlayNoticeInfo", TOP, vec2(206.0f, -758.0f), vec2(44.0f, 44.0f), GREY_BUTTON, "?",
                24.0f, nullptr, true);
 
     auto& sub = Element(menu, "SubMenu", TOP, vec2(0.0f, -834.0f), vec2(470.0f, 68.0f));
@@ -373,16 +374,16 @@ void BuildHistory(SceneObject& root, OverlayCanasCtrl& ctrl) {
 
 void BuildTutorial(SceneObject& root) {
     auto& tutorial = Group(root, OverlayCanasCtrl::CANVAS_GROUP_TUTORIAL, false);
-    auto& panel = Card(tutorial, "Panel", TOP, vec2(0.0f, -22.0f), vec2(510.0f, 236.0f), CARD, BLUE, 22.0f);
-    auto& badge = Element(panel, "Badge", TOP_LEFT, vec2(20.0f, -14.0f), vec2(170.0f, 34.0f));
+    auto& panel = Card(tutorial, "Panel", TOP, vec2(0.0f, -12.0f), vec2(514.0f, 212.0f), CARD, BLUE, 22.0f);
+    auto& badge = Element(panel, "Badge", TOP_LEFT, vec2(18.0f, -12.0f), vec2(170.0f, 32.0f));
     Fill(badge, BLUE, 17.0f);
-    Localize(Label(badge, "Text", CENTER, vec2(0.0f), vec2(170.0f, 34.0f), "How to play", 18.0f, WHITE,
+    Localize(Label(badge, "Text", CENTER, vec2(0.0f), vec2(170.0f, 32.0f), "How to play", 18.0f, WHITE,
                    TextAlignment::MiddleCenter, true),
              "TUTORIAL");
-    auto& text = Element(panel, "Text", TOP, vec2(0.0f, -56.0f), vec2(470.0f, 150.0f));
-    Write(text, "", 22.0f, WHITE, TextAlignment::UpperLeft);
+    auto& text = Element(panel, "Text", TOP, vec2(0.0f, -50.0f), vec2(478.0f, 136.0f));
+    Write(text, "", 21.0f, WHITE, TextAlignment::UpperLeft);
     text.AddBehaviour<engine::Typewriter>()->charactersPerSecond = 40.0f;
-    Localize(Label(panel, "Hint", BOTTOM, vec2(150.0f, 8.0f), vec2(180.0f, 26.0f), "Tap to continue ▼", 16.0f,
+    Localize(Label(panel, "Hint", BOTTOM, vec2(150.0f, 4.0f), vec2(180.0f, 24.0f), "Tap to continue ▼", 16.0f,
                    MUTED, TextAlignment::MiddleRight),
              "TAP_TO_CONTINUE");
 }
@@ -391,22 +392,22 @@ void BuildTutorial(SceneObject& root) {
 
 // One player's panel: "Info/NameAndRating/Name/Text", ".../Rating/Text", and the bar "Time" with "Text".
 void BuildPlayerPanel(SceneObject& battle, std::string name, vec2 anchor, vec2 pos, vec4 color, vec4 dark) {
-    auto& player = Card(battle, std::move(name), anchor, pos, vec2(440.0f, 96.0f), CARD, color, 20.0f);
-    Fill(Element(player, "Accent", LEFT, vec2(8.0f, 0.0f), vec2(10.0f, 72.0f)), color, 5.0f);
+    auto& player = Card(battle, std::move(name), anchor, pos, vec2(440.0f, 86.0f), CARD, color, 20.0f);
+    Fill(Element(player, "Accent", LEFT, vec2(8.0f, 0.0f), vec2(10.0f, 64.0f)), color, 5.0f);
 
-    auto& info = Element(player, "Info", TOP, vec2(10.0f, -8.0f), vec2(400.0f, 40.0f));
+    auto& info = Element(player, "Info", TOP, vec2(10.0f, -6.0f), vec2(400.0f, 38.0f));
     auto& nameAndRating = Stretched(info, "NameAndRating");
     auto& nameBox = Element(nameAndRating, "Name", LEFT, vec2(0.0f, 0.0f), vec2(270.0f, 40.0f));
     auto& nameText = Label(nameBox, "Text", CENTER, vec2(0.0f), vec2(270.0f, 40.0f), "Nickname", 26.0f, WHITE,
                            TextAlignment::MiddleLeft, true);
     nameText.GetBehaviour<engine::Text>()->wrap = false;
-    auto& ratingBox = Element(nameAndRating, "Rating", RIGHT, vec2(0.0f, 0.0f), vec2(120.0f, 34.0f));
-    Fill(ratingBox, dark, 17.0f);
-    Label(ratingBox, "Text", CENTER, vec2(0.0f), vec2(120.0f, 34.0f), "-", 22.0f, GOLD,
+    auto& ratingBox = Element(nameAndRating, "Rating", RIGHT, vec2(0.0f, 0.0f), vec2(120.0f, 32.0f));
+    Fill(ratingBox, dark, 16.0f);
+    Label(ratingBox, "Text", CENTER, vec2(0.0f), vec2(120.0f, 32.0f), "-", 22.0f, GOLD,
           TextAlignment::MiddleCenter, true);
 
     // The bar runs along the bottom; its text sits to its right.
-    auto& time = Element(player, "Time", vec2(0.0f, 0.0f), vec2(28.0f, 16.0f), vec2(262.0f, 22.0f));
+    auto& time = Element(player, "Time", vec2(0.0f, 0.0f), vec2(28.0f, 13.0f), vec2(262.0f, 20.0f));
     Fill(time, FIELD, 11.0f);
     auto* slider = time.AddBehaviour<engine::Slider>();
     slider->interactable = false;
@@ -421,9 +422,9 @@ void BuildPlayerPanel(SceneObject& battle, std::string name, vec2 anchor, vec2 p
 void BuildBattleInfo(SceneObject& root) {
     auto& battle = Group(root, OverlayCanasCtrl::CANVAS_GROUP_BATTLE_INFO, false);
     // The opponent at the top, the local player at the bottom, as the board is seen.
-    BuildPlayerPanel(battle, "Player2", TOP, vec2(36.0f, -14.0f), RED, RED_DARK);
-    BuildPlayerPanel(battle, "Player1", BOTTOM, vec2(0.0f, 14.0f), BLUE, BLUE_DARK);
-    auto& exit = MakeButton(battle, "Exit", TOP_LEFT, vec2(14.0f, -30.0f), vec2(64.0f, 64.0f), GREY_BUTTON,
+    BuildPlayerPanel(battle, "Player2", TOP, vec2(36.0f, -10.0f), RED, RED_DARK);
+    BuildPlayerPanel(battle, "Player1", BOTTOM, vec2(0.0f, 10.0f), BLUE, BLUE_DARK);
+    auto& exit = MakeButton(battle, "Exit", TOP_LEFT, vec2(14.0f, -21.0f), vec2(64.0f, 64.0f), GREY_BUTTON,
                             "×", 40.0f);
     exit.GetBehaviour<engine::Image>()->cornerRadius = 32.0f;
 }
