@@ -153,6 +153,21 @@ int main(int argc, char** argv) {
              c.SetTextOn1ButtonDialog(Text("MULTI_PLAY_NOTIFIACATION_DETAIL"), Text("CLOSE"), [] {});
              c.TransitCanvasGroup(C::CANVAS_GROUP_TITLE_MENU, C::CANVAS_GROUP_1BUTTON_DIALOG);
          }},
+        {"dialog_invite_ja", "ja",
+         [&](OverlayCanasCtrl& c) {
+             battle(c);
+             c.SetTextOn2ButtonDialog(
+                 Text("INVITE_OTHERS_TO_MULTI_PLAY", {3}), Text("CANCEL"), [] {}, Text("MULTI_PLAY"), [] {});
+             c.TransitCanvasGroup(std::nullopt, C::CANVAS_GROUP_2BUTTON_DIALOG);
+         }},
+        {"dialog_license_en", "en",
+         [&](OverlayCanasCtrl& c) {
+             title(c);
+             c.SetTextOn1ButtonDialog(
+                 "This software is using M+ FONTS, licensed under SIL Open Font License.", Text("CLOSE"),
+                 [] {});
+             c.TransitCanvasGroup(C::CANVAS_GROUP_TITLE_MENU, C::CANVAS_GROUP_1BUTTON_DIALOG);
+         }},
         {"tutorial_en", "en",
          [&](OverlayCanasCtrl& c) {
              c.TransitCanvasGroup(C::CANVAS_GROUP_ALL, C::CANVAS_GROUP_TUTORIAL);

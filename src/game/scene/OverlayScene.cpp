@@ -458,8 +458,9 @@ void BuildDialog(SceneObject& root, std::string_view name, int buttons) {
     if (buttons == 1) {
         MakeButton(panel, "Button1", CENTER, vec2(0.0f), vec2(280.0f, 70.0f), BLUE, "OK", 28.0f);
     } else {
-        MakeButton(panel, "Button1", LEFT, vec2(0.0f), vec2(205.0f, 70.0f), GREY_BUTTON, "Cancel", 28.0f);
-        MakeButton(panel, "Button2", RIGHT, vec2(0.0f), vec2(205.0f, 70.0f), BLUE, "OK", 28.0f);
+        // Labels such as "オンライン対戦" must stay on one line in half the dialog's width.
+        MakeButton(panel, "Button1", LEFT, vec2(0.0f), vec2(208.0f, 70.0f), GREY_BUTTON, "Cancel", 25.0f);
+        MakeButton(panel, "Button2", RIGHT, vec2(0.0f), vec2(208.0f, 70.0f), BLUE, "OK", 25.0f);
     }
 }
 
