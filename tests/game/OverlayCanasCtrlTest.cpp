@@ -254,6 +254,29 @@ TEST_F(OverlayCanasCtrlTest, TimeBar) {
     }
 }
 
+TEST_F(OverlayCanasCtrlTest, LowTimeAndTheFocusedFieldAreTinted) {
+    Element("BattleInfo").SetActive(true);
+    auto fill = [&] {
+        return Element("BattleInfo/Player1/Time/Fill Area/Fill").GetBehaviour<engine::Image>()->color;
+    };
+    ctrl->ShowTime(TEAM::PLAYER, 20.0f, 20.0f);
+    backend.Step();
+    const glm::vec4 normal = fill();
+    ctrl->ShowTime(TEAM::PLAYER, 4.0f, 20.0f);
+    backend.Step();
+    EXPECT_NE(fill(), normal);
+    ctrl->ShowTime(TEAM::PLAYER, -1.0f, 20.0f);  // an empty bar is not "low"
+    backend.Step();
+    EXPECT_EQ(fill(), normal);
+
+    auto& field = Element(std::string(OverlayPaths::NICKNAME));
+    const glm::vec4 border = field.GetBehaviour<engine::Image>()->color;
+    backend.Click(field.GetBehaviour<engine::RectTransform>()->ScreenRect().Center());
+    backend.Step();
+    ASSERT_TRUE(field.GetBehaviour<engine::InputField>()->IsFocused());
+    EXPECT_NE(field.GetBehaviour<engine::Image>()->color, border);
+}
+
 TEST_F(OverlayCanasCtrlTest, NumberFormatsOfTitleHistoryAndResult) {
     ctrl->SetRating(1500);
     EXPECT_EQ(TextOf("TitleMenu/Rating/Text"), "1,500");

@@ -13,6 +13,7 @@
 #include "engine/AudioSource.h"
 #include "engine/Dropdown.h"
 #include "engine/Engine.h"
+#include "engine/InputField.h"
 #include "engine/StringTables.h"
 #include "engine/Typewriter.h"
 #include "engine/sdl/SdlBackend.h"
@@ -101,12 +102,18 @@ int main(int argc, char** argv) {
         c.TransitCanvasGroup(C::CANVAS_GROUP_ALL, C::CANVAS_GROUP_BATTLE_INFO);
         c.ShowNicknames("Alice", "Bob");
         c.ShowRatings("1532", "1498");
-        c.ShowTime(rules::Player::TEAM::PLAYER, 13.4f, 20.0f);
+        c.ShowTime(rules::Player::TEAM::PLAYER, 4.6f, 20.0f);
         c.ShowTime(rules::Player::TEAM::ENEMY, 20.0f, 20.0f);
     };
     const std::vector<Shot> shots{
         {"title_en", "en", title, game::EffectGroupCtrl::EFFECT_BLOSSOM},
         {"title_ja", "ja", title, game::EffectGroupCtrl::EFFECT_BLOSSOM},
+        {"title_typing_ja", "ja",
+         [&](OverlayCanasCtrl& c) {
+             title(c);
+             c.SetNickname("たろう");
+             overlay.root->Find(game::OverlayPaths::NICKNAME)->GetBehaviour<engine::InputField>()->Focus();
+         }},
         {"title_level_list_en", "en",
          [&](OverlayCanasCtrl& c) {
              title(c);
@@ -188,6 +195,7 @@ int main(int argc, char** argv) {
 
     for (const auto& shot : shots) {
         overlay.root->Find(game::OverlayPaths::LEVEL)->GetBehaviour<engine::Dropdown>()->Hide();
+        overlay.root->Find(game::OverlayPaths::NICKNAME)->GetBehaviour<engine::InputField>()->EndEdit();
         tables.SetSelectedLocale(shot.locale);
         scene.effectGroupCtrl->HideEffect(game::EffectGroupCtrl::EFFECT_ALL);
         if (shot.effect)

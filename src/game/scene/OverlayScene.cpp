@@ -28,6 +28,7 @@
 #include "game/OverlayCanasCtrl.h"
 #include "game/scene/CanvasFit.h"
 #include "game/scene/DropdownListStyle.h"
+#include "game/scene/StateTint.h"
 
 namespace game {
 
@@ -54,6 +55,7 @@ constexpr vec4 BLUE_DARK{0.12f, 0.30f, 0.62f, 1.0f};
 constexpr vec4 RED{0.93f, 0.29f, 0.35f, 1.0f};
 constexpr vec4 RED_DARK{0.55f, 0.15f, 0.20f, 1.0f};
 constexpr vec4 VIOLET{0.50f, 0.37f, 0.90f, 1.0f};
+constexpr vec4 ORANGE{1.0f, 0.58f, 0.18f, 1.0f};
 constexpr vec4 GOLD{1.0f, 0.80f, 0.28f, 1.0f};
 constexpr vec4 WHITE{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr vec4 MUTED{0.68f, 0.74f, 0.88f, 1.0f};
@@ -189,6 +191,9 @@ void BuildProfile(SceneObject& menu) {
     Fill(Stretched(field, "Face", 2.0f), FIELD, 12.0f);
     auto* input = field.AddBehaviour<engine::InputField>();
     input->characterLimit = 16;
+    auto* focus = field.AddBehaviour<StateTint>();
+    focus->normalColor = BORDER;
+    focus->activeColor = BLUE;
     Write(Stretched(field, "Text", 14.0f), "", 24.0f, WHITE, TextAlignment::MiddleLeft).wrap = false;
     Write(Stretched(field, "Placeholder", 14.0f), "Nickname", 24.0f, vec4(MUTED.r, MUTED.g, MUTED.b, 0.6f),
           TextAlignment::MiddleLeft)
@@ -414,6 +419,12 @@ void BuildPlayerPanel(SceneObject& battle, std::string name, vec2 anchor, vec2 p
     auto& area = Stretched(time, "Fill Area", 3.0f);
     auto& fill = Stretched(area, "Fill");
     Fill(fill, color, 8.0f);
+    // The last quarter of the turn's time shows in orange, whoever's bar it is.
+    auto* low = time.AddBehaviour<StateTint>();
+    low->when = StateTint::When::Low;
+    low->imagePath = "Fill Area/Fill";
+    low->normalColor = color;
+    low->activeColor = ORANGE;
     Label(time, "Text", RIGHT, vec2(140.0f, 0.0f), vec2(130.0f, 30.0f), "No time limit", 17.0f, MUTED,
           TextAlignment::MiddleRight, false);
     slider->SetValueWithoutNotify(0.0f);
