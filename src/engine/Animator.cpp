@@ -47,31 +47,32 @@ void Animator::ResetRuntime() {
     blendElapsed_ = blendDuration_ = 0.0f;
 }
 
-void Animator::SetTrigger(std::string_view name) {
+bool* Animator::Parameter(std::string_view name, AnimatorController::ParameterType type) {
     const auto* p = controller_ ? controller_->FindParameter(name) : nullptr;
-    if (!p || p->type != AnimatorController::ParameterType::Trigger) {
-        spdlog::warn("animator on \"{}\": no trigger \"{}\"", Object().Name(), name);
-        return;
+    if (!p || p->type != type) {
+        spdlog::warn("animator on \"{}\": no {} \"{}\"", Object().Name(),
+                     type == AnimatorController::ParameterType::Trigger ? "trigger" : "boolean", name);
+        return nullptr;
     }
-    values_.find(name)->second = true;
+    return &values_.find(name)->second;
+}
+
+void Animator::SetTrigger(std::string_view name) {
+    if (bool* value = Parameter(name, AnimatorController::ParameterType::Trigger)) {
+        *value = true;
+    }
 }
 
 void Animator::ResetTrigger(std::string_view name) {
-    const auto* p = controller_ ? controller_->FindParameter(name) : nullptr;
-    if (!p || p->type != AnimatorController::ParameterType::Trigger) {
-        spdlog::warn("animator on \"{}\": no trigger \"{}\"", Object().Name(), name);
-        return;
+    if (bool* value = Parameter(name, AnimatorController::ParameterType::Trigger)) {
+        *value = false;
     }
-    values_.find(name)->second = false;
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
-    const auto* p = controller_ ? controller_->FindParameter(name) : nullptr;
-    if (!p || p->type != AnimatorController::ParameterType::Bool) {
-        spdlog::warn("animator on \"{}\": no boolean \"{}\"", Object().Name(), name);
-        return;
+    if (bool* stored = Parameter(name, AnimatorController::ParameterType::Bool)) {
+        *stored = value;
     }
-    values_.find(name)->second = value;
 }
 
 bool Animator::GetBool(std::string_view name) const {

@@ -67,6 +67,8 @@ class Animator : public BehaviourOf<Animator> {
     using System = BehaviourTicker<Animator, SystemSlot::Animation>;
 
     void ResetRuntime();
+    // The stored value of a parameter of that name and type; null (and logged) when there is none.
+    bool* Parameter(std::string_view name, AnimatorController::ParameterType type);
     bool ParameterHolds(const AnimatorController::Condition& condition) const;
     const AnimatorController::Transition* FindTransition() const;
     void Enter(std::size_t state);

@@ -6,7 +6,8 @@
 //   OnEnable   right after Awake when enabled, and whenever it becomes active-and-enabled again
 //              (SetEnabled(true), or its object becoming active in hierarchy).
 //   Start      once, in the "pending starts" step of the first frame in which it is active-and-enabled
-//              (a behaviour added during a frame starts in the next frame), before its first Update.
+//              there (one added after that step, e.g. in an Update, starts in the next frame), before
+//              its first Update.
 //   Update     once per frame while active-and-enabled and started, in the updates step.
 //   OnDisable  whenever it stops being active-and-enabled (SetEnabled(false), its object or a parent
 //              deactivated, or before OnDestroy).
@@ -17,7 +18,9 @@
 // for Awake/OnEnable when a subtree is activated or instantiated, and for OnDisable/OnDestroy.
 // Changes during a pass are deferred: the starts and updates steps each walk a list taken when the
 // step begins; a behaviour added during the step is started next frame, one disabled or destroyed
-// during the step is skipped from then on, and destruction itself happens in the destruction step.
+// during the step (or whose object is pending destruction) is skipped from then on, and destruction
+// itself happens in the destruction step. Routines are stopped or not by their owner only (see Routine.h):
+// deactivating an object does not stop its routines.
 //
 // Copies: Instantiate copies every behaviour through Clone() (copy construction by default via
 // BehaviourOf<T>), so field values are kept. References to objects or behaviours inside the copied

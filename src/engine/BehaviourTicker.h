@@ -35,6 +35,7 @@ class BehaviourTicker : public FrameSystem {
         }
     }
     void Unregister(T* item) { std::erase(items_, item); }
+    // The active-and-enabled ones, in registration order (backends draw particles from here).
     const std::vector<T*>& Items() const { return items_; }
 
   private:

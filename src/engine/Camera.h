@@ -3,6 +3,8 @@
 // The camera looks along its object's Forward() (+Z) with Up() (+Y) up and +X to the right of the
 // screen. Screen points are pixels with the origin at the bottom-left; a screen point's z is the
 // distance in world units from the camera along its forward axis (positive in front).
+// The world is left-handed, so a triangle whose right-hand-rule normal (cross(b - a, c - a)) faces the
+// viewer appears clockwise on screen; backends set their front-face winding to match.
 #pragma once
 
 #include <glm/glm.hpp>

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/Engine.h"
 #include "engine/Graphic.h"
 #include "engine/OpacityGroup.h"
@@ -11,6 +13,8 @@
 namespace engine {
 
 float Canvas::ScaleFactor() const {
+    if (renderMode == RenderMode::WorldSpace)
+        return 1.0f;
     if (!referenceResolution || referenceResolution->x <= 0.0f || referenceResolution->y <= 0.0f)
         return 1.0f;
     const Screen& s = GetEngine().GetScreen();
@@ -20,9 +24,17 @@ float Canvas::ScaleFactor() const {
 }
 
 Rect Canvas::CanvasRect() const {
+    if (renderMode == RenderMode::WorldSpace)
+        return Rect{0.0f, 0.0f, worldSize.x, worldSize.y};
     const Screen& s = GetEngine().GetScreen();
     float f = ScaleFactor();
     return Rect{0.0f, 0.0f, static_cast<float>(s.Width()) / f, static_cast<float>(s.Height()) / f};
+}
+
+glm::mat4 Canvas::CanvasToWorld() const {
+    glm::mat4 m = Object().LocalToWorld();
+    m = glm::scale(m, glm::vec3(worldUnitsPerUnit));
+    return glm::translate(m, glm::vec3(-worldSize * 0.5f, 0.0f));
 }
 
 namespace {

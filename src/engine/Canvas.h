@@ -1,4 +1,5 @@
-// The root of a screen-space overlay of interface elements, drawn above the 3D scene.
+// The root of a tree of interface elements: a screen-space overlay drawn above the 3D scene, or a
+// world-space panel placed in the scene (a label or bar on a model).
 #pragma once
 
 #include <optional>
@@ -15,22 +16,31 @@ class Graphic;
 
 class Canvas : public BehaviourOf<Canvas> {
   public:
-    int sortOrder = 0;  // higher canvases are drawn later, on top, and hit first
+    enum class RenderMode { ScreenSpaceOverlay, WorldSpace };
+    RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+    int sortOrder = 0;  // higher overlays are drawn later, on top, and hit first
+    // World space: the canvas is `worldSize` canvas units, centred on its object in the object's local
+    // XY plane, `worldUnitsPerUnit` world units per canvas unit; it reads correctly seen along the
+    // object's +Z (so an object turned like the camera faces it). It takes no pointer hits.
+    glm::vec2 worldSize{100.0f, 100.0f};
+    float worldUnitsPerUnit = 0.01f;
     // With a reference resolution the canvas scales to the screen: the log-average of the width and
     // height ratios, weighted by `matchWidthOrHeight` (0 = width, 1 = height). Without, 1 unit = 1 px.
     std::optional<glm::vec2> referenceResolution;
     float matchWidthOrHeight = 0.5f;
 
-    // Pixels per canvas unit.
+    // Pixels per canvas unit (1 in world space).
     float ScaleFactor() const;
-    // The whole screen in canvas units.
+    // The whole screen in canvas units (world space: 0, 0, worldSize).
     Rect CanvasRect() const;
+    // World space: maps canvas units (x, y, 0) to world coordinates.
+    glm::mat4 CanvasToWorld() const;
     // The graphics to draw, back to front: depth-first tree order, active and enabled only, skipping
     // subtrees of hidden or fully transparent opacity groups.
     std::vector<Graphic*> DrawList() const;
     // The graphics that may take pointer hits, back to front (transparent groups included).
     std::vector<Graphic*> HitList() const;
-    // All canvases of the engine in drawing order (sortOrder, then tree order).
+    // All top-level canvases of the engine, both modes, in drawing order (sortOrder, then tree order).
     static std::vector<Canvas*> All(const Engine& engine);
 };
 

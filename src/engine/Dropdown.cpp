@@ -69,10 +69,17 @@ void Dropdown::Show() {
 
     SceneObject& list = root.CreateChild("Dropdown List");
     auto* listRect = list.AddBehaviour<RectTransform>();
+    const float listHeight = itemHeight * static_cast<float>(options_.size());
     listRect->anchorMin = listRect->anchorMax = glm::vec2(0.0f);
-    listRect->pivot = glm::vec2(0.0f, 1.0f);
-    listRect->anchoredPosition = glm::vec2(at.x, at.y);
-    listRect->sizeDelta = glm::vec2(at.width, itemHeight * static_cast<float>(options_.size()));
+    listRect->sizeDelta = glm::vec2(at.width, listHeight);
+    // Below the drop-down, or above it when there is no room below.
+    if (at.y - listHeight >= 0.0f) {
+        listRect->pivot = glm::vec2(0.0f, 1.0f);
+        listRect->anchoredPosition = glm::vec2(at.x, at.y);
+    } else {
+        listRect->pivot = glm::vec2(0.0f, 0.0f);
+        listRect->anchoredPosition = glm::vec2(at.x, at.y + at.height);
+    }
     list.AddBehaviour<Image>()->color = glm::vec4(1.0f);
 
     for (size_t i = 0; i < options_.size(); ++i) {

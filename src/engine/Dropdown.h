@@ -1,7 +1,8 @@
 // A drop-down list of text options with a selected index.
 //
 // The caption (the Text at `captionPath`) shows the selected option. A click opens the list: a blocker
-// over the whole canvas and one button per option, made as ordinary elements at the top of the canvas;
+// over the whole canvas and one button per option (below the drop-down, or above it when there is no
+// room), made as ordinary elements at the top of the canvas;
 // choosing an option selects it and closes the list, a click elsewhere only closes it.
 #pragma once
 

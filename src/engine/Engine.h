@@ -93,7 +93,8 @@ class Engine {
     // One full frame with a backend; false when the backend reports that the program should end.
     bool RunFrame(Backend& backend, float unscaledDelta);
     // Frames in real time until the backend or Quit() ends the loop, paced to `maxFps` at most; the
-    // delta is capped at 0.1 s so a stall does not leap the game forward.
+    // delta is capped at 0.1 s so a stall does not leap the game forward. The backend must have been
+    // created (Create) before, and is shut down by the caller after.
     void Run(Backend& backend, float maxFps = 60.0f);
     void Quit() { quit_ = true; }
     bool QuitRequested() const { return quit_; }
@@ -152,6 +153,8 @@ class Engine {
     void QueueDestroy(SceneObject& object);
     void QueueDestroy(Behaviour& behaviour);
     void CollectBehaviours(std::vector<Behaviour*>& out) const;
+    // OnDisable (if enabled) then OnDestroy (if awoken), each at most once.
+    void RetireBehaviour(Behaviour& behaviour);
     void DestroySubtreeCalls(SceneObject& object);
 
     FrameClock clock_;

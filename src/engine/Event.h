@@ -1,5 +1,6 @@
 // An event of an interface element with two sets of listeners: those bound by the scene, and those
-// added at run time. RemoveAllListeners() clears only the run-time ones.
+// added at run time. RemoveAllListeners() clears only the run-time ones. A copy made by Instantiate keeps
+// both sets as they are; a behaviour re-binds listeners that point into the copied subtree in OnCloned.
 #pragma once
 
 #include <cstdint>

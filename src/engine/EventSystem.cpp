@@ -72,6 +72,8 @@ void EventSystem::Reset() {
 SceneObject* EventSystem::RaycastUi(glm::vec2 screenPosition) const {
     auto canvases = Canvas::All(engine_);
     for (auto c = canvases.rbegin(); c != canvases.rend(); ++c) {
+        if ((*c)->renderMode != Canvas::RenderMode::ScreenSpaceOverlay)
+            continue;
         auto graphics = (*c)->HitList();
         for (auto g = graphics.rbegin(); g != graphics.rend(); ++g) {
             Graphic* graphic = *g;

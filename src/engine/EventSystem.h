@@ -1,7 +1,7 @@
 // The input dispatcher: turns pointer events into handler calls on the objects under the pointer.
 //
-// A press hits interface elements first (canvases by sort order, topmost element first), and only when
-// none is hit, 3D objects through the main camera's ray against their colliders (nearest first).
+// A press hits interface elements first (overlay canvases by sort order, topmost element first), and only
+// when none is hit, 3D objects through the main camera's ray against their colliders (nearest first).
 // Handlers are found on the hit object or its nearest parent that has them (PointerHandlers.h).
 // A drag begins when the pressed pointer has moved more than DragThreshold() pixels; begin-drag, drag
 // (on every later move) and end-drag (on release) then go to the drag handler object found at the

@@ -53,9 +53,9 @@ double AsDouble(const Number& v) {
                                              : static_cast<double>(std::get<std::int64_t>(v));
 }
 
-std::optional<std::string> FormatItem(const NumberFormat& nf, std::string_view spec, const Number& value) {
+std::optional<std::string> FormatItem(const NumberFormat& nf, std::string_view format, const Number& value) {
     const bool isInt = std::holds_alternative<std::int64_t>(value);
-    if (spec.empty()) {
+    if (format.empty()) {
         if (isInt) {
             return fmt::format("{}", std::get<std::int64_t>(value));
         }
@@ -65,11 +65,11 @@ std::optional<std::string> FormatItem(const NumberFormat& nf, std::string_view s
         }
         return text;
     }
-    if (spec == "#,0") {
+    if (format == "#,0") {
         return isInt ? nf.Grouped(std::get<std::int64_t>(value)) : nf.Grouped(std::get<double>(value), 0);
     }
-    const char letter = static_cast<char>(spec[0] & ~0x20);  // upper case
-    const std::string_view digits = spec.substr(1);
+    const char letter = static_cast<char>(format[0] & ~0x20);  // upper case
+    const std::string_view digits = format.substr(1);
     switch (letter) {
         case 'N': {
             auto d = Precision(digits, 2);

@@ -32,7 +32,7 @@ void ParticleSystem::Play() {
 }
 
 void ParticleSystem::Stop() {
-    run_->playing = false;
+    run_->playing = run_->starting = run_->autoPlay = false;
 }
 
 void ParticleSystem::Clear() {

@@ -57,7 +57,7 @@ class ParticleSystem : public BehaviourOf<ParticleSystem> {
     // Starts emitting from the next particles step (the burst first, so settings changed after
     // Play or after the object's activation in the same frame still apply); nothing while playing.
     void Play();
-    // Stops emitting; live particles play out.
+    // Stops emitting (and cancels a start still pending); live particles play out.
     void Stop();
     // Removes every live particle.
     void Clear();

@@ -2,8 +2,10 @@
 // or power loss; parameterised statements only.
 #include "engine/SaveStore.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <system_error>
 
 #include <fmt/chrono.h>
@@ -74,6 +76,18 @@ int Run(sqlite3* db, const char* sql, std::string* firstColumn = nullptr) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+// True for an empty file (SQLite makes it a new database) or one that starts like a database.
+bool HasDatabaseHeader(const std::filesystem::path& path) {
+    constexpr char HEADER[] = "SQLite format 3";  // with its terminating zero: 16 bytes
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return true;  // unreadable: let SQLite say why
+    }
+    char head[sizeof(HEADER)] = {};
+    in.read(head, sizeof(head));
+    return in.gcount() == 0 || (in.gcount() == sizeof(head) && std::equal(head, head + sizeof(head), HEADER));
+}
+
 OpenResult TryOpen(const std::filesystem::path& path, sqlite3** out, std::string& why) {
     *out = nullptr;
     std::error_code ec;
@@ -83,6 +97,12 @@ OpenResult TryOpen(const std::filesystem::path& path, sqlite3** out, std::string
         return OpenResult::Failed;
     }
     const bool existed = std::filesystem::exists(path, ec);
+    // SQLite discards the write-ahead log beside a file it cannot read; check the header first so
+    // that such a file is moved aside with its log intact.
+    if (existed && !HasDatabaseHeader(path)) {
+        why = "not an SQLite database";
+        return OpenResult::Damaged;
+    }
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto fail = [&](int code, std::string text) {

@@ -95,6 +95,12 @@ bool SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
     return true;
 }
 
+void SceneObject::SetAsLastSibling() {
+    auto& list = parent_ ? parent_->children_ : engine_->roots_;
+    auto it = std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
+    std::rotate(it, it + 1, list.end());
+}
+
 SceneObject& SceneObject::CreateChild(std::string name) {
     return engine_->CreateObject(std::move(name), this);
 }

@@ -54,6 +54,8 @@ class SceneObject {
     // `worldPositionStays` the world position, rotation and scale are kept, else the local ones.
     // Moving an object under itself or one of its descendants is refused (returns false).
     bool SetParent(SceneObject* parent, bool worldPositionStays = true);
+    // Moves this object to the end of its siblings (drawn last, on top, among interface elements).
+    void SetAsLastSibling();
     // Creates a new active child (see Engine::CreateObject).
     SceneObject& CreateChild(std::string name);
 

@@ -10,16 +10,24 @@
 #include <vector>
 
 #include "engine/FormatArg.h"
+#include "engine/FrameSystem.h"
 #include "engine/NumberFormat.h"
 
 namespace engine {
 
-class StringTables {
+// Usable on its own or as the engine's one instance (engine.GetSystem<StringTables>(), then
+// SetRoot and Initialize), so static helpers of the game can reach it through Engine::Current().
+class StringTables : public EngineService {
   public:
     static constexpr const char* LOCALES_FILE = "locales.json";
 
     // `root` is the folder holding LOCALES_FILE and one folder per locale.
     explicit StringTables(std::filesystem::path root);
+    // As an engine service: root "assets/locales" below the working directory until SetRoot.
+    explicit StringTables(Engine&) : StringTables("assets/locales") {}
+    // Takes effect at the next Initialize.
+    void SetRoot(std::filesystem::path root) { root_ = std::move(root); }
+    const std::filesystem::path& Root() const { return root_; }
 
     // Reads the locale list and every table of every listed locale; afterwards IsReady() is true
     // even when some file was missing or malformed (each problem is logged and that table left

@@ -1,6 +1,8 @@
 // The non-template parts of tasks: engine lookup, scheduling of delays and worker jobs, detaching.
 #include "engine/Task.h"
 
+#include <stdexcept>
+
 #include <spdlog/spdlog.h>
 
 #include "engine/Engine.h"
@@ -31,8 +33,18 @@ std::coroutine_handle<> TaskPromiseBase::OnFinished(std::coroutine_handle<> self
     return std::noop_coroutine();
 }
 
+namespace {
+// Thrown into the task (and so to its awaiter) when it was made on a thread without a live engine.
+Engine& Require(Engine* engine) {
+    if (!engine)
+        throw std::logic_error("a task waited without a live Engine on its thread");
+    return *engine;
+}
+}  // namespace
+
 void ScheduleDelay(Engine* engine, std::coroutine_handle<> handle, ResumeGuard guard,
                    std::chrono::milliseconds duration, std::stop_token stop, bool* stopped) {
+    Require(engine);
     const double until = engine->Clock().Time() + static_cast<double>(duration.count()) / 1000.0;
     engine->Tasks().AddDelay(handle, std::move(guard), until, std::move(stop), stopped);
 }
@@ -46,7 +58,8 @@ void ResumeOnMain(Engine* engine, std::coroutine_handle<> handle, ResumeGuard gu
 }
 
 void DetachTask(Engine* engine, std::coroutine_handle<> handle, ResumeGuard guard) {
-    engine->Tasks().AdoptDetached(handle, std::move(guard));
+    if (engine)
+        engine->Tasks().AdoptDetached(handle, std::move(guard));
 }
 
 }  // namespace engine::detail

@@ -12,8 +12,10 @@
 // frame due; `co_await Delay` gives false when its stop token was requested first. RunOnWorker runs a
 // function on the engine's thread pool and resumes the task in the next tasks step with the result (an
 // exception thrown by the function is rethrown at the co_await). A task written as a member function of
-// a behaviour is owned by it: once the behaviour is destroyed, the task is never resumed again. An
-// exception escaping a task is rethrown to its awaiter, or logged when nobody awaits it.
+// a behaviour (or whose first parameter is a behaviour reference) is owned by it: once the behaviour is
+// destroyed, the task is never resumed again, and a task awaiting it waits until its own owner goes or
+// the engine shuts down. An exception escaping a task is rethrown to its awaiter, or logged when nobody
+// awaits it.
 // Tasks need a live Engine on the calling thread (Engine::Current()).
 #pragma once
 

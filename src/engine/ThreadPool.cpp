@@ -13,19 +13,27 @@ ThreadPool::ThreadPool(unsigned threads) {
 }
 
 ThreadPool::~ThreadPool() {
+    Shutdown();
+}
+
+void ThreadPool::Shutdown() {
     {
         std::lock_guard lock(mutex_);
+        stopped_ = true;
         jobs_.clear();
     }
     for (auto& t : threads_)
         t.request_stop();
     wake_.notify_all();
     threads_.clear();  // joins
+    idle_.notify_all();
 }
 
 void ThreadPool::Post(std::function<void()> job) {
     {
         std::lock_guard lock(mutex_);
+        if (stopped_)
+            return;
         jobs_.push_back(std::move(job));
     }
     wake_.notify_one();

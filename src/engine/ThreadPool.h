@@ -20,8 +20,10 @@ class ThreadPool {
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
-    // Runs `job` on some worker. Thread-safe.
+    // Runs `job` on some worker. Thread-safe. After Shutdown the job is dropped.
     void Post(std::function<void()> job);
+    // Finishes running jobs, drops queued ones, joins the threads.
+    void Shutdown();
     // Blocks until nothing is queued or running; false on time-out.
     bool WaitIdle(std::chrono::milliseconds timeout);
     size_t ThreadCount() const { return threads_.size(); }
@@ -34,6 +36,7 @@ class ThreadPool {
     std::condition_variable idle_;
     std::deque<std::function<void()>> jobs_;
     size_t running_ = 0;
+    bool stopped_ = false;
     std::vector<std::jthread> threads_;
 };
 

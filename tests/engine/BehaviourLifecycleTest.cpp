@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/Task.h"
+#include "engine/Tween.h"
 
 namespace engine {
 namespace {
@@ -152,6 +154,58 @@ TEST(BehaviourLifecycleTest, FrameClockScalesGameTimeOnly) {
     EXPECT_FLOAT_EQ(engine.Clock().UnscaledDeltaTime(), 0.2f);
     EXPECT_EQ(engine.Clock().FrameCount(), 2u);
     EXPECT_EQ(engine.Clock().RealtimeSinceStartup(), 42.0);
+}
+
+template <SystemSlot S>
+class SlotRecorder : public FrameSystem {
+  public:
+    explicit SlotRecorder(Engine&) {}
+    Log* log = nullptr;
+    SystemSlot Slot() const override { return S; }
+    void Tick(float) override {
+        if (log)
+            log->push_back(S == SystemSlot::Animation   ? "animation"
+                           : S == SystemSlot::Particles ? "particles"
+                                                        : "audio");
+    }
+};
+
+Routine RecordRoutine(Log& log) {
+    co_await NextFrame{};
+    log.push_back("routine");
+}
+
+Task<> RecordTask(Log& log) {
+    co_await Delay{std::chrono::milliseconds(0)};
+    log.push_back("task");
+}
+
+TEST(FrameOrderTest, OneFrameRunsItsStepsInTheDocumentedOrder) {
+    Log log;
+    Engine engine;
+    // Registered out of slot order: the slot decides.
+    engine.GetSystem<SlotRecorder<SystemSlot::Audio>>().log = &log;
+    engine.GetSystem<SlotRecorder<SystemSlot::Particles>>().log = &log;
+    engine.GetSystem<SlotRecorder<SystemSlot::Animation>>().log = &log;
+    EXPECT_EQ(&engine.GetSystem<SlotRecorder<SystemSlot::Audio>>(),
+              engine.FindSystem<SlotRecorder<SystemSlot::Audio>>());
+
+    SceneObject& o = engine.CreateObject("o");
+    auto* r = o.AddBehaviour<Recorder>(&log, "b");
+    r->onStart = [&](Recorder& self) {
+        self.StartRoutine(RecordRoutine(log));
+        (void)RecordTask(log);
+        DoMove(self.Object(), {1, 0, 0}, 0.15f).OnComplete([&] { log.push_back("tween"); });
+    };
+    r->onUpdate = [&](Recorder& self) {
+        if (engine.Clock().FrameCount() == 2)
+            self.Object().Destroy();
+    };
+    engine.Step(0.1f);
+    log.clear();
+    engine.Step(0.1f);
+    EXPECT_EQ(log, (Log{"b.Update", "routine", "task", "tween", "animation", "particles", "audio",
+                        "b.OnDisable", "b.OnDestroy"}));
 }
 
 }  // namespace

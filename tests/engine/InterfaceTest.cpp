@@ -83,6 +83,23 @@ TEST_F(InterfaceTest, CanvasScalesToAReferenceResolution) {
     EXPECT_EQ(e.GetBehaviour<RectTransform>()->ScreenRect(), (Rect{0, 0, 100, 100}));
 }
 
+TEST_F(InterfaceTest, WorldSpaceCanvasSitsOnItsObjectAndTakesNoHits) {
+    SceneObject& bar = engine.CreateObject("HPBarCanvas");
+    bar.SetPosition({2, 1, 0});
+    auto* world = bar.AddBehaviour<Canvas>();
+    world->renderMode = Canvas::RenderMode::WorldSpace;
+    world->worldSize = {200, 40};
+    world->worldUnitsPerUnit = 0.01f;
+    glm::vec3 centre = glm::vec3(world->CanvasToWorld() * glm::vec4(100, 20, 0, 1));
+    glm::vec3 corner = glm::vec3(world->CanvasToWorld() * glm::vec4(200, 40, 0, 1));
+    EXPECT_NEAR(glm::distance(centre, glm::vec3(2, 1, 0)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::distance(corner, glm::vec3(3, 1.2f, 0)), 0.0f, 1e-5f);
+    SceneObject& fill = Element(bar, "Fill", {100, 20}, {200, 40});
+    EXPECT_EQ(fill.GetBehaviour<RectTransform>()->ScreenRect(), (Rect{0, 0, 200, 40})) << "in canvas units";
+    fill.AddBehaviour<Button>();
+    EXPECT_EQ(engine.GetEventSystem().RaycastUi({100, 20}), nullptr);
+}
+
 TEST_F(InterfaceTest, OpacityGroupsMultiplyAndGateInteraction) {
     SceneObject& group = Element(canvas, "group", {270, 480}, {540, 960});
     auto* g = group.AddBehaviour<OpacityGroup>();
@@ -166,6 +183,13 @@ TEST_F(InterfaceTest, DropdownSelectsThroughItsList) {
 
     dropdown->SetValueWithoutNotify(7);  // clamped to the options
     EXPECT_EQ(dropdown->Value(), 2);
+
+    // Near the bottom of the screen the list opens upwards: item 0 just above the drop-down.
+    d.GetBehaviour<RectTransform>()->anchoredPosition = {270, 40};
+    backend.Click({270, 40});
+    ASSERT_TRUE(dropdown->IsExpanded());
+    backend.Click({270, 150});  // list spans 60..180 above the drop-down (20..60): item 0 is 140..180
+    EXPECT_EQ(dropdown->Value(), 0);
 }
 
 TEST_F(InterfaceTest, InputFieldEditsAndReportsTheEndOfEdit) {

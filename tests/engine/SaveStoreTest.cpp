@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "TempDir.h"
 #include "engine/JsonFields.h"
@@ -101,6 +103,10 @@ TEST_P(SaveStoreDamage, MovesTheFileAsideAndStartsEmpty) {
     const fs::path file = dir.Path() / SaveStore::FILE_NAME;
     GetParam().damage(file);
     const std::string before = ReadBytes(file);
+    fs::path log = file;
+    log += "-wal";
+    const bool hadLog = fs::exists(log);
+    const std::string logBefore = hadLog ? ReadBytes(log) : "";
 
     SaveStore store(dir.Path());
     ASSERT_TRUE(store.IsAvailable());
@@ -109,6 +115,11 @@ TEST_P(SaveStoreDamage, MovesTheFileAsideAndStartsEmpty) {
     const auto aside = MovedAside(dir.Path());
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_TRUE(ReadBytes(aside[0]) == before) << "the moved file differs from the damaged one";
+    if (hadLog) {  // its write-ahead log goes with it, so it is never replayed into the new file
+        fs::path asideLog = aside[0];
+        asideLog += "-wal";
+        EXPECT_TRUE(ReadBytes(asideLog) == logBefore);
+    }
 
     EXPECT_TRUE(store.Save("App", {{"lv", 2}}));
     EXPECT_EQ(SaveStore(dir.Path()).Load("App"), json({{"lv", 2}}));
@@ -116,18 +127,38 @@ TEST_P(SaveStoreDamage, MovesTheFileAsideAndStartsEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveStoreDamage,
-    ::testing::Values(DamageCase{"NotADatabase",
-                                 [](const fs::path& f) {
-                                     std::ofstream(f, std::ios::binary) << std::string(4096, 'x');
-                                 }},
-                      DamageCase{"TruncatedDatabase",
-                                 [](const fs::path& f) {
-                                     Exec(f, "CREATE TABLE t(a); INSERT INTO t VALUES (randomblob(20000));");
-                                     fs::resize_file(f, 100);
-                                 }},
-                      DamageCase{"ForeignSchema",
-                                 [](const fs::path& f) { Exec(f, "CREATE TABLE records (id INTEGER);"); }}),
+    ::testing::Values(
+        DamageCase{"NotADatabase",
+                   [](const fs::path& f) { std::ofstream(f, std::ios::binary) << std::string(4096, 'x'); }},
+        DamageCase{"TruncatedDatabase",
+                   [](const fs::path& f) {
+                       Exec(f, "CREATE TABLE t(a); INSERT INTO t VALUES (randomblob(20000));");
+                       fs::resize_file(f, 100);
+                   }},
+        DamageCase{"ForeignSchema", [](const fs::path& f) { Exec(f, "CREATE TABLE records (id INTEGER);"); }},
+        DamageCase{"NotADatabaseWithLeftoverLog",
+                   [](const fs::path& f) {
+                       std::ofstream(f, std::ios::binary) << std::string(4096, 'y');
+                       fs::path log = f;
+                       log += "-wal";
+                       std::ofstream(log, std::ios::binary) << std::string(100, 'z');
+                   }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A program killed right after a save (no clean close) loses nothing.
+TEST(SaveStore, SaveSurvivesTheProcessDyingWithoutClosing) {
+    test::TempDir dir;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* store = new SaveStore(dir.Path());  // never closed
+        _exit(store->Save("App", {{"appLaunchCnt", 7}}) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(SaveStore(dir.Path()).Load("App"), json({{"appLaunchCnt", 7}}));
+}
 
 TEST(SaveStore, RecordThatIsNotJsonMovesTheFileAside) {
     test::TempDir dir;

@@ -22,11 +22,13 @@ class Holder : public BehaviourOf<Holder> {
     std::string label;
     SceneObject* inside = nullptr;   // points into the copied subtree
     SceneObject* outside = nullptr;  // points elsewhere
+    Holder* peer = nullptr;          // a behaviour inside the copied subtree
     int awakeCount = 0;
     void Awake() override { ++awakeCount; }
     void OnCloned(const CloneMap& map) override {
         inside = map.Remap(inside);
         outside = map.Remap(outside);
+        peer = map.Remap(peer);
     }
 };
 
@@ -49,6 +51,11 @@ TEST(SceneObjectTest, FindsChildrenByNameAndPath) {
     EXPECT_EQ(engine.Find("Canvas/TitleMenu/Difficulty/Dropdown"), &drop);
     EXPECT_EQ(engine.Find("Nope/TitleMenu"), nullptr);
     EXPECT_EQ(engine.FindObject("Dropdown"), &drop);
+
+    SceneObject& other = root.CreateChild("Other");
+    menu.SetAsLastSibling();
+    EXPECT_EQ(root.Children(), (std::vector<SceneObject*>{&other, &menu}));
+    EXPECT_EQ(menu.SiblingIndex(), 1u);
 }
 
 TEST(SceneObjectTest, ReparentingKeepsWorldOrLocalPlacement) {
@@ -99,6 +106,7 @@ TEST(SceneObjectTest, InstantiateCopiesSubtreeWithBehaviourFields) {
     h->label = "slime";
     h->inside = &part;
     h->outside = &other;
+    h->peer = part.AddBehaviour<Holder>();
     h->SetEnabled(false);
     EXPECT_EQ(h->awakeCount, 0) << "inactive template is not awoken";
 
@@ -114,6 +122,7 @@ TEST(SceneObjectTest, InstantiateCopiesSubtreeWithBehaviourFields) {
     EXPECT_FALSE(ch->Enabled());
     EXPECT_EQ(ch->inside, copy.FindChild("Body"));
     EXPECT_EQ(ch->outside, &other);
+    EXPECT_EQ(ch->peer, copy.FindChild("Body")->GetBehaviour<Holder>());
 
     copy.SetActive(true);
     EXPECT_EQ(ch->awakeCount, 1);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/Engine.h"
+
 namespace engine {
 namespace {
 
@@ -75,6 +77,15 @@ TEST(StringTables, MissingLocaleListGivesReadyEmptyTables) {
     EXPECT_TRUE(tables.IsReady());
     EXPECT_TRUE(tables.AvailableLocales().empty());
     EXPECT_EQ(tables.GetLocalizedString("Sample", "HELLO"), "HELLO");
+}
+
+TEST(StringTables, ServesAsTheEnginesInstanceOnceGivenItsRoot) {
+    Engine engine;
+    StringTables& tables = engine.GetSystem<StringTables>();
+    tables.SetRoot(DATA / "locales");
+    EXPECT_TRUE(tables.Initialize());
+    ASSERT_TRUE(Engine::Current()->GetSystem<StringTables>().SetSelectedLocale("ja"));
+    EXPECT_EQ(tables.GetLocalizedString("Sample", "HELLO"), "こんにちは");
 }
 
 // The shipped list: English first and default, Japanese second.

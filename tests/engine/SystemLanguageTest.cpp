@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/Engine.h"
+
 namespace engine {
 namespace {
 
@@ -35,6 +37,16 @@ TEST(SystemLanguage, ReadsTheFirstSetLocaleVariable) {
         };
         EXPECT_EQ(SystemLanguageFromEnvironment(env), c.expected) << ::testing::PrintToString(c.env);
     }
+}
+
+TEST(SystemLanguage, PlatformLanguageWinsOverTheEnvironment) {
+    Engine engine;
+    SystemLanguage& language = engine.GetSystem<SystemLanguage>();
+    EXPECT_EQ(language.Language(), SystemLanguageFromEnvironment());
+    language.SetPlatformLanguage("ja");
+    EXPECT_EQ(language.Language(), "ja");
+    language.SetPlatformLanguage(std::nullopt);
+    EXPECT_EQ(language.Language(), SystemLanguageFromEnvironment());
 }
 
 }  // namespace

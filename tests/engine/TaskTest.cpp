@@ -155,5 +155,14 @@ TEST_F(TaskTest, NestedAwaitPassesValuesThrough) {
     EXPECT_EQ(task.Result(), 43);
 }
 
+Task<> WaitsWithoutEngine() { co_await Delay{100ms}; }
+
+TEST(TaskWithoutEngineTest, WaitingWithoutAnEngineFailsClearly) {
+    ASSERT_EQ(Engine::Current(), nullptr);
+    Task<> task = WaitsWithoutEngine();
+    ASSERT_TRUE(task.IsDone());
+    EXPECT_THROW(task.Result(), std::logic_error);
+}
+
 }  // namespace
 }  // namespace engine

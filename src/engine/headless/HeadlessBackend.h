@@ -25,7 +25,7 @@ class HeadlessBackend : public Backend {
     };
 
     // Creates the backend on `engine` at once (Create), with its screen and a real-time clock that counts
-    // the stepped deltas.
+    // the stepped deltas. It must not outlive the engine.
     explicit HeadlessBackend(Engine& engine) : HeadlessBackend(engine, Settings{}) {}
     HeadlessBackend(Engine& engine, Settings settings);
     ~HeadlessBackend() override;
