@@ -54,13 +54,17 @@ void CollectActiveTexts(const engine::SceneObject& object, std::vector<engine::T
 }  // namespace
 
 void OverlayCanasCtrl::Awake() {
+    FindAudioSource();
+}
+
+void OverlayCanasCtrl::FindAudioSource() {
     if (auto* object = GetEngine().FindObject("Audio Source"))
         audioSource = object->GetBehaviour<engine::AudioSource>();
 }
 
 void OverlayCanasCtrl::Start() {
     if (audioSource == nullptr)
-        Awake();  // the audio object may have been built after the overlay
+        FindAudioSource();  // the audio object may have been built after the overlay
     const auto& screen = GetEngine().GetScreen();
     const float unsafe = static_cast<float>(screen.Height()) - screen.SafeArea().height;
     if (unsafe <= 0.0f)

@@ -111,6 +111,7 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
         bool out = false;
     };
 
+    void FindAudioSource();
     engine::SceneObject* FindGroup(std::string_view name) const;
     engine::SceneObject* FindElement(std::string_view path) const;
     void SetText(std::string_view path, const std::string& text) const;
