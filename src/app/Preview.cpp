@@ -168,8 +168,8 @@ class PreviewDirector : public engine::BehaviourOf<PreviewDirector> {
             co_await engine::NextFrame{};
             scene.gridGroupCtrl->ResetSelection();
 
-            // Two attacks from the centre on the unit in front: a hit, then the kill.
-            for (int i = 0; i < 2; ++i) {
+            // Attacks from the centre on the unit in front until it falls: hits, then the kill.
+            for (int i = 0; i < rules::Const::MAX_HP; ++i) {
                 game::PlayerCtrl* attacker = ViewAt({1, 1});
                 game::PlayerCtrl* victim = ViewAt({1, 2});
                 if (!attacker || !victim) {
@@ -179,8 +179,8 @@ class PreviewDirector : public engine::BehaviourOf<PreviewDirector> {
                 const bool killed =
                     state.DoAction(Player::Action(Player::Action::TYPE::ATTACK, *from, {1, 2}));
                 auto attack = attacker->Attack(*victim);
-                co_await engine::WaitForSeconds{0.45f};
-                Capture(i == 0 ? "attack-hit" : "attack-kill");
+                co_await engine::WaitForSeconds{killed ? 1.0f : 0.45f};
+                Capture(killed ? "attack-kill" : "attack-hit");
                 co_await engine::NextFrame{};
                 co_await engine::WaitUntil{[&attack] { return attack.IsDone(); }};
                 if (killed) {

@@ -54,13 +54,17 @@ void CollectActiveTexts(const engine::SceneObject& object, std::vector<engine::T
 }  // namespace
 
 void OverlayCanasCtrl::Awake() {
+    FindAudioSource();
+}
+
+void OverlayCanasCtrl::FindAudioSource() {
     if (auto* object = GetEngine().FindObject("Audio Source"))
         audioSource = object->GetBehaviour<engine::AudioSource>();
 }
 
 void OverlayCanasCtrl::Start() {
     if (audioSource == nullptr)
-        Awake();  // the audio object may have been built after the overlay
+        FindAudioSource();  // the audio object may have been built after the overlay
     const auto& screen = GetEngine().GetScreen();
     const float unsafe = static_cast<float>(screen.Height()) - screen.SafeArea().height;
     if (unsafe <= 0.0f)
@@ -302,6 +306,18 @@ void OverlayCanasCtrl::ShowGameEnd(const std::optional<std::string>& result,
                                    const std::optional<std::string>& detail, const std::string& lvName,
                                    const records::HistorySet::History& history) {
     SetText("GameEnd/Result", result.value_or(""));
+    // Gold for a win, a cool grey-blue for a loss, white for a draw: the word is the table's own.
+    if (auto* element = FindElement("GameEnd/Result")) {
+        if (auto* text = element->GetBehaviour<engine::Text>()) {
+            const float alpha = text->color.a;
+            if (result && result == Localization::GetLocalizedString("GameText", "LOSE"))
+                text->color = glm::vec4(0.62f, 0.70f, 0.92f, alpha);
+            else if (result && result == Localization::GetLocalizedString("GameText", "DRAW"))
+                text->color = glm::vec4(1.0f, 1.0f, 1.0f, alpha);
+            else
+                text->color = glm::vec4(1.0f, 0.80f, 0.28f, alpha);
+        }
+    }
     SetText("GameEnd/Detail", detail.value_or(""));
     SetText("GameEnd/Table/Row/Name/Text", lvName);
     WriteHistoryRow("GameEnd/Table/Row", history);

@@ -61,7 +61,8 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
     void TransitCanvasGroup(GroupName fromName, GroupName toName, float duration = TRANSITION_DURATION);
     // Fades out the shown groups of `fromNames` that are not in `toNames` and fades in the hidden
     // groups of `toNames`, at the same time over `duration` s. A group of `toNames` that is still
-    // fading out from an earlier transition is brought back to full opacity and stays shown.
+    // fading out from an earlier transition is brought back to full opacity and stays shown. A group
+    // on its way out takes no clicks. Empty lists stand for none.
     void TransitCanvasGroup(const std::vector<GroupName>& fromNames, const std::vector<GroupName>& toNames,
                             float duration);
     // Tweens the colour alpha of every active text of the title menu to `to` over `duration` s.
@@ -111,6 +112,7 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
         bool out = false;
     };
 
+    void FindAudioSource();
     engine::SceneObject* FindGroup(std::string_view name) const;
     engine::SceneObject* FindElement(std::string_view path) const;
     void SetText(std::string_view path, const std::string& text) const;

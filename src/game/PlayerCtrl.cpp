@@ -227,7 +227,7 @@ std::string PlayerCtrl::GetObjectName(const rules::Player& player) {
 }
 
 void PlayerCtrl::OnClick() {
-    spdlog::debug("player_click");
+    spdlog::info("player_click");
 }
 
 void PlayerCtrl::OnPointerClick(engine::PointerEventData& eventData) {

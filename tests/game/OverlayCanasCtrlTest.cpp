@@ -2,12 +2,16 @@
 // filling, the panels' number and time formats, and the safe-area shift.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "OverlayFixture.h"
 #include "engine/Button.h"
+#include "engine/Canvas.h"
 #include "engine/Dropdown.h"
+#include "engine/Image.h"
 #include "engine/InputField.h"
 #include "engine/RectTransform.h"
 #include "engine/Slider.h"
@@ -171,7 +175,7 @@ TEST_F(OverlayCanasCtrlTest, FadeTitleMenuTextsTouchesOnlyActiveTitleTexts) {
     backend.Step();
     EXPECT_EQ(Element("TitleMenu/Logo").GetBehaviour<engine::Text>()->color.a, 0.0f);
     EXPECT_EQ(Element("TitleMenu/Menu/SinglePlay/Text").GetBehaviour<engine::Text>()->color.a, 0.0f);
-    EXPECT_EQ(Element("TitleMenu/Sound/Mute/Icon").GetBehaviour<engine::Text>()->color.a, 0.55f);  // inactive
+    EXPECT_EQ(Element("TitleMenu/Sound/Mute/Cross").GetBehaviour<engine::Text>()->color.a, 1.0f);  // inactive
     EXPECT_EQ(Element("GameEnd/Result").GetBehaviour<engine::Text>()->color.a, 1.0f);  // other group
     ctrl->FadeTitleMenuTexts(1.0f, 0.5f);
     backend.StepSeconds(0.25);
@@ -248,6 +252,29 @@ TEST_F(OverlayCanasCtrlTest, TimeBar) {
         EXPECT_NEAR(Element(bar).GetBehaviour<engine::Slider>()->Value(), c.bar, 1e-5f);
         EXPECT_EQ(TextOf(bar + "/Text"), c.text);
     }
+}
+
+TEST_F(OverlayCanasCtrlTest, LowTimeAndTheFocusedFieldAreTinted) {
+    Element("BattleInfo").SetActive(true);
+    auto fill = [&] {
+        return Element("BattleInfo/Player1/Time/Fill Area/Fill").GetBehaviour<engine::Image>()->color;
+    };
+    ctrl->ShowTime(TEAM::PLAYER, 20.0f, 20.0f);
+    backend.Step();
+    const glm::vec4 normal = fill();
+    ctrl->ShowTime(TEAM::PLAYER, 4.0f, 20.0f);
+    backend.Step();
+    EXPECT_NE(fill(), normal);
+    ctrl->ShowTime(TEAM::PLAYER, -1.0f, 20.0f);  // an empty bar is not "low"
+    backend.Step();
+    EXPECT_EQ(fill(), normal);
+
+    auto& field = Element(std::string(OverlayPaths::NICKNAME));
+    const glm::vec4 border = field.GetBehaviour<engine::Image>()->color;
+    backend.Click(field.GetBehaviour<engine::RectTransform>()->ScreenRect().Center());
+    backend.Step();
+    ASSERT_TRUE(field.GetBehaviour<engine::InputField>()->IsFocused());
+    EXPECT_NE(field.GetBehaviour<engine::Image>()->color, border);
 }
 
 TEST_F(OverlayCanasCtrlTest, NumberFormatsOfTitleHistoryAndResult) {
@@ -344,6 +371,38 @@ TEST_F(OverlayCanasCtrlTest, HistoryBackButtonReturnsToTheTitleByPointer) {
     backend.Click(rect.Center());
     backend.StepSeconds(0.6);
     EXPECT_EQ(ShownGroups(*this), (std::set<std::string_view>{C::CANVAS_GROUP_TITLE_MENU}));
+}
+
+TEST_F(OverlayCanasCtrlTest, TheRestyledLevelListStillSelectsByPointer) {
+    auto* dropdown = Element(std::string(OverlayPaths::LEVEL)).GetBehaviour<engine::Dropdown>();
+    int chosen = -1;
+    dropdown->onValueChanged.AddListener([&](int value) { chosen = value; });
+    backend.Click(Element(std::string(OverlayPaths::LEVEL))
+                      .GetBehaviour<engine::RectTransform>()
+                      ->ScreenRect()
+                      .Center());
+    backend.Step();
+    ASSERT_TRUE(dropdown->IsExpanded());
+    auto* list = scene.root->FindChild("Dropdown List");
+    ASSERT_NE(list, nullptr);
+    EXPECT_LT(list->GetBehaviour<engine::Image>()->color.r, 0.5f);  // dark, like the rest of the overlay
+    auto* last = list->GetChild(2);  // "Nightmare": not selected, so drawn transparent
+    backend.Click(last->GetBehaviour<engine::RectTransform>()->ScreenRect().Center());
+    backend.Step();
+    EXPECT_EQ(chosen, 2);
+    EXPECT_FALSE(dropdown->IsExpanded());
+}
+
+TEST_F(OverlayCanasCtrlTest, TheWholeReferenceLayoutFitsEveryWindowShape) {
+    for (auto [width, height] : {std::pair{540, 960}, {1080, 2400}, {720, 960}, {1080, 1920}, {1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        engine.GetScreen().SetSize(width, height);
+        backend.Step();
+        const auto rect = scene.root->GetBehaviour<engine::Canvas>()->CanvasRect();
+        EXPECT_GE(rect.width, 540.0f - 0.01f);
+        EXPECT_GE(rect.height, 960.0f - 0.01f);
+        EXPECT_TRUE(std::abs(rect.width - 540.0f) < 0.01f || std::abs(rect.height - 960.0f) < 0.01f);
+    }
 }
 
 class NotchedOverlayTest : public OverlayFixture {

@@ -1,4 +1,4 @@
-// Board content: two tile sets (stone, meadow), the move ("Poison", green) and attack ("Cyber", pink)
+// Board content: two tile sets (grey stone, sandstone), the move ("Poison", green) and attack ("Cyber", pink)
 // highlights, plain ("Simple") and emphasised ("Middle"), and the ground the board stands on.
 #include "game/scene/BoardScene.h"
 
@@ -86,8 +86,8 @@ GridGroupCtrl& BuildBoard(engine::Engine& engine) {
     engine::SceneObject& groups = board.CreateChild("Groups");
     AddTileSet(groups, "Stone", {Rgb(112, 104, 96), Rgb(196, 186, 170), Rgb(214, 205, 190)},
                {Rgb(88, 82, 78), Rgb(150, 140, 130), Rgb(166, 156, 146)});
-    AddTileSet(groups, "Meadow", {Rgb(120, 86, 54), Rgb(118, 178, 84), Rgb(134, 192, 96)},
-               {Rgb(104, 74, 46), Rgb(88, 148, 66), Rgb(100, 160, 76)});
+    AddTileSet(groups, "Sandstone", {Rgb(126, 92, 62), Rgb(222, 184, 132), Rgb(232, 198, 150)},
+               {Rgb(108, 78, 52), Rgb(186, 146, 98), Rgb(198, 160, 112)});
     engine::SceneObject& effects = board.CreateChild("Effects");
     const glm::vec4 poison = Rgb(70, 230, 110);
     const glm::vec4 cyber = Rgb(255, 70, 190);

@@ -61,18 +61,18 @@ void BuildConfetti(engine::SceneObject& root) {
 void BuildRain(engine::SceneObject& root) {
     engine::SceneObject& fx = Effect(root, EffectGroupCtrl::EFFECT_RAIN);
     auto& drops = Emitter(fx, "Drops", {0.0f, 6.0f, 0.5f});
-    drops.emissionRate = 260.0f;
-    drops.maxParticles = 1200;
+    drops.emissionRate = 700.0f;
+    drops.maxParticles = 2000;
     drops.lifetime = {0.55f, 0.6f};
     drops.startSpeed = {10.0f, 11.0f};
-    drops.startSize = {0.025f, 0.04f};
+    drops.startSize = {0.018f, 0.028f};
     drops.shapeSize = {9.0f, 0.2f, 10.0f};
     drops.direction = {0.0f, -1.0f, 0.0f};
     drops.startColor = {0.7f, 0.8f, 1.0f, 0.7f};
     drops.seed = 31;
     // Where the drops meet the ground they splash.
     auto& splash = Emitter(fx, "Splashes", {0.0f, 0.05f, 0.5f});
-    splash.emissionRate = 90.0f;
+    splash.emissionRate = 200.0f;
     splash.lifetime = {0.2f, 0.35f};
     splash.startSpeed = {0.6f, 1.2f};
     splash.startSize = {0.03f, 0.05f};

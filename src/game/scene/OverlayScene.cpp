@@ -26,6 +26,9 @@
 #include "engine/Typewriter.h"
 #include "game/LocalizedText.h"
 #include "game/OverlayCanasCtrl.h"
+#include "game/scene/CanvasFit.h"
+#include "game/scene/DropdownListStyle.h"
+#include "game/scene/StateTint.h"
 
 namespace game {
 
@@ -41,7 +44,7 @@ constexpr std::array<const char*, 3> LEVEL_NAMES{"Normal", "Very Hard", "Nightma
 constexpr std::array<const char*, 4> HISTORY_ROWS{"Normal", "Very Hard", "Nightmare", "Multi Play"};
 
 // Palette.
-constexpr vec4 BACKDROP{0.03f, 0.05f, 0.11f, 0.62f};
+constexpr vec4 BACKDROP{0.03f, 0.05f, 0.11f, 0.72f};
 constexpr vec4 SHADE{0.0f, 0.0f, 0.0f, 0.55f};
 constexpr vec4 CARD{0.10f, 0.13f, 0.24f, 0.97f};
 constexpr vec4 CARD_LIGHT{0.16f, 0.20f, 0.34f, 1.0f};
@@ -52,6 +55,7 @@ constexpr vec4 BLUE_DARK{0.12f, 0.30f, 0.62f, 1.0f};
 constexpr vec4 RED{0.93f, 0.29f, 0.35f, 1.0f};
 constexpr vec4 RED_DARK{0.55f, 0.15f, 0.20f, 1.0f};
 constexpr vec4 VIOLET{0.50f, 0.37f, 0.90f, 1.0f};
+constexpr vec4 ORANGE{1.0f, 0.58f, 0.18f, 1.0f};
 constexpr vec4 GOLD{1.0f, 0.80f, 0.28f, 1.0f};
 constexpr vec4 WHITE{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr vec4 MUTED{0.68f, 0.74f, 0.88f, 1.0f};
@@ -127,16 +131,25 @@ SceneObject& Card(SceneObject& parent, std::string name, vec2 anchor, vec2 pos, 
     return object;
 }
 
-// A rounded push button with its label in the child "Text".
+vec4 Darker(vec4 color) {
+    return vec4(color.r * 0.62f, color.g * 0.62f, color.b * 0.62f, color.a);
+}
+
+// A rounded push button with its label in the child "Text": a face over a darker lip, so it reads
+// as raised.
 SceneObject& MakeButton(SceneObject& parent, std::string name, vec2 anchor, vec2 pos, vec2 size, vec4 color,
-                        std::string label, float fontSize, const char* key = nullptr) {
+                        std::string label, float fontSize, const char* key = nullptr, bool round = false) {
+    const float radius = round || size.y * 0.5f < 22.0f ? size.y * 0.5f : 22.0f;
     auto& object = Element(parent, std::move(name), anchor, pos, size);
-    Fill(object, color, size.y * 0.5f > 22.0f ? 22.0f : size.y * 0.5f, true);
+    Fill(object, Darker(color), radius, true);
     object.AddBehaviour<engine::Button>();
-    // A lighter top half reads as a raised, glossy face.
-    auto& gloss = Element(object, "Gloss", TOP, vec2(0.0f, -3.0f), vec2(size.x - 12.0f, size.y * 0.42f));
-    Fill(gloss, vec4(1.0f, 1.0f, 1.0f, 0.10f), 16.0f);
+    auto& face = Stretched(object, "Face");
+    auto* rect = face.GetBehaviour<engine::RectTransform>();
+    rect->sizeDelta = vec2(0.0f, -5.0f);
+    rect->anchoredPosition = vec2(0.0f, 2.5f);
+    Fill(face, color, radius);
     auto& text = Stretched(object, "Text", 6.0f);
+    text.GetBehaviour<engine::RectTransform>()->anchoredPosition = vec2(0.0f, 2.5f);
     Write(text, std::move(label), fontSize, WHITE, TextAlignment::MiddleCenter, true);
     if (key)
         Localize(text, key);
@@ -178,6 +191,9 @@ void BuildProfile(SceneObject& menu) {
     Fill(Stretched(field, "Face", 2.0f), FIELD, 12.0f);
     auto* input = field.AddBehaviour<engine::InputField>();
     input->characterLimit = 16;
+    auto* focus = field.AddBehaviour<StateTint>();
+    focus->normalColor = BORDER;
+    focus->activeColor = BLUE;
     Write(Stretched(field, "Text", 14.0f), "", 24.0f, WHITE, TextAlignment::MiddleLeft).wrap = false;
     Write(Stretched(field, "Placeholder", 14.0f), "Nickname", 24.0f, vec4(MUTED.r, MUTED.g, MUTED.b, 0.6f),
           TextAlignment::MiddleLeft)
@@ -201,9 +217,27 @@ void BuildDifficulty(SceneObject& menu) {
     Fill(Stretched(box, "Face", 2.0f), CARD_LIGHT, 12.0f);
     auto* dropdown = box.AddBehaviour<engine::Dropdown>();
     dropdown->itemHeight = 56.0f;
+    box.AddBehaviour<DropdownListStyle>();
     dropdown->SetOptions({LEVEL_NAMES.begin(), LEVEL_NAMES.end()});
     Write(Stretched(box, "Label", 16.0f), LEVEL_NAMES[0], 24.0f, WHITE, TextAlignment::MiddleLeft, true);
     Label(box, "Arrow", RIGHT, vec2(-14.0f, 0.0f), vec2(30.0f, 40.0f), "▼", 18.0f, MUTED);
+}
+
+// A loudspeaker drawn from rectangles (the fonts have no note sign): a magnet and a cone, then
+// sound waves when on, a red cross when off.
+void DrawSpeaker(SceneObject& face, bool on, vec4 color) {
+    Fill(Element(face, "Magnet", CENTER, vec2(-13.0f, 0.0f), vec2(9.0f, 14.0f)), color, 2.0f);
+    Fill(Element(face, "Cone", CENTER, vec2(-5.0f, 0.0f), vec2(8.0f, 26.0f)), color, 2.0f);
+    if (on) {
+        for (int i = 0; i < 3; ++i)
+            Fill(Element(face, "Wave" + std::to_string(i), CENTER,
+                         vec2(6.0f + 6.0f * static_cast<float>(i), 0.0f),
+                         vec2(3.5f, 8.0f + 7.0f * static_cast<float>(i))),
+                 color, 1.75f);
+    } else {
+        Label(face, "Cross", CENTER, vec2(12.0f, 1.0f), vec2(26.0f, 30.0f), "×", 30.0f, RED,
+              TextAlignment::MiddleCenter, true);
+    }
 }
 
 void BuildSound(SceneObject& menu) {
@@ -212,13 +246,10 @@ void BuildSound(SceneObject& menu) {
     sound.AddBehaviour<engine::Button>();
     auto& unmute = Stretched(sound, "Unmute", 2.0f);
     Fill(unmute, BLUE, 30.0f);
-    Write(Stretched(unmute, "Icon"), "♪", 34.0f, WHITE, TextAlignment::MiddleCenter, true);
+    DrawSpeaker(unmute, true, WHITE);
     auto& mute = Stretched(sound, "Mute", 2.0f);
     Fill(mute, CARD_LIGHT, 30.0f);
-    Write(Stretched(mute, "Icon"), "♪", 34.0f, vec4(MUTED.r, MUTED.g, MUTED.b, 0.55f),
-          TextAlignment::MiddleCenter, true);
-    // A red bar across the note: sound off.
-    Fill(Element(mute, "Slash", CENTER, vec2(0.0f, 0.0f), vec2(44.0f, 5.0f)), RED, 2.5f);
+    DrawSpeaker(mute, false, MUTED);
     mute.SetActive(false);
 }
 
@@ -230,7 +261,8 @@ void BuildMenu(SceneObject& menu) {
                32.0f, "MULTI_PLAY");
 
     // The online-notice switch, a whole row to tap, and a round button that explains it.
-    auto& notice = Element(menu, "MultiPlayNotice", TOP, vec2(-30.0f, -756.0f), vec2(410.0f, 48.0f));
+    Fill(Element(menu, "NoticeBar", TOP, vec2(0.0f, -750.0f), vec2(470.0f, 60.0f)), CARD, 30.0f);
+    auto& notice = Element(menu, "MultiPlayNotice", TOP, vec2(-20.0f, -756.0f), vec2(400.0f, 48.0f));
     Fill(notice, vec4(0.0f), 0.0f, true);
     auto* toggle = notice.AddBehaviour<engine::Toggle>();
     toggle->graphicPath = "Box/Checkmark";
@@ -241,9 +273,8 @@ void BuildMenu(SceneObject& menu) {
     Localize(Label(notice, "Label", LEFT, vec2(50.0f, 0.0f), vec2(360.0f, 48.0f),
                    "Tell me when players are online", 20.0f, MUTED, TextAlignment::MiddleLeft),
              "MULTI_PLAY_NOTIFICATION");
-    auto& info = MakeButton(menu, "MultiPlayNoticeInfo", TOP, vec2(208.0f, -758.0f), vec2(44.0f, 44.0f),
-                            GREY_BUTTON, "?", 24.0f);
-    info.GetBehaviour<engine::Image>()->cornerRadius = 22.0f;
+    MakeButton(menu, "MultiPlayNoticeInfo", TOP, vec2(206.0f, -758.0f), vec2(44.0f, 44.0f), GREY_BUTTON, "?",
+               24.0f, nullptr, true);
 
     auto& sub = Element(menu, "SubMenu", TOP, vec2(0.0f, -834.0f), vec2(470.0f, 68.0f));
     const float width = 150.0f;
@@ -253,6 +284,18 @@ void BuildMenu(SceneObject& menu) {
                "HISTORY");
     MakeButton(sub, "License", RIGHT, vec2(0.0f, 0.0f), vec2(width, 68.0f), GREY_BUTTON, "Licence", 22.0f,
                "LICENSE");
+}
+
+// The title menu is laid out from the top of the 960-unit reference screen; on a taller screen the
+// whole column stays centred, so its elements hang from the middle instead of from the top.
+void CentreColumn(SceneObject& menu) {
+    for (auto* child : menu.Children()) {
+        auto* rect = child->GetBehaviour<engine::RectTransform>();
+        if (rect == nullptr || rect->anchorMin != TOP || rect->anchorMax != TOP)
+            continue;
+        rect->anchorMin = rect->anchorMax = CENTER;
+        rect->anchoredPosition.y += 480.0f;
+    }
 }
 
 void BuildTitleMenu(SceneObject& root) {
@@ -270,6 +313,7 @@ void BuildTitleMenu(SceneObject& root) {
     BuildProfile(menu);
     BuildDifficulty(menu);
     BuildMenu(menu);
+    CentreColumn(menu);
 }
 
 // --- Win/loss tables ---
@@ -335,16 +379,16 @@ void BuildHistory(SceneObject& root, OverlayCanasCtrl& ctrl) {
 
 void BuildTutorial(SceneObject& root) {
     auto& tutorial = Group(root, OverlayCanasCtrl::CANVAS_GROUP_TUTORIAL, false);
-    auto& panel = Card(tutorial, "Panel", TOP, vec2(0.0f, -22.0f), vec2(510.0f, 236.0f), CARD, BLUE, 22.0f);
-    auto& badge = Element(panel, "Badge", TOP_LEFT, vec2(20.0f, -14.0f), vec2(170.0f, 34.0f));
+    auto& panel = Card(tutorial, "Panel", TOP, vec2(0.0f, -12.0f), vec2(514.0f, 212.0f), CARD, BLUE, 22.0f);
+    auto& badge = Element(panel, "Badge", TOP_LEFT, vec2(18.0f, -12.0f), vec2(170.0f, 32.0f));
     Fill(badge, BLUE, 17.0f);
-    Localize(Label(badge, "Text", CENTER, vec2(0.0f), vec2(170.0f, 34.0f), "How to play", 18.0f, WHITE,
+    Localize(Label(badge, "Text", CENTER, vec2(0.0f), vec2(170.0f, 32.0f), "How to play", 18.0f, WHITE,
                    TextAlignment::MiddleCenter, true),
              "TUTORIAL");
-    auto& text = Element(panel, "Text", TOP, vec2(0.0f, -56.0f), vec2(470.0f, 150.0f));
-    Write(text, "", 22.0f, WHITE, TextAlignment::UpperLeft);
+    auto& text = Element(panel, "Text", TOP, vec2(0.0f, -50.0f), vec2(478.0f, 136.0f));
+    Write(text, "", 21.0f, WHITE, TextAlignment::UpperLeft);
     text.AddBehaviour<engine::Typewriter>()->charactersPerSecond = 40.0f;
-    Localize(Label(panel, "Hint", BOTTOM, vec2(150.0f, 8.0f), vec2(180.0f, 26.0f), "Tap to continue ▼", 16.0f,
+    Localize(Label(panel, "Hint", BOTTOM, vec2(150.0f, 4.0f), vec2(180.0f, 24.0f), "Tap to continue ▼", 16.0f,
                    MUTED, TextAlignment::MiddleRight),
              "TAP_TO_CONTINUE");
 }
@@ -353,28 +397,34 @@ void BuildTutorial(SceneObject& root) {
 
 // One player's panel: "Info/NameAndRating/Name/Text", ".../Rating/Text", and the bar "Time" with "Text".
 void BuildPlayerPanel(SceneObject& battle, std::string name, vec2 anchor, vec2 pos, vec4 color, vec4 dark) {
-    auto& player = Card(battle, std::move(name), anchor, pos, vec2(440.0f, 96.0f), CARD, color, 20.0f);
-    Fill(Element(player, "Accent", LEFT, vec2(8.0f, 0.0f), vec2(10.0f, 72.0f)), color, 5.0f);
+    auto& player = Card(battle, std::move(name), anchor, pos, vec2(440.0f, 86.0f), CARD, color, 20.0f);
+    Fill(Element(player, "Accent", LEFT, vec2(8.0f, 0.0f), vec2(10.0f, 64.0f)), color, 5.0f);
 
-    auto& info = Element(player, "Info", TOP, vec2(10.0f, -8.0f), vec2(400.0f, 40.0f));
+    auto& info = Element(player, "Info", TOP, vec2(10.0f, -6.0f), vec2(400.0f, 38.0f));
     auto& nameAndRating = Stretched(info, "NameAndRating");
     auto& nameBox = Element(nameAndRating, "Name", LEFT, vec2(0.0f, 0.0f), vec2(270.0f, 40.0f));
     auto& nameText = Label(nameBox, "Text", CENTER, vec2(0.0f), vec2(270.0f, 40.0f), "Nickname", 26.0f, WHITE,
                            TextAlignment::MiddleLeft, true);
     nameText.GetBehaviour<engine::Text>()->wrap = false;
-    auto& ratingBox = Element(nameAndRating, "Rating", RIGHT, vec2(0.0f, 0.0f), vec2(120.0f, 34.0f));
-    Fill(ratingBox, dark, 17.0f);
-    Label(ratingBox, "Text", CENTER, vec2(0.0f), vec2(120.0f, 34.0f), "-", 22.0f, GOLD,
+    auto& ratingBox = Element(nameAndRating, "Rating", RIGHT, vec2(0.0f, 0.0f), vec2(120.0f, 32.0f));
+    Fill(ratingBox, dark, 16.0f);
+    Label(ratingBox, "Text", CENTER, vec2(0.0f), vec2(120.0f, 32.0f), "-", 22.0f, GOLD,
           TextAlignment::MiddleCenter, true);
 
     // The bar runs along the bottom; its text sits to its right.
-    auto& time = Element(player, "Time", vec2(0.0f, 0.0f), vec2(28.0f, 16.0f), vec2(262.0f, 22.0f));
+    auto& time = Element(player, "Time", vec2(0.0f, 0.0f), vec2(28.0f, 13.0f), vec2(262.0f, 20.0f));
     Fill(time, FIELD, 11.0f);
     auto* slider = time.AddBehaviour<engine::Slider>();
     slider->interactable = false;
     auto& area = Stretched(time, "Fill Area", 3.0f);
     auto& fill = Stretched(area, "Fill");
     Fill(fill, color, 8.0f);
+    // The last quarter of the turn's time shows in orange, whoever's bar it is.
+    auto* low = time.AddBehaviour<StateTint>();
+    low->when = StateTint::When::Low;
+    low->imagePath = "Fill Area/Fill";
+    low->normalColor = color;
+    low->activeColor = ORANGE;
     Label(time, "Text", RIGHT, vec2(140.0f, 0.0f), vec2(130.0f, 30.0f), "No time limit", 17.0f, MUTED,
           TextAlignment::MiddleRight, false);
     slider->SetValueWithoutNotify(0.0f);
@@ -383,9 +433,9 @@ void BuildPlayerPanel(SceneObject& battle, std::string name, vec2 anchor, vec2 p
 void BuildBattleInfo(SceneObject& root) {
     auto& battle = Group(root, OverlayCanasCtrl::CANVAS_GROUP_BATTLE_INFO, false);
     // The opponent at the top, the local player at the bottom, as the board is seen.
-    BuildPlayerPanel(battle, "Player2", TOP, vec2(36.0f, -14.0f), RED, RED_DARK);
-    BuildPlayerPanel(battle, "Player1", BOTTOM, vec2(0.0f, 14.0f), BLUE, BLUE_DARK);
-    auto& exit = MakeButton(battle, "Exit", TOP_LEFT, vec2(14.0f, -30.0f), vec2(64.0f, 64.0f), GREY_BUTTON,
+    BuildPlayerPanel(battle, "Player2", TOP, vec2(36.0f, -10.0f), RED, RED_DARK);
+    BuildPlayerPanel(battle, "Player1", BOTTOM, vec2(0.0f, 10.0f), BLUE, BLUE_DARK);
+    auto& exit = MakeButton(battle, "Exit", TOP_LEFT, vec2(14.0f, -21.0f), vec2(64.0f, 64.0f), GREY_BUTTON,
                             "×", 40.0f);
     exit.GetBehaviour<engine::Image>()->cornerRadius = 32.0f;
 }
@@ -396,16 +446,16 @@ void BuildGameEnd(SceneObject& root) {
     auto& end = Group(root, OverlayCanasCtrl::CANVAS_GROUP_GAME_END, false);
     Fill(Stretched(end, "Backdrop"), vec4(0.0f, 0.0f, 0.0f, 0.42f), 0.0f, true);
     Card(end, "Card", CENTER, vec2(0.0f, 0.0f), vec2(480.0f, 590.0f), CARD, GOLD, 26.0f);
-    Label(end, "Result", CENTER, vec2(0.0f, 190.0f), vec2(440.0f, 130.0f), "WIN", 112.0f, GOLD,
+    Label(end, "Result", CENTER, vec2(0.0f, 200.0f), vec2(440.0f, 130.0f), "WIN", 112.0f, GOLD,
           TextAlignment::MiddleCenter, true);
-    Label(end, "Detail", CENTER, vec2(0.0f, 82.0f), vec2(420.0f, 88.0f), "", 24.0f, WHITE);
+    Label(end, "Detail", CENTER, vec2(0.0f, 76.0f), vec2(420.0f, 80.0f), "", 24.0f, WHITE);
     auto& table = Element(end, "Table", CENTER, vec2(0.0f, -40.0f), vec2(440.0f, 110.0f));
     TableHeader(table, vec2(0.0f, 0.0f), "RECORD", "Record");
     TableRow(table, "Row", vec2(0.0f, -42.0f), "Normal", CARD_LIGHT);
     MakeButton(end, "NextGame", CENTER, vec2(0.0f, -158.0f), vec2(420.0f, 82.0f), BLUE, "Next game", 32.0f,
                "NEXT_GAME");
-    MakeButton(end, "Home", CENTER, vec2(0.0f, -246.0f), vec2(420.0f, 66.0f), GREY_BUTTON, "Title", 26.0f,
-               "BACK_HOME");
+    MakeButton(end, "Home", CENTER, vec2(0.0f, -246.0f), vec2(420.0f, 66.0f), GREY_BUTTON, "Back to title",
+               26.0f, "BACK_HOME");
 }
 
 // --- Dialogs ---
@@ -419,8 +469,9 @@ void BuildDialog(SceneObject& root, std::string_view name, int buttons) {
     if (buttons == 1) {
         MakeButton(panel, "Button1", CENTER, vec2(0.0f), vec2(280.0f, 70.0f), BLUE, "OK", 28.0f);
     } else {
-        MakeButton(panel, "Button1", LEFT, vec2(0.0f), vec2(205.0f, 70.0f), GREY_BUTTON, "Cancel", 28.0f);
-        MakeButton(panel, "Button2", RIGHT, vec2(0.0f), vec2(205.0f, 70.0f), BLUE, "OK", 28.0f);
+        // Labels such as "オンライン対戦" must stay on one line in half the dialog's width.
+        MakeButton(panel, "Button1", LEFT, vec2(0.0f), vec2(208.0f, 70.0f), GREY_BUTTON, "Cancel", 25.0f);
+        MakeButton(panel, "Button2", RIGHT, vec2(0.0f), vec2(208.0f, 70.0f), BLUE, "OK", 25.0f);
     }
 }
 
@@ -430,7 +481,7 @@ OverlayScene BuildOverlay(engine::Engine& engine, std::shared_ptr<const engine::
     auto& root = engine.CreateObject(std::string(OverlayPaths::ROOT_NAME));
     auto* canvas = root.AddBehaviour<engine::Canvas>();
     canvas->referenceResolution = vec2(540.0f, 960.0f);
-    canvas->matchWidthOrHeight = 0.5f;
+    root.AddBehaviour<CanvasFit>();
     canvas->sortOrder = 10;
     root.AddBehaviour<engine::RectTransform>()->Stretch();
     auto* ctrl = root.AddBehaviour<OverlayCanasCtrl>();

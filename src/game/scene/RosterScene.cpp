@@ -87,8 +87,8 @@ void AddDizzyTemplate(engine::SceneObject& roster) {
     engine::SceneObject& stars = AddPivot(dizzy, "Stars", glm::vec3{0.0f}, {8.0f, 0.0f, 0.0f});
     for (int i = 0; i < 3; ++i) {
         const float a = glm::two_pi<float>() * static_cast<float>(i) / 3.0f;
-        AddPart(stars, "Star", Star(0.16f, 0.07f, 0.04f, Rgb(255, 222, 60)),
-                {0.45f * std::cos(a), 0.0f, 0.45f * std::sin(a)}, {0.0f, -glm::degrees(a), 0.0f});
+        AddPart(stars, "Star", Star(0.3f, 0.13f, 0.06f, Rgb(255, 222, 60)),
+                {0.6f * std::cos(a), 0.0f, 0.6f * std::sin(a)}, {0.0f, -glm::degrees(a), 0.0f});
     }
     engine::AnimationClip spin;
     spin.name = "Spin";

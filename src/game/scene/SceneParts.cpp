@@ -76,7 +76,8 @@ engine::Mesh Star(float outerRadius, float innerRadius, float thickness, glm::ve
     engine::Mesh mesh;
     for (int side = 0; side < 2; ++side) {
         const float z = side == 0 ? -thickness * 0.5f : thickness * 0.5f;
-        const glm::vec3 normal{0.0f, 0.0f, side == 0 ? -1.0f : 1.0f};
+        // Lit as if facing up: a spinning marker then reads the same from every side.
+        const glm::vec3 normal{0.0f, 1.0f, 0.0f};
         const uint32_t centre = Push(mesh, {0.0f, 0.0f, z}, normal, color);
         std::vector<uint32_t> rim;
         for (int i = 0; i < 10; ++i) {

@@ -1,0 +1,125 @@
+// The whole scene: every name and path the board view's behaviours look up is there, as they need it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/Animator.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/MeshRenderer.h"
+#include "engine/ParticleSystem.h"
+#include "engine/Slider.h"
+#include "engine/headless/HeadlessBackend.h"
+#include "game/AnimationName.h"
+#include "game/DragDrop3D.h"
+#include "game/EffectGroupCtrl.h"
+#include "game/GridCtrl.h"
+#include "game/GridGroupCtrl.h"
+#include "game/PlayerCtrl.h"
+#include "game/PlayerGroupCtrl.h"
+#include "game/scene/MainScene.h"
+
+namespace game::test {
+namespace {
+
+using TEAM = rules::Player::TEAM;
+using TYPE = rules::Player::TYPE;
+
+class MainSceneTest : public ::testing::Test {
+  protected:
+    MainSceneTest() : backend(engine), scene(scene::BuildMainScene(engine)) { backend.Step(); }
+    engine::Engine engine{1};
+    engine::HeadlessBackend backend;
+    scene::MainScene scene;
+};
+
+TEST_F(MainSceneTest, TheBoardHoldsTileSetsAndHighlightTemplates) {
+    engine::SceneObject& board = scene.gridGroupCtrl->Object();
+    engine::SceneObject* groups = board.FindChild("Groups");
+    ASSERT_NE(groups, nullptr);
+    ASSERT_GE(groups->ChildCount(), 2u);
+    for (engine::SceneObject* set : groups->Children()) {
+        engine::SceneObject* grids = set->FindChild("Grids");
+        ASSERT_NE(grids, nullptr) << set->Name();
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_NE(grids->GetChild(i)->GetBehaviour<GridCtrl>(), nullptr);
+            EXPECT_FALSE(grids->GetChild(i)->ActiveInHierarchy()) << "templates are never shown";
+        }
+    }
+    for (std::string_view path : {GridGroupCtrl::EFFECT_SIMPLE_MOVE, GridGroupCtrl::EFFECT_SIMPLE_ATTACK,
+                                  GridGroupCtrl::EFFECT_MIDDLE_MOVE, GridGroupCtrl::EFFECT_MIDDLE_ATTACK}) {
+        engine::SceneObject* highlight = board.Find(path);
+        ASSERT_NE(highlight, nullptr) << path;
+        EXPECT_FALSE(highlight->ActiveInHierarchy());
+    }
+    scene.gridGroupCtrl->InitGrids(3, 3);
+    EXPECT_EQ(board.ChildCount(), 2u + 9u);
+}
+
+TEST_F(MainSceneTest, EachUnitTemplateIsAnimatedBrightAndDraggableOnlyForThePlayer) {
+    engine::SceneObject& roster = scene.playerGroupCtrl->Object();
+    for (const TEAM team : {TEAM::PLAYER, TEAM::ENEMY}) {
+        for (const TYPE type : {TYPE::SLIME, TYPE::SKELTON, TYPE::MAGE}) {
+            const std::string name = PlayerCtrl::GetObjectName(rules::Player(team, type));
+            SCOPED_TRACE(name);
+            engine::SceneObject* unit = roster.FindChild(name);
+            ASSERT_NE(unit, nullptr);
+            EXPECT_FALSE(unit->ActiveSelf());
+            EXPECT_NE(unit->GetBehaviour<PlayerCtrl>(), nullptr);
+            EXPECT_NE(unit->GetBehaviour<engine::Collider>(), nullptr);
+            EXPECT_EQ(unit->GetBehaviour<DragDrop3D>() != nullptr, team == TEAM::PLAYER);
+            const auto* animator = unit->GetBehaviour<engine::Animator>();
+            ASSERT_NE(animator, nullptr);
+            for (const AnimationName animation : ALL_ANIMATION_NAMES) {
+                const auto* parameter = animator->Controller()->FindParameter(ToString(animation));
+                ASSERT_NE(parameter, nullptr) << ToString(animation);
+                EXPECT_EQ(parameter->type, engine::AnimatorController::ParameterType::Trigger);
+                EXPECT_TRUE(animator->Controller()->FindState(ToString(animation))) << ToString(animation);
+            }
+            bool bright = false;
+            for (auto* renderer : unit->GetBehavioursInChildren<engine::MeshRenderer>(true)) {
+                bright = bright || renderer->material.HasFloat("_Brightness");
+            }
+            EXPECT_TRUE(bright);
+        }
+    }
+    engine::SceneObject* bar = roster.FindChild("HPBarCanvas");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->Find("HPBar"), nullptr);
+    EXPECT_NE(bar->Find("HPBar")->GetBehaviour<engine::Slider>(), nullptr);
+    EXPECT_NE(bar->Find("HPBar/Fill Area/Fill"), nullptr);
+    EXPECT_FALSE(bar->ActiveSelf());
+    EXPECT_NE(roster.FindChild("Dizzy"), nullptr);
+    EXPECT_NE(roster.FindChild("SimpleCircleCyber"), nullptr);
+}
+
+TEST_F(MainSceneTest, EffectsCameraAndAudioSourceAreInPlace) {
+    for (std::string_view name : EffectGroupCtrl::EFFECT_ALL) {
+        engine::SceneObject* effect = scene.effectGroupCtrl->Object().FindChild(name);
+        ASSERT_NE(effect, nullptr) << name;
+        EXPECT_FALSE(effect->ActiveSelf());
+        EXPECT_FALSE(effect->GetBehavioursInChildren<engine::ParticleSystem>(true).empty());
+    }
+    EXPECT_EQ(engine.MainCamera(), scene.camera);
+    EXPECT_NE(engine.FindObject("Audio Source"), nullptr);
+    EXPECT_NE(scene.overlay.root, nullptr);
+}
+
+TEST_F(MainSceneTest, TheCameraShowsTheBoardAndBothHandRows) {
+    const engine::Camera& camera = *scene.camera;
+    for (const TEAM team : {TEAM::PLAYER, TEAM::ENEMY}) {
+        for (const glm::vec3 slot : PlayerGroupCtrl::HAND_POSITION_DICT().at(team)) {
+            for (const glm::vec3 part : {slot, slot + glm::vec3{0.0f, 0.6f, 0.0f}}) {
+                const glm::vec3 s = camera.WorldToScreenPoint(part);
+                EXPECT_GT(s.x, 0.0f);
+                EXPECT_LT(s.x, 540.0f);
+                EXPECT_GT(s.y, 60.0f) << "clear of the screen's bottom edge";
+                EXPECT_LT(s.y, 960.0f - 120.0f) << "clear of the battle information";
+                EXPECT_GT(s.z, 0.0f);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace game::test

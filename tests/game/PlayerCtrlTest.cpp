@@ -1,0 +1,162 @@
+// Unit views: animation requests, scale and position tweens, facing, and the attack sequence's timing.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "BoardFixture.h"
+#include "engine/Animator.h"
+#include "engine/MeshRenderer.h"
+#include "engine/Slider.h"
+#include "engine/Task.h"
+
+namespace game::test {
+namespace {
+
+using rules::Player;
+
+class PlayerCtrlTest : public BoardFixture {
+  protected:
+    PlayerCtrlTest() { MakeViews({Player(TEAM::PLAYER, TYPE::SKELTON), Player(TEAM::ENEMY, TYPE::SLIME)}); }
+    PlayerCtrl& player() { return View(0); }
+    PlayerCtrl& enemy() { return View(1); }
+};
+
+TEST_F(PlayerCtrlTest, TwoRequestsInOneFrameLeaveOnlyTheSecond) {
+    player().SetAnimation(AnimationName::Attack);
+    player().SetAnimation(AnimationName::Dizzy);
+    backend.StepFrames(3);
+    EXPECT_TRUE(player().IsCurrentAnimatorStateName(AnimationName::Dizzy));
+    EXPECT_FALSE(player().animator->GetBool("Attack")) << "the first trigger was reset, not left pending";
+    backend.StepSeconds(1.0);
+    EXPECT_TRUE(player().IsCurrentAnimatorStateName(AnimationName::Dizzy));
+}
+
+TEST_F(PlayerCtrlTest, TheDizzyMarkerShowsExactlyWhileDizzy) {
+    EXPECT_FALSE(player().dizzyEffect->ActiveSelf());
+    player().SetAnimation(AnimationName::Dizzy);
+    EXPECT_TRUE(player().dizzyEffect->ActiveSelf());
+    EXPECT_EQ(player().dizzyEffect->LocalPosition(), glm::vec3(0.0f, 1.5f, 0.0f));
+    player().SetAnimation(AnimationName::IdleBattle);
+    EXPECT_FALSE(player().dizzyEffect->ActiveSelf());
+}
+
+TEST_F(PlayerCtrlTest, SizeTweensTheScaleOnlyWhenGiven) {
+    player().SetAnimation(AnimationName::IdleNormal);
+    backend.StepSeconds(0.6);
+    EXPECT_EQ(player().Object().LocalScale(), glm::vec3(0.3f));
+    player().SetAnimation(AnimationName::IdleBattle, 0.45f);
+    backend.StepSeconds(0.25);
+    const float halfway = player().Object().LocalScale().x;
+    EXPECT_GT(halfway, 0.3f);
+    EXPECT_LT(halfway, 0.45f);
+    backend.StepSeconds(0.3);
+    EXPECT_NEAR(player().Object().LocalScale().x, 0.45f, 1e-5f);
+}
+
+TEST_F(PlayerCtrlTest, RequestsBrightenTheModelsOwnMaterials) {
+    auto renderers = player().Object().GetBehavioursInChildren<engine::MeshRenderer>();
+    ASSERT_FALSE(renderers.empty());
+    player().SetAnimation(AnimationName::IdleBattle, std::nullopt, false);
+    for (auto* renderer : renderers) {
+        EXPECT_EQ(renderer->material.GetFloat("_Brightness"), 1.0f);
+    }
+    for (auto* renderer : enemy().Object().GetBehavioursInChildren<engine::MeshRenderer>()) {
+        if (renderer->material.HasFloat("_Brightness")) {
+            EXPECT_EQ(renderer->material.GetFloat("_Brightness"), 2.0f) << "another unit is untouched";
+        }
+    }
+}
+
+TEST_F(PlayerCtrlTest, TheTeamsFaceEachOther) {
+    const glm::vec3 playerFacing = player().Object().Forward();
+    const glm::vec3 enemyFacing = enemy().Object().Forward();
+    EXPECT_NEAR(playerFacing.z, 1.0f, 1e-5f);
+    EXPECT_NEAR(enemyFacing.z, -1.0f, 1e-5f);
+}
+
+TEST_F(PlayerCtrlTest, InitPreparesTheBarMarkerAndRingAsChildren) {
+    ASSERT_NE(player().hpBarSlider, nullptr);
+    EXPECT_EQ(player().hpBarSlider->MaxValue(), 3.0f);
+    EXPECT_EQ(player().hpBarSlider->Value(), static_cast<float>(Unit(0).Hp));
+    EXPECT_EQ(player().hpBarCanvas->Parent(), &player().Object());
+    EXPECT_FALSE(player().hpBarCanvas->ActiveSelf()) << "hidden in hand until the unit is placed";
+    EXPECT_FALSE(player().selectionEffect->ActiveSelf());
+    player().ShowHPBar(true);
+    player().SetSelection(true);
+    EXPECT_TRUE(player().hpBarCanvas->ActiveInHierarchy());
+    EXPECT_TRUE(player().selectionEffect->ActiveInHierarchy());
+}
+
+TEST_F(PlayerCtrlTest, BeginDragPositionIsTheLastTargetWhereverTheDragLeftIt) {
+    const glm::vec3 cell{1.0f, 0.5f, 0.0f};
+    player().SetPosition(cell, 0.5f);
+    EXPECT_EQ(player().previousPosition, cell) << "recorded at once";
+    backend.StepSeconds(0.6);
+    player().Object().SetPosition({-3.0f, 0.5f, 2.0f});  // where a drag put it
+    player().SetPositionToBeginDrag(0.5f);
+    backend.StepSeconds(0.6);
+    const glm::vec3 at = player().Object().Position();
+    EXPECT_NEAR(glm::distance(at, cell), 0.0f, 1e-4f);
+}
+
+// The attack of the skeleton on the slime, after the rules have applied it.
+class AttackSequenceTest : public PlayerCtrlTest {
+  protected:
+    static constexpr float DT = 1.0f / 100.0f;
+    engine::Task<> Start() { return player().Attack(enemy()); }
+    float Bar() { return enemy().hpBarSlider->Value(); }
+};
+
+TEST_F(AttackSequenceTest, ASurvivorIsHitAndItsBarChangesAfter800ms) {
+    Unit(1).Hp = 1;
+    engine::Task<> attack = Start();
+    backend.StepSeconds(0.27, DT);
+    EXPECT_TRUE(player().IsCurrentAnimatorStateName(AnimationName::Attack));
+    EXPECT_FALSE(enemy().IsCurrentAnimatorStateName(AnimationName::GetHit));
+    backend.StepSeconds(0.07, DT);
+    EXPECT_TRUE(enemy().IsCurrentAnimatorStateName(AnimationName::GetHit));
+    backend.StepSeconds(0.42, DT);  // 0.76 s
+    EXPECT_EQ(Bar(), 3.0f) << "the old value during the whole sequence";
+    EXPECT_FALSE(attack.IsDone());
+    backend.StepSeconds(0.08, DT);  // 0.84 s
+    EXPECT_EQ(Bar(), 1.0f);
+    EXPECT_TRUE(attack.IsDone());
+}
+
+TEST_F(AttackSequenceTest, AKilledVictimDiesAndItsBarDropsAfterTheAttackerHasFinishedPlus1500ms) {
+    Unit(1).Hp = 0;
+    units.erase(std::next(units.begin()));  // the rules remove a killed unit from the match
+    engine::Task<> attack = Start();
+    backend.StepSeconds(0.34, DT);
+    EXPECT_TRUE(enemy().IsCurrentAnimatorStateName(AnimationName::Die));
+    // The attack clip plays through in 0.9 s, seen at the next 100 ms check, then 1 s and 0.5 s.
+    const float attackLength = player().animator->GetCurrentAnimatorStateInfo().length;
+    backend.StepSeconds(attackLength + 1.5f - 0.34f - 0.05f, DT);
+    EXPECT_EQ(Bar(), 3.0f);
+    EXPECT_FALSE(attack.IsDone());
+    backend.StepSeconds(0.3, DT);
+    EXPECT_EQ(Bar(), 0.0f);
+    EXPECT_TRUE(attack.IsDone());
+    EXPECT_FALSE(enemy().IsPendingDestroy()) << "the caller removes the view";
+}
+
+TEST_F(AttackSequenceTest, TheHitEffectIsCopiedToTheVictim) {
+    Unit(1).Hp = 2;
+    engine::Task<> attack = Start();
+    backend.StepSeconds(0.35, DT);
+    engine::SceneObject* copy = nullptr;
+    for (engine::SceneObject* root : engine.Roots()) {
+        if (root->Name().starts_with("FX_Hit_01") && root != effects.attackEffect) {
+            copy = root;
+        }
+    }
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->ActiveSelf());
+    EXPECT_NEAR(glm::distance(copy->Position(), enemy().Object().Position()), 0.0f, 1e-5f);
+    EXPECT_FALSE(effects.attackEffect->ActiveSelf()) << "the template stays hidden";
+    backend.StepSeconds(2.0, DT);
+    EXPECT_TRUE(attack.IsDone());
+}
+
+}  // namespace
+}  // namespace game::test
