@@ -57,9 +57,16 @@ TEST_F(PlayerCtrlTest, RequestsBrightenTheModelsOwnMaterials) {
     auto renderers = player().Object().GetBehavioursInChildren<engine::MeshRenderer>();
     ASSERT_FALSE(renderers.empty());
     player().SetAnimation(AnimationName::IdleBattle, std::nullopt, false);
+    size_t brightened = 0;
     for (auto* renderer : renderers) {
-        EXPECT_EQ(renderer->material.GetFloat("_Brightness"), 1.0f);
+        if (renderer->Object().Name() == "Shadow") {
+            EXPECT_FALSE(renderer->material.HasFloat("_Brightness")) << "a part without it is left alone";
+        } else {
+            EXPECT_EQ(renderer->material.GetFloat("_Brightness"), 1.0f);
+            ++brightened;
+        }
     }
+    EXPECT_GT(brightened, 0u);
     for (auto* renderer : enemy().Object().GetBehavioursInChildren<engine::MeshRenderer>()) {
         if (renderer->material.HasFloat("_Brightness")) {
             EXPECT_EQ(renderer->material.GetFloat("_Brightness"), 2.0f) << "another unit is untouched";

@@ -33,6 +33,12 @@ void AddUnitTemplate(engine::SceneObject& roster, TEAM team, TYPE type, const Ro
     const rules::Player sample{team, type};
     engine::SceneObject& unit = roster.CreateChild(PlayerCtrl::GetObjectName(sample));
     unit.SetActive(false);
+    // A soft shadow under the unit, outside "Model" so the clips leave it on the ground.
+    auto& shadow =
+        AddPart(unit, "Shadow", Mesh::Cylinder(0.62f, 0.01f, 32, glm::vec4{0.0f, 0.0f, 0.0f, 1.0f}),
+                {0.0f, 0.012f, 0.0f});
+    shadow.GetBehaviour<engine::MeshRenderer>()->material.transparent = true;
+    shadow.GetBehaviour<engine::MeshRenderer>()->material.color.a = 0.3f;
     engine::SceneObject& model = unit.CreateChild("Model");
     BuildUnitModel(model, type, team);
     unit.AddBehaviour<engine::Animator>(BuildUnitController(type, team));
