@@ -3,6 +3,7 @@
 // failing opponent, the first-play question and the tutorial's pages.
 #include <gtest/gtest.h>
 
+#include <list>
 #include <stdexcept>
 
 #include "GameHarness.h"
@@ -103,6 +104,14 @@ TEST_F(MatchEndToEnd, AWholeSinglePlayMatchFromTheTitleToTheResultAndBackHome) {
             EXPECT_FALSE(dragDrop->Enabled()) << "a unit behind the result panel is still draggable";
         }
     }
+
+    for (const rules::Player& unit : ctrl.gameState->Players) {
+        if (unit.Status != rules::Player::STATUS::HAND) {
+            EXPECT_TRUE(game.ViewOf(unit)->hpBarCanvas->ActiveSelf())
+                << "a unit on the board without its bar";
+        }
+    }
+    EXPECT_EQ(ctrl.rating, MainSceneCtrl::DEFAULT_RATING);  // single play never rates
 
     const rules::GameResult result = *ctrl.gameState->Result;
     const records::HistorySet::History& normal = ctrl.histories["Normal"];
@@ -235,6 +244,79 @@ TEST_F(MatchEndToEnd, AnIllegalDropSpringsBackAndTheTurnStays) {
     EXPECT_LT(glm::length(waiting->Object().Position() - waitingHome), 1e-3f);
     EXPECT_EQ(ctrl.gameState->StateHashStack().size(), turns);
     EXPECT_EQ(second->Status, rules::Player::STATUS::HAND);
+
+    // A unit on the board dropped on its own cell goes back there too.
+    const std::string placedId = first->Id;
+    game.Drag(*view, {1, 1});
+    ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::PLAYER_TURN && game.InputOn(); }, 10.0));
+    game.StepSeconds(0.6);
+    const rules::Player* placed = ctrl.gameState->FindPlayer(placedId);
+    ASSERT_NE(placed, nullptr);
+    ASSERT_EQ(placed->Status, rules::Player::STATUS::ACTIVE);
+    PlayerCtrl* placedView = game.ViewOf(*placed);
+    const glm::vec3 onCell = placedView->Object().Position();
+    const size_t before = ctrl.gameState->StateHashStack().size();
+    game.Drag(*placedView, placed->Pos());
+    game.StepSeconds(0.7);
+    EXPECT_LT(glm::length(placedView->Object().Position() - onCell), 1e-3f);
+    EXPECT_EQ(ctrl.gameState->StateHashStack().size(), before);
+    EXPECT_EQ(ctrl.scene, SCENE::PLAYER_TURN);
+    EXPECT_TRUE(game.InputOn());
+}
+
+TEST_F(MatchEndToEnd, EachTurnSetsPosesDragHandlersAndHighlightsByStatus) {
+    using STATUS = rules::Player::STATUS;
+    using TYPE = rules::Player::TYPE;
+    GameHarness game(dir.path, 11);
+    game.ReachTitle();
+    MainSceneCtrl& ctrl = game.Ctrl();
+    std::list<rules::Player> units{
+        rules::Player(TEAM::PLAYER, TYPE::SLIME, {0, 0}, STATUS::ACTIVE),
+        rules::Player(TEAM::PLAYER, TYPE::MAGE, {1, 0}, STATUS::DIZZY),
+        rules::Player(TEAM::PLAYER, TYPE::SKELTON),
+        rules::Player(TEAM::PLAYER, TYPE::SLIME),
+        rules::Player(TEAM::ENEMY, TYPE::MAGE, {2, 2}, STATUS::ACTIVE),
+        rules::Player(TEAM::ENEMY, TYPE::SLIME),
+    };
+    std::next(units.begin())->DizzyCount = 1;
+    ctrl.gameState = std::make_shared<rules::GameState>(units, TEAM::PLAYER);
+    game.game.scene.playerGroupCtrl->InitPlayers(ctrl.gameState->Players, &ctrl);
+    game.Step();
+    struct Expect {
+        bool draggable;
+        bool highlighted;
+        std::optional<float> size;
+        bool dizzy;
+    };
+    const auto check = [&](const std::vector<Expect>& table) {
+        ctrl.SetAnimationsAndDD();
+        game.StepSeconds(0.6);
+        size_t i = 0;
+        for (const rules::Player& unit : ctrl.gameState->Players) {
+            PlayerCtrl* view = game.ViewOf(unit);
+            const Expect& e = table[i++];
+            const auto* dragDrop = view->Object().GetBehaviour<DragDrop3D>();
+            EXPECT_EQ(dragDrop != nullptr && dragDrop->Enabled(), e.draggable) << "unit " << i;
+            EXPECT_EQ(view->selectionEffect->ActiveSelf(), e.highlighted) << "unit " << i;
+            EXPECT_EQ(view->dizzyEffect->ActiveSelf(), e.dizzy) << "unit " << i;
+            if (e.size) {
+                EXPECT_NEAR(view->Object().LocalScale().x, *e.size, 1e-3f) << "unit " << i;
+            }
+        }
+    };
+    check({{true, true, std::nullopt, false},    // active
+           {false, false, std::nullopt, true},   // dizzy
+           {true, true, 0.45f, false},           // first in hand
+           {false, false, 0.3f, false},          // waiting in hand
+           {false, false, std::nullopt, false},  // the opponent's: never draggable, not its turn
+           {false, false, 0.45f, false}});
+    ctrl.gameState->Turn = TEAM::ENEMY;
+    check({{false, false, std::nullopt, false},
+           {false, false, std::nullopt, true},
+           {false, false, 0.45f, false},
+           {false, false, 0.3f, false},
+           {false, true, std::nullopt, false},  // the side to move is highlighted
+           {false, true, 0.45f, false}});
 }
 
 TEST_F(MatchEndToEnd, QuittingAMatchCountsAsALossAndReturnsToTheTitle) {
