@@ -1,0 +1,166 @@
+// tictactics-play-shots: plays the game as a person meets it, on the desktop backend, and saves a PNG
+// at each step (title, first-play question, a drag, the result, history, licence, every tutorial
+// page, the exit question): the README's how-to-play pictures come from here, and it is a quick
+// look at the whole flow without playing (SDL_VIDEODRIVER=offscreen works).
+#include <fmt/core.h>
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/SaveStore.h"
+#include "engine/StringTables.h"
+#include "engine/sdl/SdlBackend.h"
+#include "game/AutoPlayer.h"
+#include "game/Localization.h"
+#include "game/MainSceneCtrl.h"
+#include "game/scene/Game.h"
+#include "game/scene/OverlayScene.h"
+#include "game/tutorial/OverviewTutorial.h"
+#include "game/tutorial/TutorialCtrl.h"
+#include "rules/Random.h"
+
+namespace {
+
+using game::MainSceneCtrl;
+
+class Player {
+  public:
+    Player(engine::Engine& engine, engine::sdl::SdlBackend& backend, game::Game& game,
+           std::filesystem::path out)
+        : engine(engine), backend(backend), game(game), out(std::move(out)) {}
+
+    void Frame() { engine.RunFrame(backend, 1.0f / 60.0f); }
+    void Seconds(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60.0); ++i) {
+            Frame();
+        }
+    }
+    void Shot(const std::string& name) {
+        engine.RequestCapture((out / (name + ".png")).string());
+        Frame();
+        fmt::print("{}\n", (out / (name + ".png")).string());
+    }
+    void Tap(glm::vec2 point) {
+        for (const auto type : {engine::InputEvent::Type::PointerMove, engine::InputEvent::Type::PointerDown,
+                                engine::InputEvent::Type::PointerUp}) {
+            engine::InputEvent event;
+            event.type = type;
+            event.position = point;
+            engine.GetInput().PushEvent(event);
+        }
+        Frame();
+    }
+    bool Press(std::string_view path) {
+        const auto point = game::AutoPlayer::ElementScreenPoint(*game.scene.overlay.root, path);
+        if (!point) {
+            fmt::print(stderr, "not shown: {}\n", path);
+            return false;
+        }
+        Tap(*point);
+        return true;
+    }
+
+    engine::Engine& engine;
+    engine::sdl::SdlBackend& backend;
+    game::Game& game;
+    std::filesystem::path out;
+};
+
+void Tour(Player& p, int level) {
+    MainSceneCtrl& ctrl = *p.game.mainSceneCtrl;
+    p.Seconds(1.7);
+    p.Shot("01_title");
+    p.Press(game::OverlayPaths::SINGLE_PLAY);
+    p.Seconds(0.7);
+    p.Shot("02_first_play_question");
+    p.Press("2BtnDialog/Panel/Button1");
+    p.Seconds(1.0);
+    p.Shot("03_match_start");
+
+    auto* autoplay = p.engine.CreateObject("AutoPlayer").AddBehaviour<game::AutoPlayer>();
+    autoplay->mainSceneCtrl = &ctrl;
+    autoplay->overlayRoot = p.game.scene.overlay.root;
+    autoplay->level = level;
+    bool dragShown = false;
+    for (int frame = 0; ctrl.scene != MainSceneCtrl::SCENE::GAME_END && frame < 60 * 600; ++frame) {
+        p.Frame();
+        if (!dragShown && frame > 30 && p.engine.GetInput().PrimaryPointerPressed()) {
+            p.Seconds(0.15);  // half way over the board
+            p.Shot("04_dragging");
+            dragShown = true;
+        }
+    }
+    p.Seconds(1.2);
+    p.Shot("05_result");
+    autoplay->SetEnabled(false);
+
+    p.Press(game::OverlayPaths::HOME);
+    p.Seconds(1.0);
+    p.Press(game::OverlayPaths::HISTORY);
+    p.Seconds(0.7);
+    p.Shot("06_history");
+    p.Press(game::OverlayPaths::HISTORY_BACK);
+    p.Seconds(0.7);
+    p.Press(game::OverlayPaths::LICENSE);
+    p.Seconds(0.7);
+    p.Shot("07_licence");
+    p.Press("1BtnDialog/Panel/Button1");
+    p.Seconds(0.7);
+
+    p.Press(game::OverlayPaths::TUTORIAL);
+    auto& tutorial = dynamic_cast<game::OverviewTutorial&>(*p.game.tutorialCtrl->tutorials.at(0));
+    for (int page = 0; page < game::OverviewTutorial::MAX_PAGE; ++page) {
+        for (int frame = 0; !(tutorial.textShowed && tutorial.pageShowed) && frame < 60 * 30; ++frame) {
+            p.Frame();
+        }
+        p.Seconds(0.4);
+        p.Shot(fmt::format("08_tutorial_{}", page + 1));
+        p.Tap({270.0f, 300.0f});
+    }
+    p.Seconds(1.0);
+    p.Press(game::OverlayPaths::SINGLE_PLAY);
+    p.Seconds(1.0);
+    p.Press(game::OverlayPaths::EXIT);
+    p.Seconds(0.7);
+    p.Shot("09_exit_question");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"tictactics-play-shots: PNGs of the game's flow, played through its own input"};
+    std::filesystem::path out;
+    std::string lang = "en";
+    int level = 0;
+    uint64_t seed = 9;
+    cli.add_option("out", out, "Folder for the PNGs (and a fresh save)")->required();
+    cli.add_option("--lang", lang, "Language: en or ja")->check(CLI::IsMember({"en", "ja"}));
+    cli.add_option("--level", level, "Level of the computer that plays the person's side")
+        ->check(CLI::Range(0, 2));
+    cli.add_option("--seed", seed, "Seed of the matches");
+    CLI11_PARSE(cli, argc, argv);
+
+    std::filesystem::create_directories(out);
+    std::filesystem::remove_all(out / "save");
+    engine::Engine engine;
+    engine::sdl::SdlBackend backend;
+    if (!backend.Create(engine)) {
+        return 1;
+    }
+    engine::StringTables tables(std::filesystem::path(TICTACTICS_ASSET_DIR) / "locales");
+    tables.Initialize();
+    game::Localization::SetStringTables(&tables);
+    engine::SaveStore store(out / "save");
+    rules::Random random(seed);
+    game::GameServices services{&store, &random, [lang]() -> std::optional<std::string> { return lang; }};
+    game::Game game = game::BuildGame(engine, services);
+    Player player(engine, backend, game, out);
+    Tour(player, level);
+    backend.Shutdown();
+    game::Localization::SetStringTables(nullptr);
+    return 0;
+}
