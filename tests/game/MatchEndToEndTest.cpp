@@ -17,6 +17,7 @@
 #include "game/scene/OverlayScene.h"
 #include "game/tutorial/OverviewTutorial.h"
 #include "game/tutorial/TutorialCtrl.h"
+#include "rules/Const.h"
 
 namespace game::test {
 namespace {
@@ -202,6 +203,59 @@ TEST_F(MatchEndToEnd, TheMusicFollowsTheScreens) {
     game.Ctrl().OnBackHome();  // already on the title music: not restarted
     EXPECT_EQ(music.Clip(), title);
     EXPECT_TRUE(music.IsPlaying());
+}
+
+TEST_F(MatchEndToEnd, AnAttackChangesTheRulesAfterItsRunAndRemovesADefeatedViewAtTheEnd) {
+    using STATUS = rules::Player::STATUS;
+    using TYPE = rules::Player::TYPE;
+    GameHarness game(dir.path, 11);
+    game.ReachTitle();
+    MainSceneCtrl& ctrl = game.Ctrl();
+    // Slime beats mage: two hit points, and the mage at 2 is defeated.
+    std::list<rules::Player> units{
+        rules::Player(TEAM::PLAYER, TYPE::SLIME, {1, 0}, STATUS::ACTIVE),
+        rules::Player(TEAM::PLAYER, TYPE::SKELTON, {2, 1}, STATUS::ACTIVE),
+        rules::Player(TEAM::ENEMY, TYPE::MAGE, {0, 0}, STATUS::ACTIVE),
+        rules::Player(TEAM::ENEMY, TYPE::SKELTON, {2, 2}, STATUS::ACTIVE),
+    };
+    std::next(units.begin(), 2)->Hp = 2;
+    ctrl.gameState = std::make_shared<rules::GameState>(units, TEAM::PLAYER);
+    game.game.scene.playerGroupCtrl->InitPlayers(ctrl.gameState->Players, &ctrl);
+    game.Step();
+    const rules::Player& mage = *std::next(ctrl.gameState->Players.begin(), 2);
+    const std::string mageId = mage.Id;
+    engine::Ref<PlayerCtrl> mageView(game.ViewOf(mage));
+
+    ctrl.Attack(0, TEAM::PLAYER, {0, 0}, true);  // the run first: nothing changes for 0.5 s
+    game.StepSeconds(0.4);
+    EXPECT_EQ(mage.Hp, 2);
+    game.StepSeconds(0.2);
+    EXPECT_EQ(ctrl.gameState->FindPlayer(mageId), nullptr);  // the rules hold the result at once
+    EXPECT_TRUE(mageView);                                   // while the board still shows the attack
+    game.StepSeconds(4.0);
+    EXPECT_FALSE(mageView);
+
+    // Without the run the attack starts in the call.
+    const rules::Player& skeleton = *std::next(ctrl.gameState->Players.begin(), 2);
+    ASSERT_EQ(skeleton.Type, TYPE::SKELTON);
+    ctrl.Attack(1, TEAM::PLAYER, {2, 2}, false);
+    EXPECT_EQ(skeleton.Hp, rules::Const::MAX_HP - 1);
+}
+
+TEST_F(MatchEndToEnd, TheLicenceNoticeIsTheSameFixedTextInEveryLanguage) {
+    for (const char* language : {"en", "ja"}) {
+        SaveDir save;
+        GameHarness game(save.path, 1, language);
+        game.ReachTitle();
+        game.Press(OverlayPaths::LICENSE);
+        game.StepSeconds(0.6);
+        EXPECT_EQ(game.TextOf("1BtnDialog/Text"), MainSceneCtrl::LICENSE_TEXT) << language;
+        EXPECT_EQ(game.TextOf("1BtnDialog/Panel/Button1/Text"), Localized("CLOSE")) << language;
+        game.Press("1BtnDialog/Panel/Button1");
+        game.StepSeconds(0.6);
+        EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG));
+        EXPECT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU));
+    }
 }
 
 TEST_F(MatchEndToEnd, AnIllegalDropSpringsBackAndTheTurnStays) {
