@@ -7,16 +7,24 @@
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/Synth.h"
+#include "game/GridGroupCtrl.h"
 #include "game/MainSceneCtrl.h"
 #include "game/ScreenShot.h"
 #include "game/scene/Bindings.h"
 #include "game/tutorial/TutorialCtrl.h"
+#include "rules/Random.h"
 
 namespace game {
 
 Game BuildGame(engine::Engine& engine, const GameServices& services) {
     Game game;
     game.scene = scene::BuildMainScene(engine);
+    // A seeded run shows the same board too.
+    const engine::SceneObject* tileSets = game.scene.gridGroupCtrl->Object().FindChild("Groups");
+    if (services.random != nullptr && tileSets != nullptr && tileSets->ChildCount() > 0) {
+        game.scene.gridGroupCtrl->tileSetIndex =
+            services.random->Next(static_cast<int32_t>(tileSets->ChildCount()));
+    }
 
     // Built inactive, so that every reference is in place before the controller's creation.
     engine::SceneObject& object = engine.CreateObject("MainSceneCtrl");
