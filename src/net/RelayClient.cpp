@@ -191,7 +191,9 @@ void RelayClient::SendOutgoingCommands() {
     }
 }
 
-int RelayClient::NativeSocket() const { return host_ != nullptr ? static_cast<int>(host_->socket) : -1; }
+int RelayClient::NativeSocket() const {
+    return host_ != nullptr ? static_cast<int>(host_->socket) : -1;
+}
 
 void RelayClient::Close(DisconnectCause cause) {
     state_ = State::Disconnected;
