@@ -146,7 +146,8 @@ class RelayClient {
         std::function<void(const NetworkEvent&)> receive;
     };
 
-    bool Send(const ClientMessage& message);
+    // Sends one message if it keeps the protocol's rules; fieldsChecked: only its size is left to check.
+    bool Send(const ClientMessage& message, bool fieldsChecked = false);
     void HandleMessage(ServerMessage message);
     void Close(DisconnectCause cause);
     void Dispatch(const NetworkEvent& event);
