@@ -1,5 +1,5 @@
 // The game program: options, then the game. Until the game exists it shows one
-// computer-vs-computer match in text.
+// computer-vs-computer match in text, or the engine's demo scene in a window.
 #include <fmt/core.h>
 #include <CLI/CLI.hpp>
 
@@ -10,6 +10,7 @@
 #include "Match.h"
 #include "MatchPrinter.h"
 #include "Version.h"
+#include "engine/sdl/EngineDemo.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"tictactics: a turn-based tactics board game on a 3 by 3 grid"};
@@ -19,7 +20,16 @@ int main(int argc, char** argv) {
     app.add_flag("--selfplay", selfplay,
                  "Show one computer-vs-computer match (depth 3 against depth 1) in text");
     app.add_option("--seed", seed, "Seed of the match (default: random)");
+    bool engineDemo = false;
+    engine::sdl::DemoOptions demo;
+    app.add_flag("--engine-demo", engineDemo, "open a window with a scene that shows the engine at work");
+    app.add_flag("!--no-vsync", demo.vsync, "with --engine-demo: draw without waiting for vertical sync");
+    app.add_option("--frames", demo.frames, "with --engine-demo: stop after this many frames");
+    app.add_option("--capture", demo.capture, "with --engine-demo and --frames: write the last frame as PNG");
     CLI11_PARSE(app, argc, argv);
+    if (engineDemo) {
+        return engine::sdl::RunEngineDemo(demo);
+    }
 
     if (!selfplay) {
         fmt::print("tictactics {}\n", TICTACTICS_VERSION);

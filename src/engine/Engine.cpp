@@ -211,19 +211,21 @@ void Engine::QueueDestroy(Behaviour& behaviour) {
     behaviourDestroyQueue_.emplace_back(&behaviour);
 }
 
+void Engine::RetireBehaviour(Behaviour& b) {
+    if (b.enabledState_) {
+        b.enabledState_ = false;
+        b.OnDisable();
+    }
+    if (b.awoken_) {
+        b.awoken_ = false;
+        b.OnDestroy();
+    }
+}
+
 void Engine::DestroySubtreeCalls(SceneObject& object) {
     object.pendingDestroy_ = true;
-    for (size_t i = 0; i < object.behaviours_.size(); ++i) {
-        Behaviour* b = object.behaviours_[i].get();
-        if (b->enabledState_) {
-            b->enabledState_ = false;
-            b->OnDisable();
-        }
-        if (b->awoken_) {
-            b->awoken_ = false;
-            b->OnDestroy();
-        }
-    }
+    for (size_t i = 0; i < object.behaviours_.size(); ++i)
+        RetireBehaviour(*object.behaviours_[i]);
     for (size_t i = 0; i < object.children_.size(); ++i)
         DestroySubtreeCalls(*object.children_[i]);
 }
@@ -237,14 +239,7 @@ void Engine::RunDestruction() {
             Behaviour* b = ref.Get();
             if (!b)
                 continue;
-            if (b->enabledState_) {
-                b->enabledState_ = false;
-                b->OnDisable();
-            }
-            if (b->awoken_) {
-                b->awoken_ = false;
-                b->OnDestroy();
-            }
+            RetireBehaviour(*b);
             auto& list = b->object_->behaviours_;
             std::erase_if(list, [b](const auto& p) { return p.get() == b; });
         }

@@ -153,6 +153,8 @@ class Engine {
     void QueueDestroy(SceneObject& object);
     void QueueDestroy(Behaviour& behaviour);
     void CollectBehaviours(std::vector<Behaviour*>& out) const;
+    // OnDisable (if enabled) then OnDestroy (if awoken), each at most once.
+    void RetireBehaviour(Behaviour& behaviour);
     void DestroySubtreeCalls(SceneObject& object);
 
     FrameClock clock_;

@@ -100,14 +100,7 @@ TweenHandle Tweener::To(std::function<float()> get, std::function<void(float)> s
     auto s = MakeState(duration, std::move(alive));
     const float from = get();
     s->apply = [set = std::move(set), from, to](float p) { set(p >= 1.0f ? to : from + (to - from) * p); };
-    if (duration <= 0.0f) {
-        s->apply(1.0f);
-        s->finished = true;
-        finishing_.push_back(s);
-    } else {
-        tweens_.push_back(s);
-    }
-    return TweenHandle(s);
+    return Start(std::move(s));
 }
 
 TweenHandle Tweener::To(std::function<glm::vec3()> get, std::function<void(glm::vec3)> set, glm::vec3 to,
@@ -115,14 +108,19 @@ TweenHandle Tweener::To(std::function<glm::vec3()> get, std::function<void(glm::
     auto s = MakeState(duration, std::move(alive));
     const glm::vec3 from = get();
     s->apply = [set = std::move(set), from, to](float p) { set(p >= 1.0f ? to : from + (to - from) * p); };
-    if (duration <= 0.0f) {
+    return Start(std::move(s));
+}
+
+TweenHandle Tweener::Start(std::shared_ptr<TweenState> s) {
+    // A zero-length tween lands at once; its callbacks still run in the next tweens step.
+    if (s->duration <= 0.0f) {
         s->apply(1.0f);
         s->finished = true;
         finishing_.push_back(s);
     } else {
         tweens_.push_back(s);
     }
-    return TweenHandle(s);
+    return TweenHandle(std::move(s));
 }
 
 void Tweener::Tick(float dt) {

@@ -63,6 +63,8 @@ class Tweener {
     size_t ActiveCount() const;
 
   private:
+    TweenHandle Start(std::shared_ptr<TweenState> state);
+
     std::vector<std::shared_ptr<TweenState>> tweens_;
     std::vector<std::shared_ptr<TweenState>> finishing_;
 };

@@ -1,0 +1,94 @@
+// What one frame draws, as plain data: the 3D meshes with their materials, the particles, then the
+// overlay items in painting order. The backend's adapter fills it from the scene; the renderer only reads it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/Mesh.h"
+
+namespace engine::sdl {
+
+struct MeshDraw {
+    const Mesh* mesh = nullptr;  // must stay alive until the frame is drawn
+    glm::mat4 model{1.0f};
+    glm::vec4 color{1.0f};     // multiplies the vertex colours; alpha below 1 draws it as transparent
+    float brightness = 1.0f;   // scales the lit colour ("_Brightness")
+    bool transparent = false;  // blended after the opaque meshes, back to front (also when color.a < 1)
+};
+
+struct ParticleDraw {
+    glm::vec3 position{0.0f};
+    float size = 0.1f;  // edge length in world units
+    glm::vec4 color{1.0f};
+    bool round = true;  // a soft disc, or a flat square (confetti)
+};
+
+// Pixel rectangle in the drawable, origin at the top left.
+struct PixelRect {
+    float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
+};
+
+// RGBA pixels, rows from the top; the renderer uploads an image once per `revision`.
+struct ImageData {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+    uint64_t revision = 0;
+};
+
+enum class HorizontalAlign { Left, Center, Right };
+enum class VerticalAlign { Top, Middle, Bottom };
+
+struct OverlayItem {
+    enum class Kind { Rect, Image, Text, Bar };
+    Kind kind = Kind::Rect;
+    PixelRect rect{};
+    glm::vec4 color{1.0f};      // rectangle, image tint, text colour, bar background
+    float alpha = 1.0f;         // the opacity group's alpha, multiplied into everything
+    float cornerRadius = 0.0f;  // pixels; rectangles, images and bars get rounded corners
+    // Image
+    const ImageData* image = nullptr;  // none: a plain rectangle
+    // Text
+    std::string text{};  // UTF-8
+    int fontSize = 24;   // pixels
+    bool bold = false;
+    bool wrap = true;
+    HorizontalAlign horizontal = HorizontalAlign::Left;
+    VerticalAlign vertical = VerticalAlign::Top;
+    // Bar: filled from the left up to `fill` (0 to 1) in `fillColor` over the background `color`
+    float fill = 0.0f;
+    glm::vec4 fillColor{1.0f};
+};
+
+struct DirectionalLight {
+    // The way the light travels: down, and away from a camera that looks along +z (the engine's
+    // left-handed world), so the faces turned to the camera are lit.
+    glm::vec3 direction = glm::normalize(glm::vec3(-0.4f, -1.0f, 0.6f));
+    glm::vec3 color{0.8f};
+    glm::vec3 ambient{0.3f};
+};
+
+struct DrawList {
+    glm::vec4 clearColor{0.1f, 0.12f, 0.16f, 1.0f};
+    glm::mat4 view{1.0f};
+    glm::mat4 projection{1.0f};
+    // True for the engine's left-handed world and camera: meshes wound outward by the right-hand rule
+    // then appear clockwise on screen, so the front faces are the clockwise ones.
+    bool leftHanded = false;
+    DirectionalLight light;
+    std::vector<MeshDraw> meshes;
+    std::vector<ParticleDraw> particles;
+    std::vector<OverlayItem> overlay;
+
+    void Clear() {
+        meshes.clear();
+        particles.clear();
+        overlay.clear();
+    }
+};
+
+}  // namespace engine::sdl

@@ -1,0 +1,26 @@
+// Image files for interface images (engine::Image::texture), loaded once with SDL2_image and kept.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "engine/sdl/DrawList.h"
+
+namespace engine::sdl {
+
+class ImageFiles {
+  public:
+    // Relative names are looked up under `directory`.
+    explicit ImageFiles(std::filesystem::path directory = {}) : directory(std::move(directory)) {}
+
+    // The pixels of the named file; null when it cannot be read (logged once per name).
+    const ImageData* Get(const std::string& name);
+
+  private:
+    std::filesystem::path directory;
+    std::map<std::string, ImageData, std::less<>> loaded;
+    std::map<std::string, bool, std::less<>> failed;
+};
+
+}  // namespace engine::sdl

@@ -1,0 +1,71 @@
+// The desktop backend: an SDL2 window drawn with OpenGL. Polls SDL's events into the engine's input
+// (the mouse is the one pointer, the first finger of a touch screen drives it too; keys; typed and
+// IME text while a text field has the focus), draws the main camera's view and the canvases, and
+// writes requested captures.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/Backend.h"
+#include "engine/sdl/Capture.h"
+#include "engine/sdl/DrawList.h"
+#include "engine/sdl/ImageFiles.h"
+#include "engine/sdl/Window.h"
+
+union SDL_Event;
+
+namespace engine::sdl {
+
+class Renderer;
+
+class SdlBackend : public Backend {
+  public:
+    struct Settings {
+        WindowOptions window;
+        DirectionalLight light;
+        float notchInset = 0.0f;  // pixels cut off the top of the safe area, to try a phone's notch
+        std::filesystem::path imageDirectory;  // where relative image names are found
+        bool sound = true;                     // install an SdlAudioDevice as the engine's audio device
+    };
+
+    SdlBackend() : SdlBackend(Settings{}) {}
+    explicit SdlBackend(Settings settings);
+    ~SdlBackend() override;
+
+    bool Create(Engine& engine) override;
+    bool BeginFrame(Engine& engine) override;
+    void Draw(Engine& engine) override;
+    void Present() override;
+    bool Capture(const std::string& path) override;
+    void Shutdown() override;
+    glm::ivec2 ScreenSize() const override;
+
+    // Translates one SDL event into the engine's input; false when it asks the program to end.
+    bool HandleEvent(Engine& engine, const SDL_Event& event);
+    // The IME's composition in progress (shown by the IME itself on most systems), empty when none.
+    const std::string& Composition() const { return composition; }
+    Settings& GetSettings() { return settings; }
+    const DrawList& LastDrawList() const { return list; }
+    Window* GetWindow() const { return window.get(); }
+
+  private:
+    glm::vec2 ToScreen(float windowX, float windowY) const;
+    void UpdateScreen(Engine& engine);
+    void UpdateTextInput(Engine& engine);
+
+    Settings settings;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<ImageFiles> images;
+    DrawList list;
+    std::optional<Pixels> captured;  // the last drawn frame, read back when a capture was requested
+    std::optional<int64_t> finger;   // the touch that drives the pointer
+    bool textInput = false;
+    Engine* audioEngine = nullptr;  // the engine whose audio device this backend installed
+    std::string composition;
+};
+
+}  // namespace engine::sdl

@@ -1,0 +1,89 @@
+// Text rendering with SDL2_ttf: lines broken by TextLayout, each rendered and placed on one surface.
+#include "engine/sdl/TextCache.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include "engine/sdl/TextLayout.h"
+
+namespace engine::sdl {
+
+const Texture& TextCache::Get(const TextKey& key) {
+    auto it = entries.find(key);
+    if (it == entries.end()) {
+        it = entries.emplace(key, Entry{Build(key), frame}).first;
+        ++builds;
+    }
+    it->second.lastUsed = frame;
+    return it->second.texture;
+}
+
+void TextCache::EndFrame(uint64_t keepFrames) {
+    ++frame;
+    std::erase_if(entries, [&](const auto& e) { return e.second.lastUsed + keepFrames < frame; });
+}
+
+Texture TextCache::Build(const TextKey& key) {
+    TTF_Font* font = fonts.Get(std::max(key.size, 1), key.bold);
+    const auto measure = [font](std::string_view s) {
+        int w = 0;
+        int h = 0;
+        TTF_SizeUTF8(font, std::string(s).c_str(), &w, &h);
+        return w;
+    };
+    const std::vector<std::string> lines = BreakLines(key.text, key.wrapWidth, measure);
+    std::vector<SDL_Surface*> rendered;
+    int width = 0;
+    for (const std::string& line : lines) {
+        SDL_Surface* s =
+            line.empty() ? nullptr : TTF_RenderUTF8_Blended(font, line.c_str(), {255, 255, 255, 255});
+        rendered.push_back(s);
+        width = std::max(width, s != nullptr ? s->w : 0);
+    }
+    const int lineSkip = TTF_FontLineSkip(font);
+    // No line spacing after the last line, so the block centres on its glyphs.
+    const int height = key.text.empty() ? 0 : lineSkip * (int(lines.size()) - 1) + TTF_FontHeight(font);
+    if (width == 0 || height == 0) {
+        for (SDL_Surface* s : rendered) {
+            SDL_FreeSurface(s);
+        }
+        const uint8_t none = 0;
+        return Texture::WhiteWithAlpha(1, 1, &none);
+    }
+    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (canvas == nullptr) {
+        throw std::runtime_error(std::string("cannot make a text surface: ") + SDL_GetError());
+    }
+    SDL_FillRect(canvas, nullptr, 0);
+    for (size_t i = 0; i < rendered.size(); ++i) {
+        SDL_Surface* s = rendered[i];
+        if (s == nullptr) {
+            continue;
+        }
+        SDL_Rect at{0, int(i) * lineSkip, s->w, s->h};
+        if (key.align == HorizontalAlign::Center) {
+            at.x = (width - s->w) / 2;
+        } else if (key.align == HorizontalAlign::Right) {
+            at.x = width - s->w;
+        }
+        SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(s, nullptr, canvas, &at);
+        SDL_FreeSurface(s);
+    }
+    // The glyphs are white: only their coverage (alpha) is kept.
+    std::vector<uint8_t> alpha(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const auto* row = static_cast<const uint8_t*>(canvas->pixels) + y * canvas->pitch;
+        for (int x = 0; x < width; ++x) {
+            alpha[size_t(y) * size_t(width) + size_t(x)] = row[x * 4 + 3];
+        }
+    }
+    SDL_FreeSurface(canvas);
+    return Texture::WhiteWithAlpha(width, height, alpha.data());
+}
+
+}  // namespace engine::sdl

@@ -1,0 +1,106 @@
+// Window and context creation: multisampling is asked for first and dropped when the driver refuses it.
+#include "engine/sdl/Window.h"
+
+#include <stdexcept>
+
+#include <SDL.h>
+#include <spdlog/spdlog.h>
+
+#include "engine/sdl/GlCheck.h"
+
+namespace engine::sdl {
+
+namespace {
+
+void SetAttributes(const WindowOptions& options, int samples) {
+    SDL_GL_ResetAttributes();
+    if (options.es) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    } else {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    }
+#ifndef NDEBUG
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_DEBUG_FLAG);
+#endif
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+}
+
+}  // namespace
+
+Window::Window(const WindowOptions& options) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        throw std::runtime_error(std::string("SDL video could not start: ") + SDL_GetError());
+    }
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                         (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    for (int tried : {options.samples, 0}) {
+        SetAttributes(options, tried);
+        window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  options.width, options.height, flags);
+        if (window != nullptr) {
+            context = SDL_GL_CreateContext(window);
+            if (context != nullptr) {
+                samples = tried;
+                break;
+            }
+            SDL_DestroyWindow(window);
+            window = nullptr;
+        }
+        spdlog::info("no GL window with {} samples: {}", tried, SDL_GetError());
+        if (tried == 0) {
+            break;
+        }
+    }
+    if (context == nullptr) {
+        const std::string error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        throw std::runtime_error("no OpenGL " + std::string(options.es ? "ES 3.0" : "3.3 core") +
+                                 " window could be opened: " + error);
+    }
+    dialect = options.es ? GlslDialect::Es300 : GlslDialect::Core330;
+    SetVsync(options.vsync);
+    spdlog::info("GL {} on {}, {} samples", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)), samples);
+    CheckGl("context creation");
+}
+
+Window::~Window() {
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+glm::ivec2 Window::Size() const {
+    glm::ivec2 size;
+    SDL_GetWindowSize(window, &size.x, &size.y);
+    return size;
+}
+
+glm::ivec2 Window::DrawableSize() const {
+    glm::ivec2 size;
+    SDL_GL_GetDrawableSize(window, &size.x, &size.y);
+    return size;
+}
+
+void Window::SetVsync(bool on) {
+    if (SDL_GL_SetSwapInterval(on ? 1 : 0) != 0 && on) {
+        spdlog::info("vertical sync not available: {}", SDL_GetError());
+    }
+}
+
+void Window::Swap() {
+    SDL_GL_SwapWindow(window);
+}
+
+}  // namespace engine::sdl

@@ -1,0 +1,50 @@
+// The desktop window with its OpenGL 3.3 core context (or GLSL ES 3.00 capable ES 3.0 context).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "engine/sdl/Shader.h"
+
+struct SDL_Window;
+
+namespace engine::sdl {
+
+struct WindowOptions {
+    std::string title = "tictactics";
+    int width = 540;  // portrait, as on a phone
+    int height = 960;
+    bool vsync = true;
+    int samples = 4;  // multisampling, used when the driver offers it; 0 for none
+    bool hidden = false;
+    bool es = false;  // an OpenGL ES 3.0 context instead of 3.3 core
+};
+
+class Window {
+  public:
+    // Initialises SDL's video, opens the window and makes its context current; throws
+    // std::runtime_error naming SDL's error when no window or GL context can be had.
+    explicit Window(const WindowOptions& options = {});
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Size in window coordinates (mouse positions) and in pixels (drawing); they differ on high-DPI screens.
+    glm::ivec2 Size() const;
+    glm::ivec2 DrawableSize() const;
+    int Samples() const { return samples; }
+    GlslDialect Dialect() const { return dialect; }
+    void SetVsync(bool on);
+    void Swap();
+    SDL_Window* Handle() const { return window; }
+
+  private:
+    SDL_Window* window = nullptr;
+    void* context = nullptr;
+    int samples = 0;
+    GlslDialect dialect = GlslDialect::Core330;
+};
+
+}  // namespace engine::sdl

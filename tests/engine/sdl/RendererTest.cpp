@@ -1,0 +1,253 @@
+// Drawing tests on a real GL context (Mesa's software renderer through SDL's offscreen driver):
+// pixels at known points of a fixed scene, the capture round trip, the ES dialect, the text cache.
+#include "engine/sdl/Renderer.h"
+
+#include <filesystem>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include "TestScene.h"
+#include "engine/sdl/Capture.h"
+#include "engine/sdl/Window.h"
+
+namespace {
+
+using namespace engine::sdl;
+
+void ExpectColor(glm::u8vec4 actual, glm::vec3 expected, const char* what, int tolerance = 3) {
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(int(actual[c]), int(std::lround(expected[c] * 255.0f)), tolerance)
+            << what << " channel " << c;
+    }
+}
+
+class RendererTest : public ::testing::Test {
+  protected:
+    static WindowOptions Options(bool es = false) {
+        WindowOptions o;
+        o.hidden = true;
+        o.samples = 0;  // exact colours at edges are not what these tests look at, but keep them crisp
+        o.es = es;
+        return o;
+    }
+    Pixels DrawScene(Window& window, Renderer& renderer) {
+        renderer.Draw(scene.list, window.DrawableSize());
+        return ReadFramebuffer(window.DrawableSize());
+    }
+    testscene::Scene scene;
+};
+
+TEST_F(RendererTest, PixelsAtKnownPoints) {
+    Window window(Options());
+    ASSERT_EQ(window.DrawableSize(), testscene::SIZE);
+    Renderer renderer;
+    const Pixels p = DrawScene(window, renderer);
+    const std::filesystem::path shot = std::filesystem::current_path() / "renderer_test_scene.png";
+    EXPECT_EQ(SavePng(p, shot), std::nullopt);
+
+    ExpectColor(p.At(5, 5), glm::vec3(0.0f), "background");
+    const glm::vec3 lit = glm::vec3(testscene::BOX_COLOR) * (testscene::LIGHT + testscene::AMBIENT);
+    const glm::ivec2 left = scene.PixelOf(testscene::LEFT_BOX + glm::vec3(0, 0, 0.5f));
+    const glm::ivec2 right = scene.PixelOf(testscene::RIGHT_BOX + glm::vec3(0, 0, 0.5f));
+    ExpectColor(p.At(left.x, left.y), lit, "lit box");
+    ExpectColor(p.At(right.x, right.y), lit * 2.0f, "box at brightness 2");
+
+    const glm::vec3 panel(testscene::PANEL_COLOR);
+    const auto& full = testscene::FULL_PANEL;
+    const auto& half = testscene::HALF_PANEL;
+    ExpectColor(p.At(int(full.x + 10), int(full.y + 10)), panel, "opaque panel");
+    ExpectColor(p.At(int(half.x + 10), int(half.y + 10)), panel * 0.5f, "panel at half opacity");
+
+    // Japanese glyphs are real: many white pixels inside the text's rectangle, spread over two lines
+    // (the text wraps), and none beside it. A missing glyph would draw an empty box: far fewer pixels.
+    const auto& r = testscene::JAPANESE_RECT;
+    int firstLine = 0, secondLine = 0, outside = 0;
+    for (int y = int(r.y); y < int(r.y + r.height); ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const glm::u8vec4 c = p.At(x, y);
+            if (c.r < 200 || c.g < 200 || c.b < 200) {
+                continue;
+            }
+            if (x < r.x || x >= r.x + r.width) {
+                ++outside;
+            } else {
+                (y < r.y + 50 ? firstLine : secondLine)++;
+            }
+        }
+    }
+    EXPECT_GT(firstLine, 1500);
+    EXPECT_GT(secondLine, 1000);
+    EXPECT_EQ(outside, 0);
+}
+
+// The font has real glyphs for the Japanese the game shows (kana, kanji, punctuation), not boxes; and
+// two different texts of the same length draw differently (boxes would look alike).
+TEST_F(RendererTest, JapaneseTextHasRealGlyphs) {
+    Fonts fonts;
+    TTF_Font* font = fonts.Get(32, false);
+    for (char32_t c : std::u32string(U"日本語のテキストを表示します。折り返し確認「」ー")) {
+        EXPECT_TRUE(TTF_GlyphIsProvided32(font, Uint32(c))) << "U+" << std::hex << uint32_t(c);
+    }
+    Window window(Options());
+    Renderer renderer;
+    const auto draw = [&](const char* text) {
+        DrawList list;
+        OverlayItem item{.kind = OverlayItem::Kind::Text, .rect = {0, 0, 300, 60}};
+        item.text = text;
+        item.fontSize = 32;
+        list.overlay.push_back(item);
+        renderer.Draw(list, window.DrawableSize());
+        return ReadFramebuffer(window.DrawableSize()).rgba;
+    };
+    EXPECT_NE(draw("日本語"), draw("てすと"));
+}
+
+// Text sits in its rectangle as aligned: left and top hug those edges, right and bottom the others,
+// centre and middle lie halfway between (the line box is centred, so two scripts line up alike).
+TEST_F(RendererTest, TextIsAlignedInItsRectangle) {
+    Window window(Options());
+    Renderer renderer;
+    const PixelRect box{100, 100, 300, 200};
+    // The ink's bounding box {min x, min y, max x, max y} of "Align" drawn with this alignment.
+    const auto ink = [&](HorizontalAlign h, VerticalAlign v) {
+        DrawList list;
+        list.clearColor = {0, 0, 0, 1};
+        OverlayItem item{.kind = OverlayItem::Kind::Text, .rect = box};
+        item.text = "Align";
+        item.fontSize = 40;
+        item.horizontal = h;
+        item.vertical = v;
+        list.overlay.push_back(item);
+        renderer.Draw(list, window.DrawableSize());
+        const Pixels p = ReadFramebuffer(window.DrawableSize());
+        glm::ivec4 b(10000, 10000, -1, -1);
+        for (int y = 0; y < p.height; ++y) {
+            for (int x = 0; x < p.width; ++x) {
+                if (p.At(x, y).r > 100) {
+                    b = {std::min(b.x, x), std::min(b.y, y), std::max(b.z, x), std::max(b.w, y)};
+                }
+            }
+        }
+        return b;
+    };
+    const glm::ivec4 left = ink(HorizontalAlign::Left, VerticalAlign::Top);
+    const glm::ivec4 center = ink(HorizontalAlign::Center, VerticalAlign::Middle);
+    const glm::ivec4 right = ink(HorizontalAlign::Right, VerticalAlign::Bottom);
+    for (const glm::ivec4& b : {left, center, right}) {
+        EXPECT_GE(b.x, box.x);
+        EXPECT_LE(b.z, box.x + box.width);
+        EXPECT_GE(b.y, box.y);
+        EXPECT_LE(b.w, box.y + box.height);
+    }
+    EXPECT_LT(left.x - box.x, 8.0f);
+    EXPECT_LT(box.x + box.width - right.z, 8.0f);
+    EXPECT_LT(left.y - box.y, 25.0f);
+    EXPECT_LT(box.y + box.height - right.w, 25.0f);
+    EXPECT_NEAR(center.x, (left.x + right.x) / 2, 1);
+    EXPECT_NEAR(center.y, (left.y + right.y) / 2, 1);
+}
+
+TEST_F(RendererTest, CapturedPngReadsBackTheSameOpaquePixels) {
+    Window window(Options());
+    Renderer renderer;
+    const Pixels p = DrawScene(window, renderer);
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "tictactics_capture_test.png";
+    ASSERT_EQ(SavePng(p, file), std::nullopt);
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_EQ(rgba->w, p.width);
+    ASSERT_EQ(rgba->h, p.height);
+    const auto* bytes = static_cast<const uint8_t*>(rgba->pixels);
+    int differing = 0;
+    int translucent = 0;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t* px = bytes + y * rgba->pitch + x * 4;
+            const glm::u8vec4 expected = p.At(x, y);
+            differing +=
+                (px[0] != expected.r || px[1] != expected.g || px[2] != expected.b || px[3] != expected.a);
+            translucent += px[3] != 255;
+        }
+    }
+    SDL_FreeSurface(rgba);
+    std::filesystem::remove(file);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(translucent, 0) << "blended pixels must stay opaque in a capture";
+    // The top of the picture is the top of the screen: the title text is near the top.
+    const glm::ivec2 title{270, 70};
+    EXPECT_GT(p.At(title.x, title.y).r + p.At(title.x - 40, title.y).r + p.At(title.x + 40, title.y).r, 0);
+}
+
+TEST_F(RendererTest, CaptureToAnUnwritablePathReportsAnError) {
+    const Pixels p{2, 2, std::vector<uint8_t>(16, 255)};
+    const auto error = SavePng(p, "/nonexistent-dir/shot.png");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("/nonexistent-dir/shot.png"), std::string::npos);
+}
+
+// The same shader sources compile as GLSL ES 3.00 and draw the same picture.
+TEST_F(RendererTest, EsDialectDrawsTheSameScene) {
+    Pixels core;
+    {
+        Window window(Options());
+        Renderer renderer;
+        core = DrawScene(window, renderer);
+    }
+    Window window(Options(true));
+    ASSERT_EQ(window.Dialect(), GlslDialect::Es300);
+    Renderer renderer(window.Dialect());
+    const Pixels es = DrawScene(window, renderer);
+    const glm::ivec2 left = scene.PixelOf(testscene::LEFT_BOX + glm::vec3(0, 0, 0.5f));
+    EXPECT_EQ(es.At(left.x, left.y), core.At(left.x, left.y));
+    EXPECT_EQ(es.At(30, 880), core.At(30, 880));
+}
+
+// A text texture is built once and reused while the text stays; a colour or opacity change does not
+// rebuild it, a text change does; texts no longer drawn are dropped after a while.
+TEST_F(RendererTest, TextTexturesAreRebuiltOnlyWhenTheTextChanges) {
+    Window window(Options());
+    Renderer renderer;
+    DrawList list;
+    OverlayItem text{.kind = OverlayItem::Kind::Text, .rect = {0, 0, 300, 100}};
+    text.text = "Score";
+    list.overlay.push_back(text);
+    renderer.Draw(list, window.DrawableSize());
+    renderer.Draw(list, window.DrawableSize());
+    EXPECT_EQ(renderer.Texts().Builds(), 1u);
+    list.overlay[0].color = {1.0f, 0.0f, 0.0f, 1.0f};
+    list.overlay[0].alpha = 0.3f;
+    renderer.Draw(list, window.DrawableSize());
+    EXPECT_EQ(renderer.Texts().Builds(), 1u);
+    list.overlay[0].text = "Score 2";
+    renderer.Draw(list, window.DrawableSize());
+    EXPECT_EQ(renderer.Texts().Builds(), 2u);
+    list.overlay[0].fontSize = 30;
+    renderer.Draw(list, window.DrawableSize());
+    EXPECT_EQ(renderer.Texts().Builds(), 3u);
+    list.overlay.clear();
+    for (int i = 0; i < 200; ++i) {
+        renderer.Draw(list, window.DrawableSize());
+    }
+    EXPECT_EQ(renderer.Texts().Size(), 0u);
+}
+
+// A mesh is uploaded once; a different mesh at the same address (a freed model replaced) is re-uploaded.
+TEST_F(RendererTest, MeshesAreUploadedOnceUntilTheirContentChanges) {
+    Window window(Options());
+    Renderer renderer;
+    renderer.Draw(scene.list, window.DrawableSize());
+    renderer.Draw(scene.list, window.DrawableSize());
+    EXPECT_EQ(renderer.MeshUploads(), 2u);  // the box and the sphere
+    scene.box = engine::Mesh::Box({1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
+    const Pixels p = DrawScene(window, renderer);
+    EXPECT_EQ(renderer.MeshUploads(), 3u);
+    const glm::ivec2 left = scene.PixelOf(testscene::LEFT_BOX + glm::vec3(0, 0, 0.5f));
+    EXPECT_EQ(p.At(left.x, left.y).g, 0);
+}
+
+}  // namespace
