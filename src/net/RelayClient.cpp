@@ -191,7 +191,9 @@ void RelayClient::SendOutgoingCommands() {
     }
 }
 
-int RelayClient::NativeSocket() const { return host_ != nullptr ? static_cast<int>(host_->socket) : -1; }
+int RelayClient::NativeSocket() const {
+    return host_ != nullptr ? static_cast<int>(host_->socket) : -1;
+}
 
 void RelayClient::Close(DisconnectCause cause) {
     state_ = State::Disconnected;
@@ -203,12 +205,12 @@ void RelayClient::Close(DisconnectCause cause) {
     }
 }
 
-bool RelayClient::Send(const ClientMessage& message) {
+bool RelayClient::Send(const ClientMessage& message, bool fieldsChecked) {
     if (peer_ == nullptr) {
         return false;
     }
     Bytes bytes = Encode(message);
-    if (!PassesDecoder(bytes)) {
+    if (fieldsChecked ? bytes.size() > MAX_MESSAGE_BYTES : !PassesDecoder(bytes)) {
         return false;
     }
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
@@ -354,10 +356,11 @@ const std::vector<PlayerInfo>& RelayClient::OtherPlayers() const {
 }
 
 bool RelayClient::RaiseEvent(uint8_t code, const nlohmann::json& content) {
-    if (state_ != State::Ready || !room_ || code > LAST_GAME_EVENT_CODE) {
+    // Checked here rather than by decoding the encoded message: events are the one frequent message.
+    if (state_ != State::Ready || !room_ || code > LAST_GAME_EVENT_CODE || !IsValidContent(content)) {
         return false;
     }
-    return Send(net::RaiseEvent{code, content});
+    return Send(net::RaiseEvent{code, content}, true);
 }
 
 int RelayClient::AddEventReceiver(std::function<void(const NetworkEvent&)> receiver) {

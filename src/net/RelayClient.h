@@ -111,7 +111,8 @@ class RelayClient {
     int CountOfPlayersInRooms() const { return static_cast<int>(stats_.playersInRooms); }
     int CountOfPlayers() const { return static_cast<int>(stats_.playersOnline); }
 
-    // Each returns false (and sends nothing) when not ready, already in a room or given bad input.
+    // Each returns false and sends nothing when the client is not ready, is in the wrong room state (in a
+    // room for a join or create, outside one otherwise) or the request breaks the protocol's limits.
     bool JoinRandomRoom(const Lobby& lobby, std::optional<std::string> filter);
     bool CreateRoom(const RoomOptions& options, const Lobby& lobby);
     bool LeaveRoom();
@@ -145,7 +146,8 @@ class RelayClient {
         std::function<void(const NetworkEvent&)> receive;
     };
 
-    bool Send(const ClientMessage& message);
+    // Sends one message if it keeps the protocol's rules; fieldsChecked: only its size is left to check.
+    bool Send(const ClientMessage& message, bool fieldsChecked = false);
     void HandleMessage(ServerMessage message);
     void Close(DisconnectCause cause);
     void Dispatch(const NetworkEvent& event);

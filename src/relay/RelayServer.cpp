@@ -102,12 +102,11 @@ void RelayServer::Poll(uint32_t timeoutMs) {
     if (host_ == nullptr) {
         return;
     }
-    // enet_host_service sends to and reads for every peer, so it runs once per batch of datagrams; the
-    // events of a batch are then taken with enet_host_check_events. Bounded so the statistics and the
-    // stop check still run under a steady flood.
+    // enet_host_service sends to and reads for every peer, so it runs once per pass: a pass takes every
+    // datagram that has arrived (the events of the batch come from enet_host_check_events), and a call
+    // that would find nothing costs as much as one that finds a batch.
     ENetEvent event;
-    for (int batch = 0; batch < 64 && enet_host_service(host_, &event, batch == 0 ? timeoutMs : 0) > 0;
-         ++batch) {
+    if (enet_host_service(host_, &event, timeoutMs) > 0) {
         do {
             Dispatch(event);
         } while (enet_host_check_events(host_, &event) > 0);

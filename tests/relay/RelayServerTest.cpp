@@ -532,6 +532,20 @@ TEST(RelayBadInputTest, RefusedWithAnErrorOrADisconnectAndOthersUnaffected) {
     EXPECT_GE(server.Counters().kicked, 5u);
 }
 
+// ENet itself refuses to assemble a packet over its limit, so the sender alone stalls and is dropped.
+TEST(RelayBadInputTest, PacketOverTheEnetLimitCostsOnlyItsSender) {
+    ServerThread server;
+    Pair pair(server);
+    RawPeer raw(server.Port());
+    Greet(raw);
+    raw.Send(net::Bytes(net::ENET_PACKET_LIMIT * 3, 0x90));
+    ASSERT_TRUE(raw.Pump([&] { return raw.disconnectReason.has_value(); }, 5000ms));
+    EXPECT_TRUE(raw.ErrorCodes().empty());  // nothing of it ever reached the decoder
+    pair.a.client.RaiseEvent(3, nullptr);
+    ASSERT_TRUE(PumpUntil({&pair.a, &pair.b}, [&] { return pair.b.GameEvents().size() == 1; }));
+    EXPECT_TRUE(pair.a.left.empty());
+}
+
 TEST(RelayBadInputTest, RepeatedMalformedMessagesDisconnectTheSender) {
     ServerThread server;
     RawPeer raw(server.Port());
