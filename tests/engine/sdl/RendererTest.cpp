@@ -29,7 +29,7 @@ class RendererTest : public ::testing::Test {
     static WindowOptions Options(bool es = false) {
         WindowOptions o;
         o.hidden = true;
-        o.samples = 0;  // exact colours at edges are not what these tests look at, but keep them crisp
+        o.samples = 0;  // single-sampled: every pixel checked has exactly one colour
         o.es = es;
         return o;
     }
