@@ -43,8 +43,8 @@ uniform mat4 uViewProjection;
 uniform vec3 uCameraRight;
 uniform vec3 uCameraUp;
 out vec2 vCorner;
-out vec4 vColor;
-out float vRound;
+flat out vec4 vColor;
+flat out float vRound;
 void main() {
     vCorner = aCorner;
     vColor = aColor;
@@ -56,8 +56,8 @@ void main() {
 
 inline constexpr const char* PARTICLE_FRAGMENT = R"(
 in vec2 vCorner;
-in vec4 vColor;
-in float vRound;
+flat in vec4 vColor;
+flat in float vRound;
 layout(location = 0) out vec4 fragColor;
 void main() {
     float r = length(vCorner) * 2.0;
@@ -82,9 +82,9 @@ layout(location = 4) in vec2 aStyle;
 uniform vec2 uScreen;
 out vec2 vPixel;
 out vec2 vUv;
-out vec4 vColor;
-out vec4 vShape;
-out vec2 vStyle;
+flat out vec4 vColor;  // the same over a quad: flat, so nothing is interpolated per pixel
+flat out vec4 vShape;
+flat out vec2 vStyle;
 void main() {
     vPixel = aPixel;
     vUv = aUv;
@@ -98,9 +98,9 @@ void main() {
 inline constexpr const char* OVERLAY_FRAGMENT = R"(
 in vec2 vPixel;
 in vec2 vUv;
-in vec4 vColor;
-in vec4 vShape;
-in vec2 vStyle;
+flat in vec4 vColor;
+flat in vec4 vShape;
+flat in vec2 vStyle;
 uniform sampler2D uTexture;
 layout(location = 0) out vec4 fragColor;
 void main() {
