@@ -60,8 +60,9 @@ flat in vec4 vColor;
 flat in float vRound;
 layout(location = 0) out vec4 fragColor;
 void main() {
-    float r = length(vCorner) * 2.0;
-    float disc = 1.0 - smoothstep(0.6, 1.0, r);
+    // A soft disc: full inside, fading out over the rim (squared radius: no square root).
+    float r2 = dot(vCorner, vCorner) * 4.0;
+    float disc = clamp((1.0 - r2) * 2.5, 0.0, 1.0);
     float a = vColor.a * mix(1.0, disc, vRound);
     if (a <= 0.0) {
         discard;
