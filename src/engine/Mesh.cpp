@@ -1,5 +1,7 @@
-// Builders of the primitive meshes: every shape has outward normals and counter-clockwise triangles
-// seen from outside, so back-face culling and lighting work the same for all of them.
+// Builders of the primitive meshes: every shape has outward normals, and every triangle a, b, c has
+// (b - a) x (c - a) pointing outward (counter-clockwise seen from outside by the right-hand rule; the
+// renderer picks its front faces to match the engine's left-handed camera), so back-face culling and
+// lighting work the same for all of them.
 #include "engine/Mesh.h"
 
 #include <algorithm>

@@ -227,7 +227,9 @@ int main(int argc, char** argv) {
         }
         const auto start = std::chrono::steady_clock::now();
         engine.RunFrame(backend, 1.0f / 60.0f);
-        glFinish();  // count the software renderer's work in this frame, not the next
+        // Count the software renderer's work in this frame: it queues frames without bound (with the
+        // offscreen driver), so without waiting, later frames would seem free and the last very slow.
+        glFinish();
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
@@ -243,9 +245,9 @@ int main(int argc, char** argv) {
     }
     fmt::print(
         "{}x{} pixels, {} samples; {} meshes, {} particles, {} overlay items ({} texts); first frame {:.2f} "
-        "ms, max {:.2f} ms\n",
+        "ms, p90 {:.2f} ms, max {:.2f} ms\n",
         backend.ScreenSize().x, backend.ScreenSize().y, backend.GetWindow()->Samples(), last.meshes.size(),
-        last.particles.size(), last.overlay.size(), texts, ms.front(), sorted.back());
+        last.particles.size(), last.overlay.size(), texts, ms.front(), at(0.9), sorted.back());
     fmt::print("frames={} median_ms={:.2f} p99_ms={:.2f}\n", frames, at(0.5), at(0.99));
     backend.Shutdown();
     return 0;

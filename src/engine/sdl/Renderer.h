@@ -1,11 +1,14 @@
-// Draws a DrawList with OpenGL: opaque meshes, transparent meshes back to front, particles as
-// camera-facing quads, then the overlay in order. Keeps GPU copies of meshes, images and texts
-// between frames and drops those no longer drawn.
+// Draws a DrawList with OpenGL in a handful of draw calls: all opaque meshes in one batch (nearest
+// first), the transparent ones in a second (farthest first), the particles as one instanced set of
+// camera-facing quads, then the overlay as one batch in painting order. A software renderer pays
+// dearly for each draw call, so meshes are put into world space on the CPU and texts share an atlas.
+// Keeps image textures and text between frames and drops those no longer drawn.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -29,14 +32,26 @@ class Renderer {
     void Draw(const DrawList& list, glm::ivec2 drawableSize);
 
     const TextCache& Texts() const { return texts; }
-    size_t MeshUploads() const { return meshUploads; }
+    // Draw calls issued for the last frame.
+    int DrawCalls() const { return drawCalls; }
 
   private:
-    struct GpuMesh {
-        GLuint vao = 0, vbo = 0, ebo = 0;
+    struct LitVertex {
+        glm::vec3 position;
+        glm::vec3 normal;
+        glm::vec4 color;
+    };
+    struct OverlayVertex {
+        glm::vec2 pixel;
+        glm::vec2 uv;
+        glm::vec4 color;
+        glm::vec4 shape;  // the rounded rectangle: x, y, width, height
+        glm::vec2 style;  // corner radius, textured (0 or 1)
+    };
+    struct OverlayRun {
+        GLuint texture = 0;  // 0: nothing sampled yet, any texture will do
+        GLint first = 0;
         GLsizei count = 0;
-        uint64_t fingerprint = 0;
-        uint64_t lastUsed = 0;
     };
     struct GpuImage {
         Texture texture;
@@ -44,33 +59,32 @@ class Renderer {
         uint64_t lastUsed = 0;
     };
 
-    GpuMesh& Upload(const Mesh& mesh);
     void DrawMeshes(const DrawList& list);
+    void AppendMesh(const MeshDraw& d);
     void DrawParticles(const DrawList& list);
     void DrawOverlay(const DrawList& list, glm::ivec2 size);
-    void DrawQuad(const PixelRect& rect, GLuint texture, glm::vec4 color, float radius = 0.0f);
-    glm::vec2 screenSize{1.0f};
+    // Adds a rectangle, textured by `uv` (texel-space x0, y0, x1, y1 divided by the texture's size) of
+    // `texture` when that is not 0, rounded by `radius`.
+    void AddQuad(const PixelRect& rect, glm::vec4 color, float radius, GLuint texture = 0,
+                 glm::vec4 uv = glm::vec4(0.0f));
+    void AddCorners(const PixelRect& rect, const PixelRect& shape, glm::vec4 color, float radius,
+                    GLuint texture, glm::vec4 uv);
     GLuint ImageTexture(const ImageData& image);
-    void Forget();
 
-    // The overlay's programs and their uniforms' locations, looked up once.
-    struct OverlayProgram {
-        Shader shader;
-        GLint screen, rect, color, radius, shape;
-        explicit OverlayProgram(const char* fragment, GlslDialect dialect);
-    };
-    Shader lit, particles;
-    OverlayProgram flat, rounded, textured;
-    const OverlayProgram* current = nullptr;  // the overlay program in use
+    Shader lit, particles, overlay;
     Fonts fonts;
     TextCache texts{fonts};
     Texture white;
-    GLuint quadVao = 0, quadVbo = 0;  // unit quad corners for the overlay
+    GLuint litVao = 0, litVbo = 0, litEbo = 0;
+    GLuint overlayVao = 0, overlayVbo = 0;
     GLuint particleVao = 0, particleCorners = 0, particleInstances = 0;
-    std::map<const Mesh*, GpuMesh> meshes;
+    std::vector<LitVertex> litVertices;
+    std::vector<uint32_t> litIndices;
+    std::vector<OverlayVertex> overlayVertices;
+    std::vector<OverlayRun> overlayRuns;
     std::map<const ImageData*, GpuImage> images;
     uint64_t frame = 0;
-    size_t meshUploads = 0;
+    int drawCalls = 0;
 };
 
 }  // namespace engine::sdl

@@ -1,7 +1,9 @@
 // The desktop backend: an SDL2 window drawn with OpenGL. Polls SDL's events into the engine's input
 // (the mouse is the one pointer, the first finger of a touch screen drives it too; keys; typed and
 // IME text while a text field has the focus), draws the main camera's view and the canvases, and
-// writes requested captures.
+// writes requested captures. With `sound` on, Create installs an SdlAudioDevice as the engine's audio
+// device and Shutdown (or the destructor) gives the engine back its silent one: the engine must
+// outlive the backend.
 #pragma once
 
 #include <filesystem>

@@ -4,29 +4,24 @@
 
 namespace engine::sdl::shaders {
 
-// Lit meshes: one directional light plus ambient, vertex colour times the material colour, the whole
-// lit colour scaled by the material's brightness. Lit per vertex: the models are smooth low-poly
-// shapes, and a software renderer shades far faster with one interpolated colour per pixel.
+// Lit meshes, all of a frame in one batch already in world space: one directional light plus
+// ambient on the vertex colour (the material's colour and brightness are folded into it). Lit per
+// vertex: the models are smooth low-poly shapes, and a software renderer shades far faster with one
+// interpolated colour per pixel.
 inline constexpr const char* LIT_VERTEX = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
-uniform mat4 uModel;
 uniform mat4 uViewProjection;
-uniform mat3 uNormalMatrix;
-uniform vec4 uColor;
-uniform float uBrightness;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 out vec4 vColor;
 void main() {
-    vec3 n = normalize(uNormalMatrix * aNormal);
-    float diffuse = max(dot(n, -uLightDirection), 0.0);
-    vec4 base = aColor * uColor;
-    vec3 lit = base.rgb * (uAmbient + uLightColor * diffuse) * uBrightness;
-    vColor = vec4(min(lit, vec3(1.0)), base.a);
-    gl_Position = uViewProjection * uModel * vec4(aPosition, 1.0);
+    float diffuse = max(dot(normalize(aNormal), -uLightDirection), 0.0);
+    vec3 lit = aColor.rgb * (uAmbient + uLightColor * diffuse);
+    vColor = vec4(min(lit, vec3(1.0)), aColor.a);
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
 }
 )";
 
@@ -48,8 +43,8 @@ uniform mat4 uViewProjection;
 uniform vec3 uCameraRight;
 uniform vec3 uCameraUp;
 out vec2 vCorner;
-out vec4 vColor;
-out float vRound;
+flat out vec4 vColor;
+flat out float vRound;
 void main() {
     vCorner = aCorner;
     vColor = aColor;
@@ -61,12 +56,13 @@ void main() {
 
 inline constexpr const char* PARTICLE_FRAGMENT = R"(
 in vec2 vCorner;
-in vec4 vColor;
-in float vRound;
+flat in vec4 vColor;
+flat in float vRound;
 layout(location = 0) out vec4 fragColor;
 void main() {
-    float r = length(vCorner) * 2.0;
-    float disc = 1.0 - smoothstep(0.6, 1.0, r);
+    // A soft disc: full inside, fading out over the rim (squared radius: no square root).
+    float r2 = dot(vCorner, vCorner) * 4.0;
+    float disc = clamp((1.0 - r2) * 2.5, 0.0, 1.0);
     float a = vColor.a * mix(1.0, disc, vRound);
     if (a <= 0.0) {
         discard;
@@ -75,54 +71,52 @@ void main() {
 }
 )";
 
-// Overlay: a pixel rectangle, a texture (white for plain rectangles) tinted by a colour.
+// Overlay: all quads of a frame in one batch, in pixels from the top left. Each vertex says whether
+// to sample the texture (the text atlas or an image) and the rounded rectangle it belongs to (radius
+// 0: square, no rounding work).
 inline constexpr const char* OVERLAY_VERTEX = R"(
-layout(location = 0) in vec2 aCorner;
-uniform vec4 uRect;
+layout(location = 0) in vec2 aPixel;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aShape;
+layout(location = 4) in vec2 aStyle;
 uniform vec2 uScreen;
-out vec2 vUv;
 out vec2 vPixel;
+out vec2 vUv;
+flat out vec4 vColor;  // the same over a quad: flat, so nothing is interpolated per pixel
+flat out vec4 vShape;
+flat out vec2 vStyle;
 void main() {
-    vUv = aCorner;
-    vec2 pixel = uRect.xy + aCorner * uRect.zw;
-    vPixel = pixel;
-    gl_Position = vec4(pixel.x / uScreen.x * 2.0 - 1.0, 1.0 - pixel.y / uScreen.y * 2.0, 0.0, 1.0);
+    vPixel = aPixel;
+    vUv = aUv;
+    vColor = aColor;
+    vShape = aShape;
+    vStyle = aStyle;
+    gl_Position = vec4(aPixel.x / uScreen.x * 2.0 - 1.0, 1.0 - aPixel.y / uScreen.y * 2.0, 0.0, 1.0);
 }
 )";
 
-// Three fragment programs, each only as costly as its items need: a software renderer pays for every
-// instruction on every pixel, and the overlay covers much of the screen.
-inline constexpr const char* OVERLAY_FLAT_FRAGMENT = R"(
-uniform vec4 uColor;
-layout(location = 0) out vec4 fragColor;
-void main() {
-    fragColor = uColor;
-}
-)";
-
-inline constexpr const char* OVERLAY_ROUNDED_FRAGMENT = R"(
+inline constexpr const char* OVERLAY_FRAGMENT = R"(
 in vec2 vPixel;
-uniform vec4 uColor;
-uniform vec4 uShape;
-uniform float uRadius;
-layout(location = 0) out vec4 fragColor;
-void main() {
-    // Distance outside the rounded rectangle `uShape` (which the drawn quad may be a band of), in
-    // pixels; one pixel of smoothing at the edge.
-    vec2 halfSize = uShape.zw * 0.5;
-    vec2 q = abs(vPixel - uShape.xy - halfSize) - (halfSize - vec2(uRadius));
-    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - uRadius;
-    fragColor = vec4(uColor.rgb, uColor.a * clamp(0.5 - d, 0.0, 1.0));
-}
-)";
-
-inline constexpr const char* OVERLAY_TEXTURED_FRAGMENT = R"(
 in vec2 vUv;
+flat in vec4 vColor;
+flat in vec4 vShape;
+flat in vec2 vStyle;
 uniform sampler2D uTexture;
-uniform vec4 uColor;
 layout(location = 0) out vec4 fragColor;
 void main() {
-    fragColor = texture(uTexture, vUv) * uColor;
+    vec4 c = vColor;
+    if (vStyle.y > 0.5) {
+        c *= texture(uTexture, vUv);
+    }
+    if (vStyle.x > 0.0) {
+        // Distance outside the rounded rectangle, in pixels; one pixel of smoothing at the edge.
+        vec2 halfSize = vShape.zw * 0.5;
+        vec2 q = abs(vPixel - vShape.xy - halfSize) - (halfSize - vec2(vStyle.x));
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vStyle.x;
+        c.a *= clamp(0.5 - d, 0.0, 1.0);
+    }
+    fragColor = c;
 }
 )";
 

@@ -12,22 +12,53 @@
 
 namespace engine::sdl {
 
-const Texture& TextCache::Get(const TextKey& key) {
+namespace {
+constexpr int PADDING = 1;  // texels between texts in the atlas
+}  // namespace
+
+TextCache::TextCache(Fonts& fonts, int atlasSize)
+    : fonts(fonts), atlasSize(atlasSize), atlas(Texture::WhiteWithAlpha(atlasSize, atlasSize, nullptr)) {}
+
+const TextSprite& TextCache::Get(const TextKey& key) {
     auto it = entries.find(key);
     if (it == entries.end()) {
-        it = entries.emplace(key, Entry{Build(key), frame}).first;
+        it = entries.emplace(key, Build(key)).first;
         ++builds;
     }
     it->second.lastUsed = frame;
-    return it->second.texture;
+    return it->second.sprite;
 }
 
 void TextCache::EndFrame(uint64_t keepFrames) {
     ++frame;
     std::erase_if(entries, [&](const auto& e) { return e.second.lastUsed + keepFrames < frame; });
+    // Space of forgotten texts is not reused; once most rows are taken, begin again at the top.
+    if (shelfY + shelfHeight > atlasSize * 3 / 4) {
+        std::erase_if(entries, [](const auto& e) { return e.second.own == nullptr; });
+        shelfX = shelfY = shelfHeight = 0;
+    }
 }
 
-Texture TextCache::Build(const TextKey& key) {
+bool TextCache::Pack(int width, int height, int& x, int& y) {
+    if (width + PADDING > atlasSize || height + PADDING > atlasSize) {
+        return false;
+    }
+    if (shelfX + width + PADDING > atlasSize) {
+        shelfY += shelfHeight;
+        shelfX = 0;
+        shelfHeight = 0;
+    }
+    if (shelfY + height + PADDING > atlasSize) {
+        return false;
+    }
+    x = shelfX;
+    y = shelfY;
+    shelfX += width + PADDING;
+    shelfHeight = std::max(shelfHeight, height + PADDING);
+    return true;
+}
+
+TextCache::Entry TextCache::Build(const TextKey& key) {
     TTF_Font* font = fonts.Get(std::max(key.size, 1), key.bold);
     const auto measure = [font](std::string_view s) {
         int w = 0;
@@ -47,12 +78,13 @@ Texture TextCache::Build(const TextKey& key) {
     const int lineSkip = TTF_FontLineSkip(font);
     // No line spacing after the last line, so the block centres on its glyphs.
     const int height = key.text.empty() ? 0 : lineSkip * (int(lines.size()) - 1) + TTF_FontHeight(font);
+    Entry entry;
     if (width == 0 || height == 0) {
         for (SDL_Surface* s : rendered) {
             SDL_FreeSurface(s);
         }
-        const uint8_t none = 0;
-        return Texture::WhiteWithAlpha(1, 1, &none);
+        entry.sprite.texture = atlas.Id();
+        return entry;
     }
     SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     if (canvas == nullptr) {
@@ -83,7 +115,16 @@ Texture TextCache::Build(const TextKey& key) {
         }
     }
     SDL_FreeSurface(canvas);
-    return Texture::WhiteWithAlpha(width, height, alpha.data());
+    int x = 0;
+    int y = 0;
+    if (Pack(width, height, x, y)) {
+        atlas.WriteAlpha(x, y, width, height, alpha.data());
+        entry.sprite = {atlas.Id(), x, y, width, height, atlasSize, atlasSize};
+    } else {
+        entry.own = std::make_unique<Texture>(Texture::WhiteWithAlpha(width, height, alpha.data()));
+        entry.sprite = {entry.own->Id(), 0, 0, width, height, width, height};
+    }
+    return entry;
 }
 
 }  // namespace engine::sdl

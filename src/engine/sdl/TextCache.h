@@ -1,10 +1,12 @@
-// Text drawn as textures: one texture per distinct laid-out text, built on first use and reused while
-// the text, its size, wrapping width, alignment and weight stay the same. Glyphs are white and tinted
-// when drawn, so colour and opacity changes never rebuild anything.
+// Text drawn from textures: each distinct laid-out text is rendered once, into a shared atlas (so the
+// overlay draws all its texts at once), and reused while its text, size, wrapping width, alignment
+// and weight stay the same. Glyphs are white and tinted when drawn, so colour and opacity changes
+// never rebuild anything.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "engine/sdl/DrawList.h"
@@ -22,13 +24,22 @@ struct TextKey {
     auto operator<=>(const TextKey&) const = default;
 };
 
+// Where a text's pixels are: a block of a texture (the atlas, or its own when the atlas is full).
+struct TextSprite {
+    GLuint texture = 0;
+    int x = 0, y = 0, width = 0, height = 0;  // texels; width 0 for empty text
+    int textureWidth = 1, textureHeight = 1;
+};
+
 class TextCache {
   public:
-    explicit TextCache(Fonts& fonts) : fonts(fonts) {}
+    explicit TextCache(Fonts& fonts, int atlasSize = 2048);
 
-    // The texture of this text, lines aligned within the widest; empty text gives a 0 x 0 texture.
-    const Texture& Get(const TextKey& key);
-    // Forgets textures unused for the last `keepFrames` frames; call once per frame.
+    // The text laid out (lines aligned within the widest), rendered on first use.
+    const TextSprite& Get(const TextKey& key);
+    // Forgets texts unused for the last `keepFrames` frames and, when the atlas is mostly used,
+    // starts it afresh (its texts are rendered again as they are drawn). Call once per frame, after
+    // drawing.
     void EndFrame(uint64_t keepFrames = 120);
 
     uint64_t Builds() const { return builds; }
@@ -36,12 +47,17 @@ class TextCache {
 
   private:
     struct Entry {
-        Texture texture;
+        TextSprite sprite;
+        std::unique_ptr<Texture> own;  // when the text did not fit in the atlas
         uint64_t lastUsed = 0;
     };
-    Texture Build(const TextKey& key);
+    Entry Build(const TextKey& key);
+    bool Pack(int width, int height, int& x, int& y);
 
     Fonts& fonts;
+    int atlasSize;
+    Texture atlas;
+    int shelfX = 0, shelfY = 0, shelfHeight = 0;  // the packing cursor: rows of texts, top down
     std::map<TextKey, Entry> entries;
     uint64_t frame = 0;
     uint64_t builds = 0;

@@ -33,6 +33,13 @@ Texture Texture::WhiteWithAlpha(int width, int height, const uint8_t* alpha) {
     return t;
 }
 
+void Texture::WriteAlpha(int x, int y, int blockWidth, int blockHeight, const uint8_t* alpha) {
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, blockWidth, blockHeight, GL_RED, GL_UNSIGNED_BYTE, alpha);
+    CheckGl("alpha texture write");
+}
+
 void Texture::Update(int newWidth, int newHeight, const void* rgba, int pitch) {
     width = newWidth;
     height = newHeight;

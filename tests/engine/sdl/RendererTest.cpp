@@ -29,7 +29,7 @@ class RendererTest : public ::testing::Test {
     static WindowOptions Options(bool es = false) {
         WindowOptions o;
         o.hidden = true;
-        o.samples = 0;  // exact colours at edges are not what these tests look at, but keep them crisp
+        o.samples = 0;  // single-sampled: every pixel checked has exactly one colour
         o.es = es;
         return o;
     }
@@ -236,18 +236,18 @@ TEST_F(RendererTest, TextTexturesAreRebuiltOnlyWhenTheTextChanges) {
     EXPECT_EQ(renderer.Texts().Size(), 0u);
 }
 
-// A mesh is uploaded once; a different mesh at the same address (a freed model replaced) is re-uploaded.
-TEST_F(RendererTest, MeshesAreUploadedOnceUntilTheirContentChanges) {
+// The whole frame takes a handful of draw calls however many objects it has, and a mesh changed
+// between frames draws its new content.
+TEST_F(RendererTest, FewDrawCallsAndMeshesFollowTheirContent) {
     Window window(Options());
     Renderer renderer;
     renderer.Draw(scene.list, window.DrawableSize());
-    renderer.Draw(scene.list, window.DrawableSize());
-    EXPECT_EQ(renderer.MeshUploads(), 2u);  // the box and the sphere
+    EXPECT_LE(renderer.DrawCalls(), 4);  // opaque, transparent, particles, overlay
     scene.box = engine::Mesh::Box({1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
     const Pixels p = DrawScene(window, renderer);
-    EXPECT_EQ(renderer.MeshUploads(), 3u);
     const glm::ivec2 left = scene.PixelOf(testscene::LEFT_BOX + glm::vec3(0, 0, 0.5f));
     EXPECT_EQ(p.At(left.x, left.y).g, 0);
+    EXPECT_NEAR(p.At(left.x, left.y).r, 76, 3);  // red times the material colour 0.4, lit at 0.75
 }
 
 }  // namespace
