@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
         {"result_ja", "ja",
          [&](OverlayCanasCtrl& c) {
              battle(c);
-             c.ShowGameEnd(Text("LOSE"), Text("RESULT_LOSE_NUM_OF_UNITS"), "Multi Play",
+             c.ShowGameEnd(Text("LOSE"), Text("RESULT_LOSE_THREE_MARKS"), "Multi Play",
                            histories["Multi Play"]);
              c.TransitCanvasGroup(std::nullopt, C::CANVAS_GROUP_GAME_END);
          }},

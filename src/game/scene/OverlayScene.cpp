@@ -448,7 +448,7 @@ void BuildGameEnd(SceneObject& root) {
     Card(end, "Card", CENTER, vec2(0.0f, 0.0f), vec2(480.0f, 590.0f), CARD, GOLD, 26.0f);
     Label(end, "Result", CENTER, vec2(0.0f, 200.0f), vec2(440.0f, 130.0f), "WIN", 112.0f, GOLD,
           TextAlignment::MiddleCenter, true);
-    Label(end, "Detail", CENTER, vec2(0.0f, 76.0f), vec2(420.0f, 80.0f), "", 24.0f, WHITE);
+    Label(end, "Detail", CENTER, vec2(0.0f, 76.0f), vec2(444.0f, 80.0f), "", 22.0f, WHITE);
     auto& table = Element(end, "Table", CENTER, vec2(0.0f, -40.0f), vec2(440.0f, 110.0f));
     TableHeader(table, vec2(0.0f, 0.0f), "RECORD", "Record");
     TableRow(table, "Row", vec2(0.0f, -42.0f), "Normal", CARD_LIGHT);
