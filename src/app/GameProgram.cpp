@@ -1,17 +1,15 @@
-// Running the game on the desktop backend: services, scene, optional autoplay, the frame loop.
+// Running the game on the desktop backend (which brings the sound): services, scene, optional
+// autoplay, the frame loop.
 #include "GameProgram.h"
 
 #include <cstdlib>
-#include <memory>
 
 #include <spdlog/spdlog.h>
 
-#include "engine/AudioSystem.h"
 #include "engine/Engine.h"
 #include "engine/SaveStore.h"
 #include "engine/StringTables.h"
 #include "engine/SystemLanguage.h"
-#include "engine/sdl/SdlAudioDevice.h"
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SystemLocale.h"
 #include "game/AutoPlayer.h"
@@ -41,10 +39,6 @@ int RunGame(const GameOptions& options) {
     if (!backend.Create(engine)) {
         spdlog::error("the game window could not be opened");
         return 1;
-    }
-    auto audio = std::make_unique<engine::sdl::SdlAudioDevice>();
-    if (audio->Available()) {
-        engine.GetSystem<engine::AudioSystem>().SetDevice(std::move(audio));
     }
 
     engine::StringTables tables(AssetDirectory() / "locales");
