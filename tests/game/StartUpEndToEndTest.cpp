@@ -109,11 +109,8 @@ TEST_F(StartUpEndToEnd, SettingsMadeOnTheTitleMenuAreFoundAgainAfterARestart) {
         GameHarness game(dir.path);
         game.ReachTitle();
         game.Overlay().Find(OverlayPaths::LEVEL)->GetBehaviour<engine::Dropdown>()->SetValue(1);
-        game.Press(OverlayPaths::NICKNAME);
-        for (int i = 0; i < 8; ++i) {  // the field shows "Nickname"; typing appends
-            game.backend.PressKey(engine::Key::Backspace);
-            game.Step();
-        }
+        game.Press(OverlayPaths::NICKNAME);  // the default "Nickname" makes way for what is typed
+        game.Step();
         game.backend.TypeText("Aki");
         game.backend.PressKey(engine::Key::Return);
         game.Step();

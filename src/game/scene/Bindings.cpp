@@ -14,6 +14,7 @@
 #include "engine/Toggle.h"
 #include "engine/Typewriter.h"
 #include "game/MainSceneCtrl.h"
+#include "game/scene/ClearOnFocus.h"
 #include "game/scene/OverlayScene.h"
 #include "game/tutorial/TutorialCtrl.h"
 
@@ -64,6 +65,7 @@ void BindMatchControls(MainSceneCtrl& main, engine::SceneObject& root) {
     }
     if (auto* name = Control<engine::InputField>(root, OverlayPaths::NICKNAME)) {
         name->onEndEdit.AddPersistentListener([ctrl](std::string text) { ctrl->OnNicknameChanged(text); });
+        name->Object().AddBehaviour<ClearOnFocus>()->defaultText = MainSceneCtrl::DEFAULT_NICKNAME;
     }
     if (auto* notice = Control<engine::Toggle>(root, OverlayPaths::NOTICE)) {
         notice->onValueChanged.AddPersistentListener([ctrl](bool on) { ctrl->OnMultiPlayNotice(on); });
