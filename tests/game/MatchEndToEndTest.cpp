@@ -441,6 +441,28 @@ TEST_F(MatchEndToEnd, ASecondTapOnPlayOrNextGameStartsNoSecondMatch) {
     EXPECT_EQ(ctrl.histories["Normal"].Lose(), 1);
 }
 
+TEST_F(MatchEndToEnd, TheAutoplayerPlaysMatchesThroughTheControlsAndStopsAfterItsCount) {
+    GameHarness game(dir.path, 8);
+    auto* autoplay = game.engine.CreateObject("AutoPlayer").AddBehaviour<AutoPlayer>();
+    autoplay->mainSceneCtrl = &game.Ctrl();
+    autoplay->overlayRoot = &game.Overlay();
+    autoplay->level = 1;
+    autoplay->matches = 2;
+    autoplay->seed = 8;
+    int finished = 0;
+    autoplay->onFinished = [&] { ++finished; };
+    ASSERT_TRUE(game.StepUntil([&] { return finished > 0; }, 600.0));
+    game.StepSeconds(2.0);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(autoplay->MatchesPlayed(), 2);
+    EXPECT_EQ(game.Ctrl().lv, 1);  // chosen on the title menu
+    const records::HistorySet::History& veryHard = game.Ctrl().histories["Very Hard"];
+    const auto stored = game.Stored()->at("histories").at("histories").at("Very Hard");
+    EXPECT_EQ(stored.at("win"), veryHard.Win());
+    EXPECT_EQ(stored.at("lose"), veryHard.Lose());
+    EXPECT_EQ(game.Ctrl().scene, SCENE::GAME_END);  // it stops on the last result
+}
+
 TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndTheLastTapGoesHome) {
     GameHarness game(dir.path, 3);
     game.ReachTitle();
