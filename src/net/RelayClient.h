@@ -1,0 +1,176 @@
+// The game's side of the relay service: connection, matchmaking, rooms and events over ENet.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "net/EnetLibrary.h"
+#include "net/Protocol.h"
+#include "net/RelaySettings.h"
+
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace net {
+
+// Why a connection ended, as reported to OnConnectionClosed.
+enum class DisconnectCause {
+    ClientDisconnect,  // this client called Disconnect (or Connect again)
+    ConnectFailed,     // the server did not answer the connect
+    ConnectionLost,    // the server went silent past the peer timeout
+    ServerShutdown,    // the server is stopping
+    Kicked,            // the server refused this client's input
+    ProtocolMismatch,  // the server speaks another protocol version
+    ServerFull,        // the server holds as many clients as it may
+    InvalidAddress,    // the server address setting does not parse
+    InvalidPlayer,     // the game version, nickname or properties break the protocol's limits
+};
+const char* ToString(DisconnectCause cause);
+
+// One event as handed to the receivers: a game code (0..LAST_GAME_EVENT_CODE) or a service code.
+struct NetworkEvent {
+    uint8_t code = 0;
+    nlohmann::json content;  // null or an array of values
+    uint32_t sender = 0;     // actor number of the sending player
+};
+
+struct RoomOptions {
+    std::optional<std::string> name;  // none: the server names the room
+    uint32_t maxPlayers = 2;
+    bool isVisible = true;
+    bool isOpen = true;
+    RoomProperties customRoomProperties;
+    std::vector<std::string> customRoomPropertiesForLobby;
+};
+
+// The room this client is in.
+struct RoomInfo {
+    std::string name;
+    int playerCount = 0;  // this client included
+    uint32_t maxPlayers = 0;
+    bool isOpen = true;
+    bool isVisible = true;
+};
+
+// Every handler is optional and runs inside Service() on the caller's thread.
+struct RelayCallbacks {
+    std::function<void()> onServiceReady;
+    std::function<void(DisconnectCause)> onConnectionClosed;
+    std::function<void(ErrorCode, const std::string&)> onRandomJoinFailed;
+    std::function<void(ErrorCode, const std::string&)> onCreateRoomFailed;
+    std::function<void()> onRoomJoined;
+    std::function<void(const PlayerInfo&)> onOpponentEntered;
+    std::function<void(const PlayerInfo&)> onOpponentLeft;
+    std::function<void(ErrorCode, const std::string&)> onServerError;  // a refused message of ours
+};
+
+// Not thread-safe: one thread owns a client and calls Service() once per frame. Nothing blocks. A
+// callback may call any operation except destroying the client.
+class RelayClient {
+  public:
+    explicit RelayClient(RelaySettings settings = {});
+    ~RelayClient();
+    RelayClient(const RelayClient&) = delete;
+    RelayClient& operator=(const RelayClient&) = delete;
+
+    void SetCallbacks(RelayCallbacks callbacks) { callbacks_ = std::move(callbacks); }
+    const RelaySettings& Settings() const { return settings_; }
+    void SetSettings(RelaySettings settings) { settings_ = std::move(settings); }
+
+    // True from Connect until the connection ends or Disconnect is called, in any state.
+    bool IsConnected() const;
+    // True once the server has welcomed this client (matchmaking possible).
+    bool IsConnectedAndReady() const { return state_ == State::Ready; }
+
+    // Used by the next Connect; they are not sent again while connected.
+    void SetGameVersion(std::string gameVersion) { gameVersion_ = std::move(gameVersion); }
+    void SetNickName(std::string nickname) { nickname_ = std::move(nickname); }
+    void SetPlayerProperties(PlayerProperties properties) { playerProperties_ = std::move(properties); }
+    const std::string& NickName() const { return nickname_; }
+
+    // Starts connecting to the settings' address, dropping any earlier connection without a report.
+    // The outcome arrives as onServiceReady or onConnectionClosed.
+    void Connect();
+    // Starts a graceful disconnect; onConnectionClosed(ClientDisconnect) follows in a later Service().
+    void Disconnect();
+    // Sends, receives and runs the callbacks of whatever arrived. Call once per frame.
+    void Service();
+    // Sends everything queued now instead of at the next Service().
+    void SendOutgoingCommands();
+    // The UDP socket's descriptor once Connect has been called (-1 before), for a loop that sleeps
+    // until one of many clients has traffic; reading it is Service()'s job alone.
+    int NativeSocket() const;
+
+    // From the server's latest statistics (same game version); 0 until ready.
+    int CountOfPlayersInRooms() const { return static_cast<int>(stats_.playersInRooms); }
+    int CountOfPlayers() const { return static_cast<int>(stats_.playersOnline); }
+
+    // Each returns false and sends nothing when the client is not ready, is in the wrong room state (in a
+    // room for a join or create, outside one otherwise) or the request breaks the protocol's limits.
+    bool JoinRandomRoom(const Lobby& lobby, std::optional<std::string> filter);
+    bool CreateRoom(const RoomOptions& options, const Lobby& lobby);
+    bool LeaveRoom();
+    // Opens or closes the current room for joining; a closed room stays listed.
+    bool SetRoomOpen(bool isOpen);
+
+    bool InRoom() const { return room_.has_value(); }
+    std::optional<RoomInfo> CurrentRoom() const;
+    bool IsMasterClient() const { return room_ && room_->master == actor_; }
+    uint32_t LocalActor() const { return actor_; }
+    // The other players of the current room, in the order they joined.
+    const std::vector<PlayerInfo>& OtherPlayers() const;
+
+    // Raises an event to every other player of the room, reliable and in order; false when not in a
+    // room, the code is a service code or the content is not null or an array of scalars that fits.
+    bool RaiseEvent(uint8_t code, const nlohmann::json& content);
+
+    // Receivers get every event (service codes included) until removed; returns a handle for removal.
+    int AddEventReceiver(std::function<void(const NetworkEvent&)> receiver);
+    void RemoveEventReceiver(int handle);
+
+  private:
+    enum class State { Disconnected, Connecting, Handshaking, Ready, Disconnecting };
+    struct Room {
+        RoomInfo info;
+        uint32_t master = 0;
+        std::vector<PlayerInfo> others;
+    };
+    struct Receiver {
+        int handle = 0;
+        std::function<void(const NetworkEvent&)> receive;
+    };
+
+    // Sends one message if it keeps the protocol's rules; fieldsChecked: only its size is left to check.
+    bool Send(const ClientMessage& message, bool fieldsChecked = false);
+    void HandleMessage(ServerMessage message);
+    void Close(DisconnectCause cause);
+    void Dispatch(const NetworkEvent& event);
+    void DropPeer();
+
+    RelaySettings settings_;
+    RelayCallbacks callbacks_;
+    EnetLibrary library_;
+    _ENetHost* host_ = nullptr;
+    _ENetPeer* peer_ = nullptr;
+    State state_ = State::Disconnected;
+    std::optional<DisconnectCause> pendingClose_;
+
+    std::string gameVersion_;
+    std::string nickname_;
+    PlayerProperties playerProperties_;
+
+    uint32_t actor_ = 0;
+    Stats stats_;
+    std::optional<Room> room_;
+    std::vector<Receiver> receivers_;
+    int nextReceiver_ = 1;
+    std::vector<PlayerInfo> noPlayers_;
+};
+
+}  // namespace net

@@ -1,0 +1,36 @@
+// A per-client message budget: spent one credit per message, refilled at a steady rate.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
+namespace relay {
+
+class CreditBucket {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    CreditBucket(uint32_t capacity, uint32_t perSecond, Clock::time_point now)
+        : capacity_(capacity), perSecond_(perSecond), credits_(capacity), last_(now) {}
+
+    // Spends one credit if there is one; false means the message must be refused.
+    bool Take(Clock::time_point now) {
+        double elapsed = std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+        credits_ = std::min<double>(capacity_, credits_ + elapsed * perSecond_);
+        if (credits_ < 1.0) {
+            return false;
+        }
+        credits_ -= 1.0;
+        return true;
+    }
+
+  private:
+    double capacity_;
+    double perSecond_;
+    double credits_;
+    Clock::time_point last_;
+};
+
+}  // namespace relay

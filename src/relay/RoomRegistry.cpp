@@ -1,0 +1,146 @@
+// Room creation, random joins through the lobby filter, departures and master handover.
+#include "relay/RoomRegistry.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace relay {
+
+RoomRegistry::RoomRegistry(uint32_t maxRooms, uint64_t seed)
+    : maxRooms_(maxRooms),
+      random_(seed != 0
+                  ? seed
+                  : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())) {}
+
+std::variant<const Room*, Refusal> RoomRegistry::Create(ActorId creator, const std::string& gameVersion,
+                                                        const net::CreateRoom& request) {
+    if (rooms_.size() >= maxRooms_) {
+        return Refusal{net::ErrorCode::RoomLimitReached,
+                       fmt::format("the server holds its maximum of {} rooms", maxRooms_)};
+    }
+    std::string name;
+    if (request.name) {
+        name = *request.name;
+        if (rooms_.contains(name)) {
+            return Refusal{net::ErrorCode::RoomNameTaken, "a room of that name exists"};
+        }
+    } else {
+        do {
+            name = fmt::format("room-{}", nextRoomNumber_++);
+        } while (rooms_.contains(name));
+    }
+    auto room = std::make_unique<Room>();
+    room->name = name;
+    room->gameVersion = gameVersion;
+    room->lobby = request.lobby;
+    room->maxPlayers = request.maxPlayers;
+    room->isVisible = request.isVisible;
+    room->isOpen = request.isOpen;
+    room->properties = request.properties;
+    room->lobbyPropertyNames = request.lobbyProperties;
+    for (const auto& visible : request.lobbyProperties) {
+        auto it = request.properties.find(visible);
+        if (it != request.properties.end()) {
+            std::visit([&](const auto& v) { room->lobbyProperties.emplace(visible, PropertyValue(v)); },
+                       it->second);
+        }
+    }
+    room->members.push_back(creator);
+    room->master = creator;
+
+    auto& lobby = lobbies_[{gameVersion, request.lobby.name, request.lobby.type}];
+    lobby.rooms.push_back(room.get());
+    for (const auto& visible : room->lobbyPropertyNames) {
+        ++lobby.visibleNames[visible];
+    }
+    const Room* created = room.get();
+    rooms_.emplace(name, std::move(room));
+    return created;
+}
+
+std::variant<const Room*, Refusal> RoomRegistry::JoinRandom(ActorId client, const std::string& gameVersion,
+                                                            const net::JoinRandom& request) {
+    std::optional<Filter> filter;
+    if (request.filter && !request.filter->empty()) {
+        auto parsed = Filter::Parse(*request.filter, net::MAX_FILTER_BYTES);
+        if (auto* error = std::get_if<Filter::Error>(&parsed)) {
+            return Refusal{net::ErrorCode::InvalidFilter, fmt::format("invalid filter: {}", error->message)};
+        }
+        filter = std::move(std::get<Filter>(parsed));
+    }
+    auto lobbyIt = lobbies_.find({gameVersion, request.lobby.name, request.lobby.type});
+    if (lobbyIt == lobbies_.end()) {
+        return Refusal{net::ErrorCode::NoMatchingRoom, "no room in this lobby"};
+    }
+    LobbyEntry& lobby = lobbyIt->second;
+    if (filter) {
+        for (const auto& name : filter->Names()) {
+            if (!lobby.visibleNames.contains(name)) {
+                return Refusal{net::ErrorCode::UnknownFilterProperty,
+                               fmt::format("the filter names '{}', which no room of this lobby shows", name)};
+            }
+        }
+    }
+    std::vector<Room*> candidates;
+    for (Room* room : lobby.rooms) {
+        if (room->isVisible && room->isOpen && room->members.size() < room->maxPlayers &&
+            (!filter || filter->Matches(room->lobbyProperties))) {
+            candidates.push_back(room);
+        }
+    }
+    if (candidates.empty()) {
+        return Refusal{net::ErrorCode::NoMatchingRoom, "no open room fits the join"};
+    }
+    std::uniform_int_distribution<size_t> pick(0, candidates.size() - 1);
+    Room* room = candidates[pick(random_)];
+    room->members.push_back(client);
+    return room;
+}
+
+Departure RoomRegistry::Leave(ActorId member, const std::string& roomName) {
+    Departure departure;
+    Room* room = Find(roomName);
+    if (room == nullptr) {
+        return departure;
+    }
+    std::erase(room->members, member);
+    if (room->members.empty()) {
+        RemoveRoom(*room);
+        return departure;
+    }
+    if (room->master == member) {
+        room->master = room->members.front();
+    }
+    departure.room = room;
+    departure.remaining = room->members;
+    departure.master = room->master;
+    return departure;
+}
+
+Room* RoomRegistry::Find(const std::string& roomName) {
+    auto it = rooms_.find(roomName);
+    return it == rooms_.end() ? nullptr : it->second.get();
+}
+
+void RoomRegistry::RemoveRoom(Room& room) {
+    auto lobbyIt = lobbies_.find({room.gameVersion, room.lobby.name, room.lobby.type});
+    if (lobbyIt != lobbies_.end()) {
+        LobbyEntry& lobby = lobbyIt->second;
+        std::erase(lobby.rooms, &room);
+        for (const auto& visible : room.lobbyPropertyNames) {
+            auto it = lobby.visibleNames.find(visible);
+            if (it != lobby.visibleNames.end() && --it->second == 0) {
+                lobby.visibleNames.erase(it);
+            }
+        }
+        if (lobby.rooms.empty()) {
+            lobbies_.erase(lobbyIt);
+        }
+    }
+    std::string name = room.name;  // room dies with its entry
+    rooms_.erase(name);
+}
+
+}  // namespace relay

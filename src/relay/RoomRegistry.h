@@ -1,0 +1,83 @@
+// The server's rooms and lobbies and the matching rules: who may join which room, and who is master.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+#include "net/Protocol.h"
+#include "relay/Filter.h"
+
+namespace relay {
+
+using ActorId = uint32_t;
+
+struct Room {
+    std::string name;
+    std::string gameVersion;
+    net::Lobby lobby;
+    uint32_t maxPlayers = 2;
+    bool isVisible = true;
+    bool isOpen = true;
+    net::RoomProperties properties;
+    std::vector<std::string> lobbyPropertyNames;
+    Properties lobbyProperties;    // the properties named lobby-visible, as the filter sees them
+    std::vector<ActorId> members;  // in join order
+    ActorId master = 0;
+};
+
+// Why a join or create was refused.
+struct Refusal {
+    net::ErrorCode code;
+    std::string message;
+};
+
+// What remains after a member leaves: the room (null when it was removed) and its members.
+struct Departure {
+    const Room* room = nullptr;
+    std::vector<ActorId> remaining;
+    ActorId master = 0;
+};
+
+// Rooms are matched only within one game version and one lobby (name and type).
+class RoomRegistry {
+  public:
+    RoomRegistry(uint32_t maxRooms, uint64_t seed);
+
+    // Creates a room with the creator as its only member and master.
+    std::variant<const Room*, Refusal> Create(ActorId creator, const std::string& gameVersion,
+                                              const net::CreateRoom& request);
+    // Adds the client to a random open, visible, non-full room of the lobby that the filter accepts.
+    std::variant<const Room*, Refusal> JoinRandom(ActorId client, const std::string& gameVersion,
+                                                  const net::JoinRandom& request);
+    // Removes the member; the first remaining member becomes master if the master left; an empty room
+    // is removed.
+    Departure Leave(ActorId member, const std::string& roomName);
+    // Null when no room has that name.
+    Room* Find(const std::string& roomName);
+
+    size_t RoomCount() const { return rooms_.size(); }
+    size_t LobbyCount() const { return lobbies_.size(); }
+
+  private:
+    using LobbyKey = std::tuple<std::string, std::string, net::LobbyType>;  // version, name, type
+    struct LobbyEntry {
+        std::vector<Room*> rooms;
+        std::map<std::string, int, std::less<>> visibleNames;  // name -> rooms that show it
+    };
+
+    void RemoveRoom(Room& room);
+
+    uint32_t maxRooms_;
+    std::mt19937_64 random_;
+    uint64_t nextRoomNumber_ = 1;
+    std::map<std::string, std::unique_ptr<Room>, std::less<>> rooms_;
+    std::map<LobbyKey, LobbyEntry> lobbies_;
+};
+
+}  // namespace relay

@@ -1,0 +1,73 @@
+// tictactics-relay: the relay server program. Options, logging and signals; the work is RelayServer's.
+#include <spdlog/spdlog.h>
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+
+#include "relay/RelayServer.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void OnStopSignal(int signal) {
+    stopSignal = signal;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    relay::ServerOptions options;
+    std::string logLevel = "info";
+    CLI::App app{
+        "tictactics-relay: the relay server for tictactics online play.\n"
+        "Players connect to it (the game's relay address setting, default 127.0.0.1:5055), meet in rooms\n"
+        "of a lobby and exchange their moves through it. Stop it with Ctrl-C (SIGINT) or SIGTERM: connected\n"
+        "players are told the server is shutting down."};
+    app.add_option("--bind", options.bind, "IPv4 address to listen on; 0.0.0.0 for every interface")
+        ->capture_default_str();
+    app.add_option("--port", options.port, "UDP port to listen on; 0 picks a free one")
+        ->capture_default_str();
+    app.add_option("--max-clients", options.maxClients, "most players connected at once (at most 4079)")
+        ->capture_default_str()
+        ->check(CLI::Range(1u, 4079u));
+    app.add_option("--max-rooms", options.maxRooms, "most rooms at once")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    app.add_option("--peer-timeout-ms", options.peerTimeoutMs,
+                   "a player silent this long is dropped and the room told (default gives under 10 s)")
+        ->capture_default_str()
+        ->check(CLI::Range(200u, 60000u));
+    app.add_option("--rate-credits", options.rateCredits, "burst of messages a player may send at once")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    app.add_option("--rate-per-second", options.rateCreditsPerSecond, "steady messages per second per player")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    app.add_option("--max-strikes", options.maxStrikes, "malformed messages before a player is disconnected")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    app.add_option("--flood-kick-after", options.floodKickAfter,
+                   "messages refused for lack of credit, in a row, before a player is disconnected")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    app.add_option("--stats-interval-ms", options.statsIntervalMs,
+                   "how often players get the counts of players online and in rooms")
+        ->capture_default_str()
+        ->check(CLI::Range(50u, 60000u));
+    app.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}));
+    CLI11_PARSE(app, argc, argv);
+
+    spdlog::set_level(spdlog::level::from_str(logLevel));
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+
+    relay::RelayServer server(options);
+    if (!server.Start()) {
+        return 1;
+    }
+    server.Run([] { return stopSignal != 0; });
+    return 0;
+}

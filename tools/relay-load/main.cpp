@@ -1,0 +1,143 @@
+// tictactics-relay-load: starts the relay server and a crowd of simulated players on 127.0.0.1, and
+// measures matchmaking, delivery, throughput, round trips against a bare ENet floor, and server memory.
+#include <fmt/format.h>
+#include <signal.h>
+#include <spawn.h>
+#include <spdlog/spdlog.h>
+#include <sys/wait.h>
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <enet/enet.h>
+
+#include "EchoBaseline.h"
+#include "RelayLoad.h"
+#include "net/EnetLibrary.h"
+#include "net/Protocol.h"
+
+namespace {
+
+// A UDP port free at the moment of asking.
+uint16_t FreePort() {
+    net::EnetLibrary library;
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    ENetHost* host = enet_host_create(&address, 1, 1, 0, 0);
+    if (host == nullptr) {
+        return 0;
+    }
+    ENetAddress bound{};
+    enet_socket_get_address(host->socket, &bound);
+    enet_host_destroy(host);
+    return bound.port;
+}
+
+// The peak resident memory of a process in MB, from /proc; 0 when unreadable.
+double PeakRssMb(pid_t pid) {
+    std::ifstream status(fmt::format("/proc/{}/status", pid));
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return 0;
+}
+
+void Print(const char* name, relayload::PhaseResult& r) {
+    fmt::print(
+        "{}: clients={} pairs={} unmatched={} sent={} delivered={} lost={} duplicated={} reordered={} "
+        "exchange_s={:.2f} events_per_s={:.0f} rtt_p50_us={} rtt_p99_us={} rtt_max_us={}\n",
+        name, r.clients, r.pairs, r.unmatched, r.sent, r.delivered, r.lost, r.duplicated, r.reordered,
+        r.exchangeSeconds, r.EventsPerSecond(), r.RoundTripQuantile(0.5), r.RoundTripQuantile(0.99),
+        r.RoundTripQuantile(1.0));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    relayload::PhaseSettings settings;
+    std::string relayExecutable = TICTACTICS_RELAY_EXECUTABLE;
+    CLI::App app{
+        "tictactics-relay-load: a bounded load test of the relay server on this machine.\n"
+        "Starts tictactics-relay on a free 127.0.0.1 port, connects N simulated players, matchmakes them "
+        "with\n"
+        "ratings spread over 1000..2000 through the game's widening filters, lets every pair exchange "
+        "events\n"
+        "(pings answered by pongs), then repeats the exchange through a bare ENet forwarder as the floor.\n"
+        "Stops by itself; the last line sums the run up."};
+    app.add_option("--clients", settings.clients, "simulated players (even)")
+        ->capture_default_str()
+        ->check(CLI::Range(2, 4000));
+    app.add_option("--events", settings.eventsPerPair, "events per pair (pings plus pongs, even)")
+        ->capture_default_str()
+        ->check(CLI::Range(2, 100000));
+    app.add_option("--rate", settings.pingsPerSecond, "pings per second per pair (each answered by a pong)")
+        ->capture_default_str()
+        ->check(CLI::Range(0.1, 1000.0));
+    app.add_option("--threads", settings.threads, "client threads")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 16));
+    app.add_option("--time-limit", settings.timeLimitSeconds, "seconds each phase may take at most")
+        ->capture_default_str()
+        ->check(CLI::Range(5.0, 600.0));
+    app.add_option("--relay", relayExecutable, "the relay server program to start")->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+    if (settings.clients % 2 != 0 || settings.eventsPerPair % 2 != 0) {
+        fmt::print(stderr, "--clients and --events must be even\n");
+        return 2;
+    }
+    spdlog::set_level(spdlog::level::warn);
+
+    uint16_t port = FreePort();
+    uint32_t ratePerSecond = std::max<uint32_t>(net::RATE_CREDITS_PER_SECOND,
+                                                static_cast<uint32_t>(settings.pingsPerSecond * 2 + 10));
+    std::vector<std::string> args{relayExecutable,
+                                  "--port",
+                                  std::to_string(port),
+                                  "--log-level",
+                                  "warn",
+                                  "--max-clients",
+                                  std::to_string(settings.clients + 10),
+                                  "--max-rooms",
+                                  std::to_string(settings.clients),
+                                  "--rate-per-second",
+                                  std::to_string(ratePerSecond)};
+    std::vector<char*> argvRelay;
+    for (auto& a : args) {
+        argvRelay.push_back(a.data());
+    }
+    argvRelay.push_back(nullptr);
+    pid_t relay = -1;
+    if (port == 0 || posix_spawn(&relay, argvRelay[0], nullptr, nullptr, argvRelay.data(), environ) != 0) {
+        fmt::print(stderr, "cannot start {}\n", relayExecutable);
+        return 2;
+    }
+    fmt::print("relay: {} on 127.0.0.1:{} (pid {})\n", relayExecutable, port, relay);
+
+    spdlog::set_level(spdlog::level::info);
+    auto relayResult = relayload::RunRelayPhase(port, settings);
+    double rssMb = PeakRssMb(relay);
+    kill(relay, SIGTERM);
+    waitpid(relay, nullptr, 0);
+    auto echoResult = relayload::RunEchoPhase(settings);
+
+    fmt::print("relay phase searched again after crossed searches: {}\n", relayResult.retries);
+    Print("relay", relayResult);
+    Print("enet ", echoResult);
+    fmt::print(
+        "clients={} rooms={} unmatched={} lost={} duplicated={} reordered={} events_per_s={:.0f} "
+        "relay_p50_us={} "
+        "relay_p99_us={} enet_p50_us={} enet_p99_us={} server_rss_mb={:.1f}\n",
+        relayResult.clients, relayResult.pairs, relayResult.unmatched, relayResult.lost,
+        relayResult.duplicated, relayResult.reordered, relayResult.EventsPerSecond(),
+        relayResult.RoundTripQuantile(0.5), relayResult.RoundTripQuantile(0.99),
+        echoResult.RoundTripQuantile(0.5), echoResult.RoundTripQuantile(0.99), rssMb);
+    bool clean = relayResult.unmatched == 0 && relayResult.lost == 0 && relayResult.duplicated == 0 &&
+                 relayResult.reordered == 0;
+    return clean ? 0 : 1;
+}
