@@ -56,6 +56,16 @@ TEST(DesktopTest, DemoSceneRunsInAnX11Window) {
     for (int i = 1; i <= 6; ++i) {
         push(SDL_MOUSEMOTION, from + (to - from) * (float(i) / 6.0f));
     }
+    // While dragged the piece glows: its material's "_Brightness" reaches the drawing.
+    int glowing = 0;
+    for (const auto& d : backend.LastDrawList().meshes) {
+        glowing += d.brightness > 1.5f;
+    }
+    EXPECT_EQ(glowing, 1);
+    const std::filesystem::path dragShot = std::filesystem::current_path() / "desktop_test_drag.png";
+    engine.RequestCapture(dragShot.string());
+    engine.RunFrame(backend, 1.0f / 60.0f);
+    EXPECT_TRUE(std::filesystem::exists(dragShot));
     push(SDL_MOUSEBUTTONUP, to);
     EXPECT_NEAR(piece->Position().x, 1.0f, 0.05f);
     EXPECT_NEAR(piece->Position().z, -1.0f, 0.05f);
