@@ -251,7 +251,6 @@ int RunEngineDemo(const DemoOptions& options) {
     SdlBackend::Settings settings;
     settings.window.title = "tictactics engine demo";
     settings.window.vsync = options.vsync;
-    settings.notchInset = options.notchInset;
     SdlBackend backend(settings);
     if (!backend.Create(engine)) {
         return 1;

@@ -16,7 +16,6 @@ struct DemoOptions {
     bool vsync = true;
     int frames = 0;       // stop after this many frames; 0: run until the window is closed
     std::string capture;  // write the last frame here as PNG (with `frames`)
-    float notchInset = 0.0f;
 };
 
 // Builds the demo scene into `engine` and returns its root.
