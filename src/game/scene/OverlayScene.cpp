@@ -318,39 +318,48 @@ void BuildTitleMenu(SceneObject& root) {
 
 // --- Win/loss tables ---
 
+// The figure columns of a win/loss table, after the name (14 to 14 + TABLE_NAME_WIDTH): wide
+// enough for "99,999" and "100.0%" in bold at the row's size.
+constexpr float TABLE_NAME_WIDTH = 142.0f;
+struct TableColumn {
+    const char* name;
+    float x, width;
+    const char* heading;
+    const char* headingKey;
+    const char* initial;
+    vec4 color;
+};
+constexpr std::array<TableColumn, 3> TABLE_COLUMNS{
+    {{"Win", 158.0f, 80.0f, "Wins", "WIN_COUNT", "0", WHITE},
+     {"Lose", 240.0f, 80.0f, "Losses", "LOSE_COUNT", "0", WHITE},
+     {"WPCT", 322.0f, 116.0f, "Win %", "WINNING_PERCENTAGE", "0.0%", GOLD}}};
+
 // Column header row of a win/loss table.
 void TableHeader(SceneObject& table, vec2 pos, const char* firstKey, const char* firstText) {
     auto& header = Element(table, "Header", TOP, pos, vec2(440.0f, 36.0f));
-    Localize(Label(header, "Name", LEFT, vec2(14.0f, 0.0f), vec2(160.0f, 36.0f), firstText, 18.0f, MUTED,
-                   TextAlignment::MiddleLeft),
+    Localize(Label(header, "Name", LEFT, vec2(14.0f, 0.0f), vec2(TABLE_NAME_WIDTH, 36.0f), firstText, 18.0f,
+                   MUTED, TextAlignment::MiddleLeft),
              firstKey);
-    Localize(Label(header, "Win", LEFT, vec2(176.0f, 0.0f), vec2(84.0f, 36.0f), "Wins", 18.0f, MUTED),
-             "WIN_COUNT");
-    Localize(Label(header, "Lose", LEFT, vec2(262.0f, 0.0f), vec2(84.0f, 36.0f), "Losses", 18.0f, MUTED),
-             "LOSE_COUNT");
-    Localize(Label(header, "WPCT", LEFT, vec2(348.0f, 0.0f), vec2(92.0f, 36.0f), "Win %", 18.0f, MUTED),
-             "WINNING_PERCENTAGE");
+    for (const TableColumn& column : TABLE_COLUMNS) {
+        Localize(Label(header, column.name, LEFT, vec2(column.x, 0.0f), vec2(column.width, 36.0f),
+                       column.heading, 18.0f, MUTED),
+                 column.headingKey);
+    }
 }
 
 // One row: "Name/Text", "Win/Text", "Lose/Text", "WPCT/Text".
 void TableRow(SceneObject& table, std::string name, vec2 pos, const std::string& title, vec4 face) {
     auto& row = Element(table, std::move(name), TOP, pos, vec2(440.0f, 64.0f));
     Fill(row, face, 14.0f);
-    Label(Element(row, "Name", LEFT, vec2(14.0f, 0.0f), vec2(160.0f, 64.0f)), "Text", CENTER, vec2(0.0f),
-          vec2(160.0f, 64.0f), title, 22.0f, WHITE, TextAlignment::MiddleLeft, true);
-    struct Column {
-        const char* name;
-        float x, width;
-        const char* initial;
-        vec4 color;
-    };
-    const std::array<Column, 3> columns{{{"Win", 176.0f, 84.0f, "0", WHITE},
-                                         {"Lose", 262.0f, 84.0f, "0", WHITE},
-                                         {"WPCT", 348.0f, 92.0f, "0.0%", GOLD}}};
-    for (const auto& column : columns) {
+    Label(Element(row, "Name", LEFT, vec2(14.0f, 0.0f), vec2(TABLE_NAME_WIDTH, 64.0f)), "Text", CENTER,
+          vec2(0.0f), vec2(TABLE_NAME_WIDTH, 64.0f), title, 22.0f, WHITE, TextAlignment::MiddleLeft, true);
+    for (const TableColumn& column : TABLE_COLUMNS) {
         auto& cell = Element(row, column.name, LEFT, vec2(column.x, 0.0f), vec2(column.width, 64.0f));
+        // A figure is one line: "100.0%" must never break before its sign.
         Label(cell, "Text", CENTER, vec2(0.0f), vec2(column.width, 64.0f), column.initial, 24.0f,
-              column.color, TextAlignment::MiddleCenter, true);
+              column.color, TextAlignment::MiddleCenter, true)
+            .GetBehaviour<engine::Text>()
+            ->wrap = false;
     }
 }
 
