@@ -121,5 +121,31 @@ TEST_F(MainSceneTest, TheCameraShowsTheBoardAndBothHandRows) {
     }
 }
 
+// A petal that appears inside the view looks like a stray dot on the title screen: every petal is
+// born above the top edge (or behind the camera) and only drifts into sight.
+TEST_F(MainSceneTest, BlossomPetalsAreBornOutOfSight) {
+    engine::SceneObject* blossom = scene.effectGroupCtrl->Object().FindChild(EffectGroupCtrl::EFFECT_BLOSSOM);
+    ASSERT_NE(blossom, nullptr);
+    blossom->SetActive(true);
+    const float dt = 1.0f / 30.0f;
+    int born = 0;
+    for (int frame = 0; frame < 30 * 12; ++frame) {
+        backend.Step(dt);
+        for (engine::ParticleSystem* petals : blossom->GetBehavioursInChildren<engine::ParticleSystem>()) {
+            for (const engine::Particle& petal : petals->Particles()) {
+                if (petal.age > dt * 1.5f) {
+                    continue;
+                }
+                ++born;
+                const glm::vec3 s = scene.camera->WorldToScreenPoint(petal.position);
+                const bool inView =
+                    s.z > 0.0f && s.x > -10.0f && s.x < 550.0f && s.y > -10.0f && s.y < 970.0f;
+                EXPECT_FALSE(inView) << "born at " << s.x << ", " << 960.0f - s.y << " from the top-left";
+            }
+        }
+    }
+    EXPECT_GT(born, 100);
+}
+
 }  // namespace
 }  // namespace game::test
