@@ -478,20 +478,30 @@ TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndTheLastTapGoes
         game.Overlay().Find(OverlayPaths::TUTORIAL_TEXT)->GetBehaviour<engine::Typewriter>();
     const glm::vec2 tap{270.0f, 480.0f};
     const auto pageDone = [&] { return tutorial.textShowed && tutorial.pageShowed; };
+    // "Tap to continue" is shown exactly when a tap would move on (it follows one frame later).
+    const auto hintShown = [&] {
+        game.Step();
+        return game.Overlay().Find("Tutorial/Panel/Hint")->ActiveInHierarchy();
+    };
 
     ASSERT_EQ(tutorial.page, 0);
     EXPECT_EQ(ctrl.gameState->Players.size(), 12u);  // a fresh game, every unit in hand
     game.backend.Click(tap);                         // while page 0 types
     EXPECT_EQ(tutorial.page, 0);
+    EXPECT_FALSE(hintShown());
     ASSERT_TRUE(game.StepUntil(pageDone, 20.0));
+    EXPECT_TRUE(hintShown());
     EXPECT_EQ(typewriter->FullText(), Localized("TUTORIAL_1"));
     game.backend.Click(tap);
     ASSERT_EQ(tutorial.page, 1);
     // Page 1: taps during its typing and its four one-second steps do nothing.
+    EXPECT_FALSE(hintShown());
     ASSERT_TRUE(game.StepUntil([&] { return tutorial.textShowed; }, 20.0));
+    EXPECT_FALSE(hintShown());  // typed out, but its moves are still playing
     game.backend.Click(tap);
     EXPECT_EQ(tutorial.page, 1);
     ASSERT_TRUE(game.StepUntil(pageDone, 20.0));
+    EXPECT_TRUE(hintShown());
     const auto placed = [&](TEAM team) {
         int n = 0;
         for (const rules::Player& unit : ctrl.gameState->Players) {
@@ -509,6 +519,8 @@ TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndTheLastTapGoes
     game.backend.Click(tap);
     ASSERT_EQ(tutorial.page, 6);
     ASSERT_TRUE(tutorial.IsEnd());
+    EXPECT_FALSE(tutorial.textShowed);
+    EXPECT_TRUE(hintShown());  // the last page leaves at any tap, even while it types
     // Nothing of the tutorial's board can be dragged.
     for (PlayerCtrl* view : game.game.scene.playerGroupCtrl->playerCtrlList) {
         if (auto* dragDrop = view->Object().GetBehaviour<DragDrop3D>()) {

@@ -18,6 +18,8 @@ class ITutorial {
     virtual void NextPage() = 0;
     // The current page's text has been typed out completely.
     virtual void OnTextShowed() = 0;
+    // True when a tap would move on: on the last page, or once the page's text and actions are done.
+    virtual bool WaitsForTap() const = 0;
 };
 
 }  // namespace game

@@ -24,6 +24,7 @@ class OverviewTutorial : public ITutorial, public std::enable_shared_from_this<O
     void StartTutorial(MainSceneCtrl& mainSceneCtrl, TutorialCtrl& tutorialCtrl) override;
     void NextPage() override;
     void OnTextShowed() override { textShowed = true; }
+    bool WaitsForTap() const override { return IsEnd() || (textShowed && pageShowed); }
 
   private:
     // Hosted by the scene controller; holds the tutorial alive until the page's actions are done,

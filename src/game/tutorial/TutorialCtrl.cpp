@@ -50,4 +50,16 @@ void TutorialCtrl::OnTextShowed() {
     }
 }
 
+void TutorialCtrl::Update() {
+    engine::SceneObject* hint = Object().FindChild("Hint");
+    if (hint == nullptr) {
+        return;
+    }
+    const bool waits =
+        tutorialIndex < static_cast<int32_t>(tutorials.size()) && tutorials[tutorialIndex]->WaitsForTap();
+    if (hint->ActiveSelf() != waits) {
+        hint->SetActive(waits);
+    }
+}
+
 }  // namespace game

@@ -1,5 +1,6 @@
 // The tutorial panel: runs a list of tutorials one after another, types their texts with the
-// typewriter on its child "Text", and passes on the player's taps and the typewriter's completion.
+// typewriter on its child "Text", passes on the player's taps and the typewriter's completion,
+// and shows its child "Hint" while a tap would move on.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,8 @@ class TutorialCtrl : public engine::BehaviourOf<TutorialCtrl> {
     void SetText(const std::string& text);
     // Bound to the typewriter's completion event in the scene.
     void OnTextShowed();
+    // Shows the child "Hint" ("Tap to continue") only while a tap would move the tutorial on.
+    void Update() override;
 };
 
 }  // namespace game
