@@ -221,13 +221,13 @@ bool SaveStore::MoveAside(std::string_view reason) {
     return true;
 }
 
-bool SaveStore::Save(std::string_view key, const nlohmann::json& value) {
+bool SaveStore::Save(std::string_view key, const nlohmann::ordered_json& value) {
     if (!db_) {
         spdlog::error("save store: cannot save \"{}\": store unavailable", key);
         return false;
     }
     // Replace invalid UTF-8 (a name typed by the player) rather than failing the whole save.
-    const std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string text = value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     if (Run(db_, "BEGIN IMMEDIATE") != SQLITE_OK) {
         spdlog::error("save store: cannot save \"{}\": {}", key, sqlite3_errmsg(db_));
         return false;
@@ -261,7 +261,7 @@ bool SaveStore::HasKey(std::string_view key) const {
     return st.Step() == SQLITE_ROW;
 }
 
-std::optional<nlohmann::json> SaveStore::Load(std::string_view key) {
+std::optional<nlohmann::ordered_json> SaveStore::Load(std::string_view key) {
     if (!db_) {
         return std::nullopt;
     }
@@ -280,7 +280,7 @@ std::optional<nlohmann::json> SaveStore::Load(std::string_view key) {
             if (sqlite3_column_type(st.Get(), 0) == SQLITE_TEXT) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.Get(), 0));
                 const int size = sqlite3_column_bytes(st.Get(), 0);
-                auto parsed = nlohmann::json::parse(text, text + size, nullptr, false);
+                auto parsed = nlohmann::ordered_json::parse(text, text + size, nullptr, false);
                 if (!parsed.is_discarded()) {
                     return parsed;
                 }

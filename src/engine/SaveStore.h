@@ -29,14 +29,15 @@ class SaveStore {
     // $TICTACTICS_DATA_DIR if set, else $XDG_DATA_HOME/tictactics, else ~/.local/share/tictactics.
     static std::filesystem::path DefaultDirectory();
 
-    // Stores `value` under `key` in one durable transaction, replacing any previous record.
-    // Returns false (and logs) when the store is unavailable or the write failed.
-    bool Save(std::string_view key, const nlohmann::json& value);
+    // Stores `value` under `key` in one durable transaction, replacing any previous record. Members
+    // are written in the order `value` holds them. Returns false (and logs) when the store is
+    // unavailable or the write failed.
+    bool Save(std::string_view key, const nlohmann::ordered_json& value);
     // True when a record is stored under `key` (it may still turn out damaged on Load).
     bool HasKey(std::string_view key) const;
-    // The record under `key`, or none. A record that is not valid JSON moves the whole file aside
-    // (the store then starts empty) and gives none.
-    std::optional<nlohmann::json> Load(std::string_view key);
+    // The record under `key` with its members in their stored order, or none. A record that is not
+    // valid JSON moves the whole file aside (the store then starts empty) and gives none.
+    std::optional<nlohmann::ordered_json> Load(std::string_view key);
 
     bool IsAvailable() const { return db_ != nullptr; }
     const std::filesystem::path& FilePath() const { return path_; }

@@ -38,8 +38,7 @@ void MainSceneCtrl::Save() {
         return;
     }
     const AppRecord record{appLaunchCnt, unmute, lv, multiPlayNotice, nickname, rating, histories};
-    // The store keeps plain JSON; members are read back by name, so their order is not needed.
-    saveStore->Save(SAVE_KEY_APP, nlohmann::json::parse(ToJson(record).dump()));
+    saveStore->Save(SAVE_KEY_APP, ToJson(record));
 }
 
 void MainSceneCtrl::Load() {
@@ -48,13 +47,13 @@ void MainSceneCtrl::Load() {
         return;
     }
     // A damaged store is moved aside (and logged) by the store itself; we then start from the defaults.
-    const std::optional<nlohmann::json> stored = saveStore->Load(SAVE_KEY_APP);
+    const std::optional<nlohmann::ordered_json> stored = saveStore->Load(SAVE_KEY_APP);
     if (!stored) {
         spdlog::warn("saved settings: the stored record could not be read, starting from the defaults");
         return;
     }
     AppRecord record{appLaunchCnt, unmute, lv, multiPlayNotice, nickname, rating, histories};
-    ReadInto(*stored, record);
+    ReadInto(nlohmann::json(*stored), record);  // by name, in any order
     appLaunchCnt = record.appLaunchCnt;
     unmute = record.unmute;
     lv = record.lv;

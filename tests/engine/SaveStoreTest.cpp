@@ -17,7 +17,8 @@
 namespace engine {
 namespace {
 
-using nlohmann::json;
+// Ordered: equal records also have their members in the same order.
+using json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 std::string ReadBytes(const fs::path& file) {
@@ -44,6 +45,23 @@ std::vector<fs::path> MovedAside(const fs::path& dir) {
     return found;
 }
 
+// The text stored under `key`, read straight from the file.
+std::string StoredText(const std::filesystem::path& file, const char* key) {
+    sqlite3* db = nullptr;
+    std::string text;
+    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM records WHERE key = ?1", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return text;
+}
+
 TEST(SaveStore, RoundTripsReplacesAndPersistsAcrossReopen) {
     test::TempDir dir;
     const json first = {
@@ -56,7 +74,8 @@ TEST(SaveStore, RoundTripsReplacesAndPersistsAcrossReopen) {
         EXPECT_FALSE(store.HasKey("App"));
         EXPECT_EQ(store.Load("App"), std::nullopt);
         EXPECT_TRUE(store.Save("App", first));
-        EXPECT_EQ(store.Load("App"), first);
+        EXPECT_EQ(store.Load("App"), first);  // members in the order given, not sorted
+        EXPECT_EQ(StoredText(store.FilePath(), "App"), first.dump());
         EXPECT_TRUE(store.Save("App", second));  // replaces, does not merge
         EXPECT_EQ(store.Load("App"), second);
         EXPECT_TRUE(store.Save(trickyKey, json::array({1, 2})));

@@ -114,7 +114,7 @@ class GameHarness {
     PlayerCtrl* ViewOf(const rules::Player& unit) { return game.scene.playerGroupCtrl->GetPlayerCtrl(unit); }
 
     // Stored "App" record, read back from the store.
-    std::optional<nlohmann::json> Stored() { return store.Load(MainSceneCtrl::SAVE_KEY_APP); }
+    std::optional<nlohmann::ordered_json> Stored() { return store.Load(MainSceneCtrl::SAVE_KEY_APP); }
 
     engine::Engine engine{2};
     engine::HeadlessBackend backend;
