@@ -53,4 +53,11 @@ TTF_Font* Fonts::Get(int pixelSize, bool bold) {
     return it->second;
 }
 
+int Fonts::LineWidth(std::string_view text, int pixelSize, bool bold) {
+    int width = 0;
+    int height = 0;
+    TTF_SizeUTF8(Get(pixelSize, bold), std::string(text).c_str(), &width, &height);
+    return width;
+}
+
 }  // namespace engine::sdl

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <map>
+#include <string>
+#include <string_view>
 #include <utility>
 
 typedef struct _TTF_Font TTF_Font;
@@ -23,6 +25,8 @@ class Fonts {
 
     // The font at this pixel size, opened on first use and kept.
     TTF_Font* Get(int pixelSize, bool bold);
+    // Width in pixels of `text` drawn as one line at this size.
+    int LineWidth(std::string_view text, int pixelSize, bool bold);
 
   private:
     std::filesystem::path regular, boldFile;

@@ -60,11 +60,8 @@ bool TextCache::Pack(int width, int height, int& x, int& y) {
 
 TextCache::Entry TextCache::Build(const TextKey& key) {
     TTF_Font* font = fonts.Get(std::max(key.size, 1), key.bold);
-    const auto measure = [font](std::string_view s) {
-        int w = 0;
-        int h = 0;
-        TTF_SizeUTF8(font, std::string(s).c_str(), &w, &h);
-        return w;
+    const auto measure = [this, &key](std::string_view s) {
+        return fonts.LineWidth(s, std::max(key.size, 1), key.bold);
     };
     const std::vector<std::string> lines = BreakLines(key.text, key.wrapWidth, measure);
     std::vector<SDL_Surface*> rendered;

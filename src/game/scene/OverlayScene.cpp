@@ -320,7 +320,7 @@ void BuildTitleMenu(SceneObject& root) {
 
 // The figure columns of a win/loss table, after the name (14 to 14 + TABLE_NAME_WIDTH): wide
 // enough for "99,999" and "100.0%" in bold at the row's size.
-constexpr float TABLE_NAME_WIDTH = 142.0f;
+constexpr float TABLE_NAME_WIDTH = 130.0f;
 struct TableColumn {
     const char* name;
     float x, width;
@@ -330,9 +330,9 @@ struct TableColumn {
     vec4 color;
 };
 constexpr std::array<TableColumn, 3> TABLE_COLUMNS{
-    {{"Win", 158.0f, 80.0f, "Wins", "WIN_COUNT", "0", WHITE},
-     {"Lose", 240.0f, 80.0f, "Losses", "LOSE_COUNT", "0", WHITE},
-     {"WPCT", 322.0f, 116.0f, "Win %", "WINNING_PERCENTAGE", "0.0%", GOLD}}};
+    {{"Win", 146.0f, 90.0f, "Wins", "WIN_COUNT", "0", WHITE},
+     {"Lose", 238.0f, 90.0f, "Losses", "LOSE_COUNT", "0", WHITE},
+     {"WPCT", 330.0f, 106.0f, "Win %", "WINNING_PERCENTAGE", "0.0%", GOLD}}};
 
 // Column header row of a win/loss table.
 void TableHeader(SceneObject& table, vec2 pos, const char* firstKey, const char* firstText) {
