@@ -89,14 +89,14 @@ void BuildBlossom(engine::SceneObject& root) {
     engine::SceneObject& fx = Effect(root, EffectGroupCtrl::EFFECT_BLOSSOM);
     uint32_t seed = 41;
     for (const glm::vec4& color : {Rgb(255, 183, 206), Rgb(255, 222, 232), Rgb(246, 150, 186)}) {
-        // Born above the top of the view (behind the board, far enough from the camera), so the
-        // petals drift into sight rather than appearing in mid-air near the lens.
-        auto& petals = Emitter(fx, "Petals", {-1.0f, 5.0f, 3.0f});
+        // Born above the top edge of the view (high near the camera, lower far away), so the petals
+        // drift into sight rather than appearing in mid-air.
+        auto& petals = Emitter(fx, "Petals", {-1.0f, 6.8f, 1.5f});
         petals.emissionRate = 9.0f;
         petals.lifetime = {8.0f, 10.0f};
         petals.startSpeed = {0.2f, 0.5f};
         petals.startSize = {0.07f, 0.11f};
-        petals.shapeSize = {9.0f, 0.5f, 7.0f};
+        petals.shapeSize = {9.0f, 0.5f, 10.0f};
         petals.direction = {0.0f, -1.0f, 0.0f};
         petals.spreadAngle = 70.0f;
         petals.gravity = {0.06f, -0.06f, 0.0f};
