@@ -298,8 +298,7 @@ void OverlayCanasCtrl::ShowTime(rules::Player::TEAM team, std::optional<float> t
     } else {
         if (slider != nullptr)
             slider->SetValueWithoutNotify(0.0f);
-        SetText(Join(bar, "Text"),
-                Localization::GetLocalizedString("GameText", "NO_TIME_LIMIT").value_or("No time limit"));
+        SetText(Join(bar, "Text"), "No time limit");
     }
 }
 

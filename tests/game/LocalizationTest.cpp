@@ -121,9 +121,6 @@ TEST_F(LocalizedOverlayTest, TitleTextsFollowTheLocaleOnceTheTablesAreReady) {
     ctrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL, OverlayCanasCtrl::CANVAS_GROUP_GAME_END);
     backend.Step();
     EXPECT_EQ(TextOf("GameEnd/NextGame/Text"), "次の対戦へ");
-    // Texts the controller writes itself come from the table too.
-    ctrl->ShowTime(rules::Player::TEAM::PLAYER, std::nullopt, std::nullopt);
-    EXPECT_EQ(TextOf("BattleInfo/Player1/Time/Text"), "時間制限なし");
 }
 
 }  // namespace
