@@ -53,8 +53,13 @@ void PostToWorker(Engine* engine, std::function<void()> job) {
     engine->Workers().Post(std::move(job));
 }
 
-void ResumeOnMain(Engine* engine, std::coroutine_handle<> handle, ResumeGuard guard) {
-    engine->Tasks().PostResume(handle, std::move(guard));
+unsigned long long CurrentFrame(Engine* engine) {
+    return Require(engine).Clock().FrameCount();
+}
+
+void ResumeOnMain(Engine* engine, std::coroutine_handle<> handle, ResumeGuard guard,
+                  unsigned long long postedInFrame) {
+    engine->Tasks().PostResume(handle, std::move(guard), postedInFrame);
 }
 
 void DetachTask(Engine* engine, std::coroutine_handle<> handle, ResumeGuard guard) {

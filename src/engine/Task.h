@@ -114,7 +114,10 @@ class TaskPromiseValue<void> : public TaskPromiseBase {
 void ScheduleDelay(Engine* engine, std::coroutine_handle<> handle, ResumeGuard guard,
                    std::chrono::milliseconds duration, std::stop_token stop, bool* stopped);
 void PostToWorker(Engine* engine, std::function<void()> job);
-void ResumeOnMain(Engine* engine, std::coroutine_handle<> handle, ResumeGuard guard);
+// The frame a worker job is posted in; its result resumes no earlier than the next frame.
+unsigned long long CurrentFrame(Engine* engine);
+void ResumeOnMain(Engine* engine, std::coroutine_handle<> handle, ResumeGuard guard,
+                  unsigned long long postedInFrame);
 void DetachTask(Engine* engine, std::coroutine_handle<> handle, ResumeGuard guard);
 
 }  // namespace detail
@@ -204,7 +207,8 @@ class WorkerAwaiter {
     void await_suspend(std::coroutine_handle<P> h) {
         Engine* engine = h.promise().GetEngine();
         ResumeGuard guard = h.promise().Guard();
-        detail::PostToWorker(engine, [fn = fn_, shared = shared_, h, guard, engine]() {
+        const unsigned long long frame = detail::CurrentFrame(engine);
+        detail::PostToWorker(engine, [fn = fn_, shared = shared_, h, guard, engine, frame]() {
             try {
                 if constexpr (std::is_void_v<Result>)
                     (*fn)();
@@ -213,7 +217,7 @@ class WorkerAwaiter {
             } catch (...) {
                 shared->error = std::current_exception();
             }
-            detail::ResumeOnMain(engine, h, guard);
+            detail::ResumeOnMain(engine, h, guard, frame);
         });
     }
     Result await_resume() {

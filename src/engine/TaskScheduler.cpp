@@ -33,9 +33,10 @@ void TaskScheduler::AddDelay(std::coroutine_handle<> handle, ResumeGuard guard, 
         DelayEntry{handle, std::move(guard), until, engine_.Clock().FrameCount(), std::move(stop), stopped});
 }
 
-void TaskScheduler::PostResume(std::coroutine_handle<> handle, ResumeGuard guard) {
+void TaskScheduler::PostResume(std::coroutine_handle<> handle, ResumeGuard guard,
+                               unsigned long long postedInFrame) {
     std::lock_guard lock(postedMutex_);
-    posted_.emplace_back(handle, std::move(guard));
+    posted_.push_back(Posted{handle, std::move(guard), postedInFrame});
 }
 
 void TaskScheduler::AdoptDetached(std::coroutine_handle<> handle, ResumeGuard guard) {
@@ -64,14 +65,17 @@ void TaskScheduler::Tick() {
         }
     }
 
-    std::vector<std::pair<std::coroutine_handle<>, ResumeGuard>> ready;
-    {
-        std::lock_guard lock(postedMutex_);
-        ready.swap(posted_);
-    }
-
     const double now = engine_.Clock().Time();
     const auto frame = engine_.Clock().FrameCount();
+
+    std::vector<Posted> ready;
+    {
+        std::lock_guard lock(postedMutex_);
+        std::vector<Posted> later;
+        for (auto& p : posted_)
+            (frame > p.frame ? ready : later).push_back(std::move(p));
+        posted_ = std::move(later);
+    }
     std::vector<DelayEntry> due;
     std::vector<DelayEntry> waiting;
     for (auto& d : delays_) {
@@ -86,9 +90,9 @@ void TaskScheduler::Tick() {
     }
     delays_ = std::move(waiting);
 
-    for (auto& [handle, guard] : ready)
-        if (guard.MayResume())
-            handle.resume();
+    for (auto& p : ready)
+        if (p.guard.MayResume())
+            p.handle.resume();
     for (auto& d : due) {
         if (!d.guard.MayResume())
             continue;

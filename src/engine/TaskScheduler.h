@@ -29,8 +29,10 @@ class TaskScheduler {
     // `stop` is requested; `*stopped` tells the awaiter which it was.
     void AddDelay(std::coroutine_handle<> handle, ResumeGuard guard, double until, std::stop_token stop,
                   bool* stopped);
-    // Thread-safe: resumes `handle` in the next tasks step (used by worker jobs when they finish).
-    void PostResume(std::coroutine_handle<> handle, ResumeGuard guard);
+    // Thread-safe: resumes `handle` in the next tasks step of a frame after `postedInFrame` (used by worker
+    // jobs when they finish), so a result never lands in the frame that asked for it, however fast the
+    // worker was: the number of frames a task spans does not depend on thread timing.
+    void PostResume(std::coroutine_handle<> handle, ResumeGuard guard, unsigned long long postedInFrame);
     // A task nobody awaits any more; the scheduler destroys its frame when it ends, when its owner is
     // gone, or at shutdown.
     void AdoptDetached(std::coroutine_handle<> handle, ResumeGuard guard);
@@ -58,7 +60,12 @@ class TaskScheduler {
     std::vector<DelayEntry> delays_;
     std::vector<Detached> detached_;
     mutable std::mutex postedMutex_;
-    std::vector<std::pair<std::coroutine_handle<>, ResumeGuard>> posted_;
+    struct Posted {
+        std::coroutine_handle<> handle;
+        ResumeGuard guard;
+        unsigned long long frame;
+    };
+    std::vector<Posted> posted_;
 };
 
 }  // namespace engine

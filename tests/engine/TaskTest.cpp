@@ -143,6 +143,40 @@ TEST_F(TaskTest, TaskOfADestroyedBehaviourNeverResumes) {
     EXPECT_EQ(engine.Tasks().PendingCount(), 0u);
 }
 
+// Starts a worker job in its update and waits for the job to finish before the frame's tasks step.
+class EagerAsker : public BehaviourOf<EagerAsker> {
+  public:
+    std::vector<std::string>* log = nullptr;
+    bool asked = false;
+    Task<> Ask() {
+        const int v = co_await RunOnWorker([] { return 7; });
+        log->push_back("answer " + std::to_string(v) + "@" +
+                       std::to_string(Engine::Current()->Clock().FrameCount()));
+    }
+    void Update() override {
+        if (asked)
+            return;
+        asked = true;
+        log->push_back("asked@" + std::to_string(Engine::Current()->Clock().FrameCount()));
+        (void)Ask();
+        Engine::Current()->WaitForWorkers(std::chrono::milliseconds(2000));
+    }
+};
+
+// However fast the worker, its result lands in a later frame than the one that asked, so how many frames
+// a task spans never depends on thread timing.
+TEST_F(TaskTest, AWorkerResultNeverResumesInTheFrameThatAskedForIt) {
+    auto* asker = engine.CreateObject("asker").AddBehaviour<EagerAsker>();
+    asker->log = &log;
+    Frames(1);
+    ASSERT_EQ(log.size(), 1u) << "the job finished during the frame, yet its task must wait for the next one";
+    Frames(1);
+    ASSERT_EQ(log.size(), 2u);
+    const std::string askedFrame = log[0].substr(log[0].find('@') + 1);
+    EXPECT_NE(log[1], "answer 7@" + askedFrame);
+    EXPECT_EQ(log[1].substr(0, 9), "answer 7@");
+}
+
 TEST_F(TaskTest, NestedAwaitPassesValuesThrough) {
     auto outer = [](TaskTest& t) -> Task<int> {
         int a = co_await DelayedValue(t);
@@ -155,7 +189,9 @@ TEST_F(TaskTest, NestedAwaitPassesValuesThrough) {
     EXPECT_EQ(task.Result(), 43);
 }
 
-Task<> WaitsWithoutEngine() { co_await Delay{100ms}; }
+Task<> WaitsWithoutEngine() {
+    co_await Delay{100ms};
+}
 
 TEST(TaskWithoutEngineTest, WaitingWithoutAnEngineFailsClearly) {
     ASSERT_EQ(Engine::Current(), nullptr);
