@@ -199,13 +199,15 @@ PlayerInfo ReadPlayer(const json& value) {
     return player;
 }
 
-nlohmann::json ReadContent(const json& value) {
-    if (!IsValidContent(value)) {
+// Moves the content out of the parsed message once it passes: events are the frequent message, and a
+// copy of the array costs as much as the rest of the decoding.
+nlohmann::json TakeContent(json& message, Fields& f) {
+    if (!IsValidContent(f.Get("content"))) {
         Fail(ErrorCode::InvalidField,
              fmt::format("event content must be nil or an array of at most {} scalars with UTF-8 texts",
                          MAX_CONTENT_ITEMS));
     }
-    return value;
+    return std::move(message["content"]);
 }
 
 ErrorCode ReadErrorCode(Fields& f) {
@@ -229,7 +231,7 @@ json ParseMap(std::span<const uint8_t> bytes, size_t maxBytes, uint64_t& type) {
     return message;
 }
 
-ClientMessage ReadClientMessage(const json& message, uint64_t type) {
+ClientMessage ReadClientMessage(json& message, uint64_t type) {
     Fields f(message, "message");
     f.Get("t");
     ClientMessage result;
@@ -290,7 +292,7 @@ ClientMessage ReadClientMessage(const json& message, uint64_t type) {
         case static_cast<uint64_t>(MessageType::RaiseEvent): {
             RaiseEvent m;
             m.code = static_cast<uint8_t>(f.Unsigned("code", 0, LAST_GAME_EVENT_CODE));
-            m.content = ReadContent(f.Get("content"));
+            m.content = TakeContent(message, f);
             result = std::move(m);
             break;
         }
@@ -301,7 +303,7 @@ ClientMessage ReadClientMessage(const json& message, uint64_t type) {
     return result;
 }
 
-ServerMessage ReadServerMessage(const json& message, uint64_t type) {
+ServerMessage ReadServerMessage(json& message, uint64_t type) {
     Fields f(message, "message");
     f.Get("t");
     ServerMessage result;
@@ -358,7 +360,7 @@ ServerMessage ReadServerMessage(const json& message, uint64_t type) {
         case static_cast<uint64_t>(MessageType::Event): {
             Event m;
             m.code = static_cast<uint8_t>(f.Unsigned("code", 0, 255));
-            m.content = ReadContent(f.Get("content"));
+            m.content = TakeContent(message, f);
             m.sender = static_cast<uint32_t>(f.Unsigned("sender", 1, MAX_ACTOR));
             result = std::move(m);
             break;
@@ -414,6 +416,50 @@ Bytes ToBytes(const json& message) {
     return json::to_msgpack(message);
 }
 
+// The two event messages are written field by field rather than through a json map: they are nearly all
+// the traffic, and building the map and copying the content into it cost more than the encoding.
+void PutKey(Bytes& out, std::string_view key) {
+    out.push_back(static_cast<uint8_t>(0xa0 | key.size()));  // fixstr: every key is under 32 bytes
+    out.insert(out.end(), key.begin(), key.end());
+}
+
+void PutUnsigned(Bytes& out, uint64_t value) {
+    auto putBigEndian = [&](uint8_t marker, int bytes) {
+        out.push_back(marker);
+        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
+            out.push_back(static_cast<uint8_t>(value >> shift));
+        }
+    };
+    if (value < 0x80) {
+        out.push_back(static_cast<uint8_t>(value));  // positive fixint
+    } else if (value <= 0xff) {
+        putBigEndian(0xcc, 1);
+    } else if (value <= 0xffff) {
+        putBigEndian(0xcd, 2);
+    } else if (value <= 0xffffffff) {
+        putBigEndian(0xce, 4);
+    } else {
+        putBigEndian(0xcf, 8);
+    }
+}
+
+Bytes EventBytes(MessageType type, uint8_t code, const json& content, std::optional<uint32_t> sender) {
+    Bytes out;
+    out.reserve(64);
+    out.push_back(sender ? 0x84 : 0x83);  // fixmap of 4 or 3 entries
+    PutKey(out, "t");
+    PutUnsigned(out, static_cast<uint64_t>(type));
+    PutKey(out, "code");
+    PutUnsigned(out, code);
+    PutKey(out, "content");
+    json::to_msgpack(content, out);
+    if (sender) {
+        PutKey(out, "sender");
+        PutUnsigned(out, *sender);
+    }
+    return out;
+}
+
 }  // namespace
 
 Bytes Encode(const ClientMessage& message) {
@@ -458,10 +504,7 @@ Bytes Encode(const ClientMessage& message) {
                 return ToBytes(j);
             } else {
                 static_assert(std::is_same_v<T, RaiseEvent>);
-                json j = Typed(MessageType::RaiseEvent);
-                j["code"] = uint64_t{m.code};
-                j["content"] = m.content;
-                return ToBytes(j);
+                return EventBytes(MessageType::RaiseEvent, m.code, m.content, std::nullopt);
             }
         },
         message);
@@ -516,11 +559,7 @@ Bytes Encode(const ServerMessage& message) {
                 j["open"] = m.isOpen;
                 return ToBytes(j);
             } else if constexpr (std::is_same_v<T, Event>) {
-                json j = Typed(MessageType::Event);
-                j["code"] = uint64_t{m.code};
-                j["content"] = m.content;
-                j["sender"] = uint64_t{m.sender};
-                return ToBytes(j);
+                return EventBytes(MessageType::Event, m.code, m.content, m.sender);
             } else {
                 static_assert(std::is_same_v<T, Error>);
                 json j = Typed(MessageType::Error);

@@ -17,6 +17,12 @@ constexpr uint32_t LOGGED_REFUSALS = 3;
 // ENet peers beyond maxClients, so a client over the limit can still be told the server is full.
 constexpr uint32_t SPARE_PEERS = 16;
 constexpr uint32_t ENET_MAX_PEERS = 4095;
+// Statistics sent per pass. A change of the counts concerns every client of a game version; sent to all
+// of them in one pass it becomes thousands of datagrams (and as many acknowledgements back) that every
+// event of that moment waits behind, tens of milliseconds with 2,000 clients.
+constexpr size_t STATS_PER_PASS = 32;
+// The wait of a pass while a round of statistics is under way, so an idle server still ends it soon.
+constexpr uint32_t STATS_ROUND_WAIT_MS = 1;
 
 ActorId ActorOf(const ENetPeer* peer) {
     return static_cast<ActorId>(reinterpret_cast<uintptr_t>(peer->data));
@@ -106,14 +112,21 @@ void RelayServer::Poll(uint32_t timeoutMs) {
     // datagram that has arrived (the events of the batch come from enet_host_check_events), and a call
     // that would find nothing costs as much as one that finds a batch.
     ENetEvent event;
-    if (enet_host_service(host_, &event, timeoutMs) > 0) {
+    uint32_t wait = statsRound_ ? std::min(timeoutMs, STATS_ROUND_WAIT_MS) : timeoutMs;
+    if (enet_host_service(host_, &event, wait) > 0) {
         do {
             Dispatch(event);
         } while (enet_host_check_events(host_, &event) > 0);
     }
-    if (Clock::now() >= nextStats_) {
-        SendStats();
-        nextStats_ = Clock::now() + std::chrono::milliseconds(options_.statsIntervalMs);
+    auto now = Clock::now();
+    if (!statsRound_ && now >= nextStats_) {
+        statsRound_ = true;
+        statsBucket_ = 0;
+        statsBuckets_ = clients_.bucket_count();
+        nextStats_ = now + std::chrono::milliseconds(options_.statsIntervalMs);
+    }
+    if (statsRound_) {
+        statsRound_ = SendStats();
     }
 }
 
@@ -414,18 +427,30 @@ void RelayServer::Kick(Client& client, net::DisconnectReason reason, const std::
     enet_peer_disconnect_later(client.peer, static_cast<enet_uint32>(reason));
 }
 
-void RelayServer::SendStats() {
-    for (auto& [actor, client] : clients_) {
-        if (!client.ready || client.kicked) {
-            continue;
-        }
-        net::Stats stats = StatsFor(client.gameVersion);
-        if (stats.playersInRooms != client.lastStats.playersInRooms ||
-            stats.playersOnline != client.lastStats.playersOnline) {
-            client.lastStats = stats;
-            Send(client, stats);
-        }
+bool RelayServer::SendStats() {
+    if (clients_.bucket_count() != statsBuckets_) {
+        // Rehashed since the last pass: start over, so nobody is skipped (the up to date cost no sending).
+        statsBucket_ = 0;
+        statsBuckets_ = clients_.bucket_count();
     }
+    size_t sent = 0;
+    while (statsBucket_ < statsBuckets_ && sent < STATS_PER_PASS) {
+        for (auto it = clients_.begin(statsBucket_); it != clients_.end(statsBucket_); ++it) {
+            Client& client = it->second;
+            if (!client.ready || client.kicked) {
+                continue;
+            }
+            net::Stats stats = StatsFor(client.gameVersion);
+            if (stats.playersInRooms != client.lastStats.playersInRooms ||
+                stats.playersOnline != client.lastStats.playersOnline) {
+                client.lastStats = stats;
+                Send(client, stats);
+                ++sent;
+            }
+        }
+        ++statsBucket_;
+    }
+    return statsBucket_ < statsBuckets_;
 }
 
 void RelayServer::Send(Client& client, const net::ServerMessage& message) {

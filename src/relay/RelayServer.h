@@ -97,7 +97,8 @@ class RelayServer {
     void LeaveRoom(Client& client);
     void Refuse(Client& client, net::ErrorCode code, const std::string& message, bool strike);
     void Kick(Client& client, net::DisconnectReason reason, const std::string& why);
-    void SendStats();
+    // Sends the changed counts to the next few clients of the current round; false when the round is done.
+    bool SendStats();
 
     void Send(Client& client, const net::ServerMessage& message);
     void SendToMembers(const Room& room, ActorId except, const net::ServerMessage& message);
@@ -115,6 +116,9 @@ class RelayServer {
     ActorId nextActor_ = 1;
     ServerCounters counters_;
     Clock::time_point nextStats_;
+    bool statsRound_ = false;  // a round of statistics is under way
+    size_t statsBucket_ = 0;   // the round resumes at this bucket of clients_
+    size_t statsBuckets_ = 0;  // clients_'s bucket count when the round started or last restarted
 };
 
 }  // namespace relay

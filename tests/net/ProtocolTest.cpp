@@ -76,6 +76,23 @@ TEST(ProtocolTest, ServerMessagesRoundTrip) {
     EXPECT_EQ(l.master, 4u);
 }
 
+// Events are written field by field, not through a json map: every integer width of code and sender must
+// come back as it went, and the bytes must be what a generic MessagePack reader sees as the same map.
+TEST(ProtocolTest, EventsKeepEveryIntegerWidth) {
+    for (uint32_t sender : {1u, 127u, 128u, 255u, 256u, 65535u, 65536u, uint32_t{INT32_MAX}}) {
+        for (uint8_t code : {uint8_t{0}, uint8_t{127}, uint8_t{128}, uint8_t{255}}) {
+            auto e = RoundTrip<Event>(ServerMessage{Event{code, json::array({sender, "x"}), sender}});
+            EXPECT_EQ(e.code, code);
+            EXPECT_EQ(e.sender, sender);
+            EXPECT_EQ(e.content, json::array({sender, "x"}));
+        }
+    }
+    EXPECT_EQ(json::from_msgpack(Encode(ServerMessage{Event{200, nullptr, 70000}})),
+              (json{{"t", 39}, {"code", 200}, {"content", nullptr}, {"sender", 70000}}));
+    EXPECT_EQ(json::from_msgpack(Encode(ClientMessage{RaiseEvent{LAST_GAME_EVENT_CODE, nullptr}})),
+              (json{{"t", 6}, {"code", LAST_GAME_EVENT_CODE}, {"content", nullptr}}));
+}
+
 TEST(ProtocolTest, DecoderRefusesWhatBreaksTheTable) {
     json hello = {{"t", 1}, {"v", 1}, {"game", "2"}, {"nick", "n"}, {"props", json::object()}};
     auto with = [&](const char* key, json value) {

@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "RelayTestSupport.h"
 
 namespace relaytest {
@@ -374,6 +377,26 @@ TEST(RelayStatisticsTest, CountsPlayersOnlineAndInRoomsPerGameVersion) {
     pair.b.client.Disconnect();
     EXPECT_TRUE(PumpUntil(
         all, [&] { return idle.client.CountOfPlayers() == 2 && idle.client.CountOfPlayersInRooms() == 1; }));
+}
+
+// The server hands out statistics a few clients per pass; a crowd larger than one pass must all be told.
+TEST(RelayStatisticsTest, EveryClientOfACrowdLearnsTheCount) {
+    ServerThread server;
+    constexpr int CROWD = 100;
+    std::vector<std::unique_ptr<TestClient>> crowd;
+    std::vector<TestClient*> all;
+    for (int i = 0; i < CROWD; ++i) {
+        crowd.push_back(std::make_unique<TestClient>(server.Address()));
+        crowd.back()->Start("2", "p" + std::to_string(i), 1500);
+        all.push_back(crowd.back().get());
+    }
+    EXPECT_TRUE(PumpUntil(
+        all,
+        [&] {
+            return std::all_of(all.begin(), all.end(),
+                               [](TestClient* c) { return c->client.CountOfPlayers() == CROWD; });
+        },
+        5000ms));
 }
 
 TEST(RelayDropTest, KilledClientProcessIsReportedAsLeft) {
