@@ -562,7 +562,15 @@ TEST(RelayBadInputTest, PacketOverTheEnetLimitCostsOnlyItsSender) {
     RawPeer raw(server.Port());
     Greet(raw);
     raw.Send(net::Bytes(net::ENET_PACKET_LIMIT * 3, 0x90));
-    ASSERT_TRUE(raw.Pump([&] { return raw.disconnectReason.has_value(); }, 5000ms));
+    // The honest pair is serviced meanwhile: left alone for as long as the stalled sender takes to drop,
+    // it would time out itself on a busy machine.
+    ASSERT_TRUE(raw.Pump(
+        [&] {
+            pair.a.client.Service();
+            pair.b.client.Service();
+            return raw.disconnectReason.has_value();
+        },
+        5000ms));
     EXPECT_TRUE(raw.ErrorCodes().empty());  // nothing of it ever reached the decoder
     pair.a.client.RaiseEvent(3, nullptr);
     ASSERT_TRUE(PumpUntil({&pair.a, &pair.b}, [&] { return pair.b.GameEvents().size() == 1; }));
