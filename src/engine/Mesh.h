@@ -27,7 +27,8 @@ struct Mesh {
     static Mesh Sphere(float radius, int segments, int rings, glm::vec4 color = glm::vec4(1.0f));
     static Mesh Cylinder(float radius, float height, int segments, glm::vec4 color = glm::vec4(1.0f));
     static Mesh Cone(float radius, float height, int segments, glm::vec4 color = glm::vec4(1.0f));
-    static Mesh Capsule(float radius, float height, int segments, int rings, glm::vec4 color = glm::vec4(1.0f));
+    static Mesh Capsule(float radius, float height, int segments, int rings,
+                        glm::vec4 color = glm::vec4(1.0f));
     // A quad in the XZ plane facing +Y (a floor tile); `size` is its extent in X and Z.
     static Mesh Quad(glm::vec2 size, glm::vec4 color = glm::vec4(1.0f));
 };
