@@ -1,12 +1,15 @@
 // tictactics-frame-bench: runs a representative frame of the game through the engine and the desktop
 // backend — a board of nine tiles, twelve animated units with hit-point bars over their heads, a
 // 500-particle effect and a full overlay of 30 texts — for a fixed number of frames, and prints the
-// median and 99th-percentile frame times (engine step, scene walk, drawing and presenting). Uses
+// median and 99th-percentile frame times (engine step, scene walk, drawing and presenting), with the
+// mean split of a frame into those parts for all frames and for the slowest 5%. Uses
 // Mesa's software renderer through SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/core.h>
@@ -30,6 +33,12 @@
 namespace {
 
 using namespace engine;
+
+// Where one frame's time went, in milliseconds: the engine's step (input, behaviours, particles),
+// the backend's scene walk and GL submission, presenting, and waiting for the renderer to finish.
+struct FrameParts {
+    double step = 0.0, draw = 0.0, present = 0.0, finish = 0.0;
+};
 
 struct Parts {
     bool meshes = true, particles = true, overlay = true;
@@ -78,6 +87,35 @@ class Ticker : public BehaviourOf<Ticker> {
         const int left = 20 - int(GetEngine().Clock().Time()) % 21;
         text->text = fmt::format("残り {} 秒", left);
     }
+};
+
+// Times the backend's share of each frame: drawing (scene walk and GL submission) and presenting.
+class TimedBackend : public Backend {
+  public:
+    explicit TimedBackend(sdl::SdlBackend& inner) : inner(inner) {}
+    bool Create(Engine& engine) override { return inner.Create(engine); }
+    bool BeginFrame(Engine& engine) override { return inner.BeginFrame(engine); }
+    void Draw(Engine& engine) override {
+        const auto start = std::chrono::steady_clock::now();
+        inner.Draw(engine);
+        drawMs = Since(start);
+    }
+    void Present() override {
+        const auto start = std::chrono::steady_clock::now();
+        inner.Present();
+        presentMs = Since(start);
+    }
+    bool Capture(const std::string& path) override { return inner.Capture(path); }
+    void Shutdown() override { inner.Shutdown(); }
+    glm::ivec2 ScreenSize() const override { return inner.ScreenSize(); }
+
+    static double Since(std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    double drawMs = 0.0, presentMs = 0.0;
+
+  private:
+    sdl::SdlBackend& inner;
 };
 
 RectTransform& Place(SceneObject& o, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 position, glm::vec2 size) {
@@ -219,19 +257,25 @@ int main(int argc, char** argv) {
         return 1;
     }
     BuildScene(engine, parts);
+    TimedBackend timed(backend);
     std::vector<double> ms;
+    std::vector<FrameParts> split;
     ms.reserve(size_t(frames));
+    split.reserve(size_t(frames));
     for (int f = 0; f < frames; ++f) {
         if (f == frames - 1 && !capture.empty()) {
             engine.RequestCapture(capture);
         }
         const auto start = std::chrono::steady_clock::now();
-        engine.RunFrame(backend, 1.0f / 60.0f);
+        engine.RunFrame(timed, 1.0f / 60.0f);
+        const auto submitted = std::chrono::steady_clock::now();
         // Count the software renderer's work in this frame: it queues frames without bound (with the
         // offscreen driver), so without waiting, later frames would seem free and the last very slow.
         glFinish();
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const double finish = TimedBackend::Since(submitted);
+        ms.push_back(TimedBackend::Since(start));
+        split.push_back(
+            {ms.back() - timed.drawMs - timed.presentMs - finish, timed.drawMs, timed.presentMs, finish});
     }
     const sdl::DrawList& last = backend.LastDrawList();
     std::vector<double> sorted = ms;
@@ -248,6 +292,29 @@ int main(int argc, char** argv) {
         "ms, p90 {:.2f} ms, max {:.2f} ms\n",
         backend.ScreenSize().x, backend.ScreenSize().y, backend.GetWindow()->Samples(), last.meshes.size(),
         last.particles.size(), last.overlay.size(), texts, ms.front(), at(0.9), sorted.back());
+    // The mean split of the frames after the first (shader compilation, text) and of the slowest 5%
+    // of them: what makes slow frames slow.
+    std::vector<size_t> order;
+    for (size_t i = ms.size() > 1 ? 1 : 0; i < ms.size(); ++i) {
+        order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ms[a] < ms[b]; });
+    const auto meanOf = [&](size_t from) {
+        FrameParts m;
+        for (size_t i = from; i < order.size(); ++i) {
+            const FrameParts& p = split[order[i]];
+            m.step += p.step, m.draw += p.draw, m.present += p.present, m.finish += p.finish;
+        }
+        const double n = double(order.size() - from);
+        return FrameParts{m.step / n, m.draw / n, m.present / n, m.finish / n};
+    };
+    for (const auto& [name, from] :
+         {std::pair{"frames after the first", size_t(0)},
+          std::pair{"slowest 5%", order.size() - std::max<size_t>(1, order.size() / 20)}}) {
+        const FrameParts m = meanOf(from);
+        fmt::print("{}: step {:.2f} ms, draw {:.2f} ms, present {:.2f} ms, finish {:.2f} ms\n", name, m.step,
+                   m.draw, m.present, m.finish);
+    }
     fmt::print("frames={} median_ms={:.2f} p99_ms={:.2f}\n", frames, at(0.5), at(0.99));
     backend.Shutdown();
     return 0;
