@@ -1,8 +1,9 @@
 // Draws a DrawList with OpenGL in a handful of draw calls: all opaque meshes in one batch (nearest
-// first), the transparent ones in a second (farthest first), the particles as one instanced set of
-// camera-facing quads, then the overlay as one batch in painting order. A software renderer pays
-// dearly for each draw call, so meshes are put into world space on the CPU and texts share an atlas.
-// Keeps image textures and text between frames and drops those no longer drawn.
+// first), the transparent ones in a second (farthest first), the particles as one set of point sprites
+// (camera-facing squares), then the overlay in painting order, in runs of quads that share a program.
+// A software renderer pays dearly for each draw call, so meshes are put into world space on the CPU
+// and texts share an atlas. Keeps image textures and text between frames and drops those no longer
+// drawn.
 #pragma once
 
 #include <cstdint>
@@ -46,10 +47,13 @@ class Renderer {
         glm::vec2 uv;
         glm::vec4 color;
         glm::vec4 shape;  // the rounded rectangle: x, y, width, height
-        glm::vec2 style;  // corner radius, textured (0 or 1)
+        float radius;     // its corner radius
     };
+    // Which overlay program draws a quad.
+    enum class OverlayStyle { Flat, Textured, Rounded };
     struct OverlayRun {
-        GLuint texture = 0;  // 0: nothing sampled yet, any texture will do
+        OverlayStyle style = OverlayStyle::Flat;
+        GLuint texture = 0;  // sampled by textured and rounded runs
         GLint first = 0;
         GLsizei count = 0;
     };
@@ -61,7 +65,7 @@ class Renderer {
 
     void DrawMeshes(const DrawList& list);
     void AppendMesh(const MeshDraw& d);
-    void DrawParticles(const DrawList& list);
+    void DrawParticles(const DrawList& list, int viewportHeight);
     void DrawOverlay(const DrawList& list, glm::ivec2 size);
     // Adds a rectangle, textured by `uv` (texel-space x0, y0, x1, y1 divided by the texture's size) of
     // `texture` when that is not 0, rounded by `radius`.
@@ -71,13 +75,16 @@ class Renderer {
                     GLuint texture, glm::vec4 uv);
     GLuint ImageTexture(const ImageData& image);
 
-    Shader lit, particles, overlay;
+    const Shader& OverlayProgram(OverlayStyle style) const;
+
+    Shader lit, particles, overlayFlat, overlayTextured, overlayRounded;
     Fonts fonts;
     TextCache texts{fonts};
     Texture white;
     GLuint litVao = 0, litVbo = 0, litEbo = 0;
     GLuint overlayVao = 0, overlayVbo = 0;
-    GLuint particleVao = 0, particleCorners = 0, particleInstances = 0;
+    GLuint particleVao = 0, particlePoints = 0;
+    float maxPointSize = 1.0f;  // the driver's largest point, in pixels
     std::vector<LitVertex> litVertices;
     std::vector<uint32_t> litIndices;
     std::vector<OverlayVertex> overlayVertices;

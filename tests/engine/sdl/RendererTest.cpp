@@ -236,13 +236,21 @@ TEST_F(RendererTest, TextTexturesAreRebuiltOnlyWhenTheTextChanges) {
     EXPECT_EQ(renderer.Texts().Size(), 0u);
 }
 
-// The whole frame takes a handful of draw calls however many objects it has, and a mesh changed
-// between frames draws its new content.
+// Meshes, particles and overlay quads of one kind in a row share their draw calls however many there
+// are, and a mesh changed between frames draws its new content.
 TEST_F(RendererTest, FewDrawCallsAndMeshesFollowTheirContent) {
     Window window(Options());
     Renderer renderer;
     renderer.Draw(scene.list, window.DrawableSize());
-    EXPECT_LE(renderer.DrawCalls(), 4);  // opaque, transparent, particles, overlay
+    const int calls = renderer.DrawCalls();
+    DrawList more = scene.list;
+    for (int i = 0; i < 10; ++i) {
+        more.meshes.insert(more.meshes.end(), scene.list.meshes.begin(), scene.list.meshes.end());
+        more.particles.insert(more.particles.end(), scene.list.particles.begin(), scene.list.particles.end());
+        more.overlay.insert(more.overlay.begin(), scene.list.overlay.front());  // more panels
+    }
+    renderer.Draw(more, window.DrawableSize());
+    EXPECT_EQ(renderer.DrawCalls(), calls);
     scene.box = engine::Mesh::Box({1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
     const Pixels p = DrawScene(window, renderer);
     const glm::ivec2 left = scene.PixelOf(testscene::LEFT_BOX + glm::vec3(0, 0, 0.5f));
