@@ -128,9 +128,20 @@ void Renderer::AppendMesh(const MeshDraw& d) {
     const bool mirrored = glm::determinant(glm::mat3(d.model)) < 0.0f;
     const std::vector<uint32_t>& idx = d.mesh->indices;
     for (size_t i = 0; i + 2 < idx.size(); i += 3) {
-        litIndices.push_back(base + idx[i]);
-        litIndices.push_back(base + idx[mirrored ? i + 2 : i + 1]);
-        litIndices.push_back(base + idx[mirrored ? i + 1 : i + 2]);
+        const uint32_t a = base + idx[i];
+        const uint32_t b = base + idx[mirrored ? i + 2 : i + 1];
+        const uint32_t c = base + idx[mirrored ? i + 1 : i + 2];
+        // Triangles facing away are left out here, as the GL would cull them: the software renderer
+        // would shade their vertices and set them up on this thread before culling.
+        const glm::vec3& pa = litVertices[a].position;
+        const glm::vec3 outward = glm::cross(litVertices[b].position - pa, litVertices[c].position - pa);
+        const glm::vec3 towardsEye = viewer.w != 0.0f ? glm::vec3(viewer) - pa : glm::vec3(viewer);
+        if (glm::dot(outward, towardsEye) <= 0.0f) {
+            continue;
+        }
+        litIndices.push_back(a);
+        litIndices.push_back(b);
+        litIndices.push_back(c);
     }
 }
 
@@ -157,6 +168,11 @@ void Renderer::DrawMeshes(const DrawList& list) {
                      [&](const MeshDraw* a, const MeshDraw* b) { return depth(a) < depth(b); });
     litVertices.clear();
     litIndices.clear();
+    // The camera's position, or for an orthographic camera the direction towards it.
+    const glm::mat4 cameraToWorld = glm::inverse(list.view);
+    viewer = list.projection[3][3] == 1.0f
+                 ? glm::vec4(glm::vec3(cameraToWorld[2]) * (list.leftHanded ? -1.0f : 1.0f), 0.0f)
+                 : glm::vec4(glm::vec3(cameraToWorld[3]), 1.0f);
     for (const MeshDraw* d : opaque) {
         AppendMesh(*d);
     }
@@ -260,7 +276,7 @@ void Renderer::AddQuad(const PixelRect& rect, glm::vec4 color, float radius, GLu
 
 void Renderer::AddCorners(const PixelRect& r, const PixelRect& shape, glm::vec4 color, float radius,
                           GLuint texture, glm::vec4 uv) {
-    const OverlayStyle style = radius > 0.0f ? OverlayStyle::Rounded
+    const OverlayStyle style = radius > 0.0f  ? OverlayStyle::Rounded
                                : texture != 0 ? OverlayStyle::Textured
                                               : OverlayStyle::Flat;
     if (style == OverlayStyle::Rounded && texture == 0) {

@@ -87,6 +87,7 @@ class Renderer {
     float maxPointSize = 1.0f;  // the driver's largest point, in pixels
     std::vector<LitVertex> litVertices;
     std::vector<uint32_t> litIndices;
+    glm::vec4 viewer{0.0f};  // camera position (w 1), or direction towards it (w 0)
     std::vector<OverlayVertex> overlayVertices;
     std::vector<OverlayRun> overlayRuns;
     std::map<const ImageData*, GpuImage> images;

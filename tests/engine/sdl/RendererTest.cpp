@@ -83,6 +83,47 @@ TEST_F(RendererTest, PixelsAtKnownPoints) {
     EXPECT_EQ(outside, 0);
 }
 
+// Faces towards the camera are drawn and faces away are not, for perspective and orthographic
+// cameras and for mirrored models (the renderer leaves out back faces itself before the GL sees them).
+TEST_F(RendererTest, OnlyFacesTowardsTheCameraAreDrawn) {
+    Window window(Options());
+    Renderer renderer;
+    const engine::Mesh quad = engine::Mesh::Quad({1.0f, 1.0f});
+    const glm::mat4 perspective = scene.list.projection;
+    const glm::mat4 orthographic = glm::ortho(-3.0f, 3.0f, -5.33f, 5.33f, 0.1f, 100.0f);
+    struct Case {
+        const char* name;
+        bool ortho;
+        bool mirrored;
+        float turn;  // about X: +90 turns the quad's face to the camera, -90 away from it
+        bool drawn;
+    };
+    for (const Case& c : {Case{"perspective, towards", false, false, 90.0f, true},
+                          Case{"perspective, away", false, false, -90.0f, false},
+                          Case{"orthographic, towards", true, false, 90.0f, true},
+                          Case{"orthographic, away", true, false, -90.0f, false},
+                          Case{"mirrored, towards", false, true, 90.0f, true},
+                          Case{"mirrored orthographic, away", true, true, -90.0f, false}}) {
+        DrawList list = scene.list;
+        list.projection = c.ortho ? orthographic : perspective;
+        list.overlay.clear();
+        list.particles.clear();
+        glm::mat4 model = glm::rotate(glm::translate(glm::mat4(1.0f), testscene::LEFT_BOX),
+                                      glm::radians(c.turn), glm::vec3(1, 0, 0));
+        if (c.mirrored) {
+            model = glm::scale(model, {-1.0f, 1.0f, 1.0f});
+        }
+        list.meshes = {{&quad, model, glm::vec4(1.0f), 1.0f}};
+        renderer.Draw(list, window.DrawableSize());
+        const Pixels p = ReadFramebuffer(window.DrawableSize());
+        const glm::vec4 clip = list.projection * list.view * glm::vec4(testscene::LEFT_BOX, 1.0f);
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        const glm::ivec2 at{int((ndc.x * 0.5f + 0.5f) * float(p.width)),
+                            int((0.5f - ndc.y * 0.5f) * float(p.height))};
+        EXPECT_EQ(p.At(at.x, at.y).r > 100, c.drawn) << c.name;
+    }
+}
+
 // The font has real glyphs for the Japanese the game shows (kana, kanji, punctuation), not boxes; and
 // two different texts of the same length draw differently (boxes would look alike).
 TEST_F(RendererTest, JapaneseTextHasRealGlyphs) {
