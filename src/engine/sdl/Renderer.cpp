@@ -31,6 +31,19 @@ void FloatAttribute(GLuint index, GLint size, GLsizei stride, size_t offset) {
     glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
 }
 
+// Writes a frame's data into the buffer bound to `target`, keeping its storage from frame to frame
+// (grown when too small): new storage every frame costs the software renderer an allocation and page
+// faults on this thread.
+template <typename T>
+void Stream(GLenum target, GLsizeiptr& capacity, const std::vector<T>& data) {
+    const auto bytes = GLsizeiptr(data.size() * sizeof(T));
+    if (bytes > capacity) {
+        capacity = std::max(bytes, capacity * 2);
+        glBufferData(target, capacity, nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(target, 0, bytes, data.data());
+}
+
 }  // namespace
 
 Renderer::Renderer(GlslDialect dialect)
@@ -189,10 +202,8 @@ void Renderer::DrawMeshes(const DrawList& list) {
     glUniform3fv(lit.Uniform("uAmbient"), 1, glm::value_ptr(list.light.ambient));
     glBindVertexArray(litVao);
     glBindBuffer(GL_ARRAY_BUFFER, litVbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(litVertices.size() * sizeof(LitVertex)), litVertices.data(),
-                 GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(litIndices.size() * sizeof(uint32_t)), litIndices.data(),
-                 GL_STREAM_DRAW);
+    Stream(GL_ARRAY_BUFFER, litVboCapacity, litVertices);
+    Stream(GL_ELEMENT_ARRAY_BUFFER, litEboCapacity, litIndices);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
@@ -243,8 +254,7 @@ void Renderer::DrawParticles(const DrawList& list, int viewportHeight) {
     glUniform1f(particles.Uniform("uMaxPointSize"), maxPointSize);
     glBindVertexArray(particleVao);
     glBindBuffer(GL_ARRAY_BUFFER, particlePoints);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(points.size() * sizeof(ParticlePoint)), points.data(),
-                 GL_STREAM_DRAW);
+    Stream(GL_ARRAY_BUFFER, particlePointsCapacity, points);
     glDrawArrays(GL_POINTS, 0, GLsizei(points.size()));
     ++drawCalls;
     glDepthMask(GL_TRUE);
@@ -399,8 +409,7 @@ void Renderer::DrawOverlay(const DrawList& list, glm::ivec2 size) {
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(overlayVao);
     glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(overlayVertices.size() * sizeof(OverlayVertex)),
-                 overlayVertices.data(), GL_STREAM_DRAW);
+    Stream(GL_ARRAY_BUFFER, overlayVboCapacity, overlayVertices);
     const Shader* current = nullptr;
     for (const OverlayRun& run : overlayRuns) {
         const Shader& program = OverlayProgram(run.style);

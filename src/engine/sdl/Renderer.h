@@ -84,6 +84,7 @@ class Renderer {
     GLuint litVao = 0, litVbo = 0, litEbo = 0;
     GLuint overlayVao = 0, overlayVbo = 0;
     GLuint particleVao = 0, particlePoints = 0;
+    GLsizeiptr litVboCapacity = 0, litEboCapacity = 0, overlayVboCapacity = 0, particlePointsCapacity = 0;
     float maxPointSize = 1.0f;  // the driver's largest point, in pixels
     std::vector<LitVertex> litVertices;
     std::vector<uint32_t> litIndices;
