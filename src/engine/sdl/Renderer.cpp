@@ -15,13 +15,6 @@ namespace {
 
 constexpr uint64_t KEEP_FRAMES = 120;  // a cached image or text unused this long is freed
 
-struct ParticlePoint {
-    glm::vec3 position;
-    float size;
-    glm::vec4 color;
-    float round;
-};
-
 bool IsTransparent(const MeshDraw& d) {
     return d.transparent || d.color.a < 0.999f;
 }
@@ -231,17 +224,21 @@ void Renderer::DrawParticles(const DrawList& list, int viewportHeight) {
     if (list.particles.empty()) {
         return;
     }
-    std::vector<ParticlePoint> points;
-    points.reserve(list.particles.size());
-    for (const ParticleDraw& p : list.particles) {
-        points.push_back({p.position, p.size, p.color, p.round ? 1.0f : 0.0f});
-    }
-    // Farthest first; the view's third row points towards the viewer in a right-handed view.
+    // Farthest first; the view's third row points towards the viewer in a right-handed view. The
+    // distances are worked out once, not in every comparison.
     const glm::vec3 forward =
         glm::vec3(list.view[0][2], list.view[1][2], list.view[2][2]) * (list.leftHanded ? -1.0f : 1.0f);
-    std::sort(points.begin(), points.end(), [&](const ParticlePoint& a, const ParticlePoint& b) {
-        return glm::dot(a.position, forward) < glm::dot(b.position, forward);
-    });
+    particleOrder.clear();
+    for (const ParticleDraw& p : list.particles) {
+        particleOrder.emplace_back(glm::dot(p.position, forward), &p);
+    }
+    std::sort(particleOrder.begin(), particleOrder.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ParticlePoint>& points = particlePointData;
+    points.clear();
+    for (const auto& [distance, p] : particleOrder) {
+        points.push_back({p->position, p->size, p->color, p->round ? 1.0f : 0.0f});
+    }
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -41,6 +42,12 @@ class Renderer {
         glm::vec3 position;
         glm::vec3 normal;
         glm::vec4 color;
+    };
+    struct ParticlePoint {
+        glm::vec3 position;
+        float size;
+        glm::vec4 color;
+        float round;  // 1: a soft disc, 0: a flat square
     };
     struct OverlayVertex {
         glm::vec2 pixel;
@@ -89,6 +96,8 @@ class Renderer {
     std::vector<LitVertex> litVertices;
     std::vector<uint32_t> litIndices;
     glm::vec4 viewer{0.0f};  // camera position (w 1), or direction towards it (w 0)
+    std::vector<std::pair<float, const ParticleDraw*>> particleOrder;
+    std::vector<ParticlePoint> particlePointData;
     std::vector<OverlayVertex> overlayVertices;
     std::vector<OverlayRun> overlayRuns;
     std::map<const ImageData*, GpuImage> images;
