@@ -205,19 +205,29 @@ void Renderer::DrawMeshes(const DrawList& list) {
     glFrontFace(list.leftHanded ? GL_CW : GL_CCW);
     if (opaqueIndices > 0) {
         glDisable(GL_BLEND);
-        glDrawElements(GL_TRIANGLES, GLsizei(opaqueIndices), GL_UNSIGNED_INT, nullptr);
-        ++drawCalls;
+        // The nearest half goes to the drawing threads at once: they draw it while this thread sets
+        // up the rest.
+        const size_t half = opaqueIndices / 6 * 3;
+        DrawLitRange(0, half);
+        glFlush();
+        DrawLitRange(half, opaqueIndices);
     }
     if (litIndices.size() > opaqueIndices) {
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        glDrawElements(GL_TRIANGLES, GLsizei(litIndices.size() - opaqueIndices), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(opaqueIndices * sizeof(uint32_t)));
-        ++drawCalls;
+        DrawLitRange(opaqueIndices, litIndices.size());
         glDepthMask(GL_TRUE);
     }
     glFrontFace(GL_CCW);
     CheckGl("meshes");
+}
+
+void Renderer::DrawLitRange(size_t first, size_t end) {
+    if (end > first) {
+        glDrawElements(GL_TRIANGLES, GLsizei(end - first), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(first * sizeof(uint32_t)));
+        ++drawCalls;
+    }
 }
 
 void Renderer::DrawParticles(const DrawList& list, int viewportHeight) {

@@ -1,9 +1,10 @@
 // Draws a DrawList with OpenGL in a handful of draw calls: all opaque meshes in one batch (nearest
-// first), the transparent ones in a second (farthest first), the particles as one set of point sprites
-// (camera-facing squares), then the overlay in painting order, in runs of quads that share a program.
-// A software renderer pays dearly for each draw call, so meshes are put into world space on the CPU
-// and texts share an atlas. Keeps image textures and text between frames and drops those no longer
-// drawn.
+// first, in two calls), the transparent ones in a second (farthest first), the particles as one set
+// of point sprites (camera-facing squares), then the overlay in painting order, in runs of quads that
+// share a program. A software renderer pays dearly for each draw call, so meshes are put into world
+// space on the CPU and texts share an atlas; and it draws on its own threads only what it has been
+// handed, so the meshes are handed over (flushed) as soon as they are submitted. Keeps image textures
+// and text between frames and drops those no longer drawn.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +73,8 @@ class Renderer {
 
     void DrawMeshes(const DrawList& list);
     void AppendMesh(const MeshDraw& d);
+    // Draws the lit batch's indices [first, end).
+    void DrawLitRange(size_t first, size_t end);
     void DrawParticles(const DrawList& list, int viewportHeight);
     void DrawOverlay(const DrawList& list, glm::ivec2 size);
     // Adds a rectangle, textured by `uv` (texel-space x0, y0, x1, y1 divided by the texture's size) of
