@@ -15,13 +15,6 @@ namespace {
 
 constexpr uint64_t KEEP_FRAMES = 120;  // a cached image or text unused this long is freed
 
-struct ParticleInstance {
-    glm::vec3 position;
-    float size;
-    glm::vec4 color;
-    float round;
-};
-
 bool IsTransparent(const MeshDraw& d) {
     return d.transparent || d.color.a < 0.999f;
 }
@@ -31,12 +24,27 @@ void FloatAttribute(GLuint index, GLint size, GLsizei stride, size_t offset) {
     glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
 }
 
+// Writes a frame's data into the buffer bound to `target`, keeping its storage from frame to frame
+// (grown when too small): new storage every frame costs the software renderer an allocation and page
+// faults on this thread.
+template <typename T>
+void Stream(GLenum target, GLsizeiptr& capacity, const std::vector<T>& data) {
+    const auto bytes = GLsizeiptr(data.size() * sizeof(T));
+    if (bytes > capacity) {
+        capacity = std::max(bytes, capacity * 2);
+        glBufferData(target, capacity, nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(target, 0, bytes, data.data());
+}
+
 }  // namespace
 
 Renderer::Renderer(GlslDialect dialect)
     : lit(shaders::LIT_VERTEX, shaders::LIT_FRAGMENT, dialect),
       particles(shaders::PARTICLE_VERTEX, shaders::PARTICLE_FRAGMENT, dialect),
-      overlay(shaders::OVERLAY_VERTEX, shaders::OVERLAY_FRAGMENT, dialect) {
+      overlayFlat(shaders::OVERLAY_VERTEX, shaders::OVERLAY_FLAT_FRAGMENT, dialect),
+      overlayTextured(shaders::OVERLAY_VERTEX, shaders::OVERLAY_TEXTURED_FRAGMENT, dialect),
+      overlayRounded(shaders::OVERLAY_VERTEX, shaders::OVERLAY_ROUNDED_FRAGMENT, dialect) {
     const uint32_t whitePixel = 0xFFFFFFFFu;
     white = Texture(1, 1, &whitePixel, 4);
 
@@ -58,27 +66,28 @@ Renderer::Renderer(GlslDialect dialect)
     FloatAttribute(1, 2, sizeof(OverlayVertex), offsetof(OverlayVertex, uv));
     FloatAttribute(2, 4, sizeof(OverlayVertex), offsetof(OverlayVertex, color));
     FloatAttribute(3, 4, sizeof(OverlayVertex), offsetof(OverlayVertex, shape));
-    FloatAttribute(4, 2, sizeof(OverlayVertex), offsetof(OverlayVertex, style));
+    FloatAttribute(4, 1, sizeof(OverlayVertex), offsetof(OverlayVertex, radius));
 
-    const float centred[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
     glGenVertexArrays(1, &particleVao);
-    glGenBuffers(1, &particleCorners);
-    glGenBuffers(1, &particleInstances);
+    glGenBuffers(1, &particlePoints);
     glBindVertexArray(particleVao);
-    glBindBuffer(GL_ARRAY_BUFFER, particleCorners);
-    glBufferData(GL_ARRAY_BUFFER, sizeof centred, centred, GL_STATIC_DRAW);
-    FloatAttribute(0, 2, 0, 0);
-    glBindBuffer(GL_ARRAY_BUFFER, particleInstances);
-    FloatAttribute(1, 4, sizeof(ParticleInstance), offsetof(ParticleInstance, position));
-    glVertexAttribDivisor(1, 1);
-    FloatAttribute(2, 4, sizeof(ParticleInstance), offsetof(ParticleInstance, color));
-    glVertexAttribDivisor(2, 1);
-    FloatAttribute(3, 1, sizeof(ParticleInstance), offsetof(ParticleInstance, round));
-    glVertexAttribDivisor(3, 1);
+    glBindBuffer(GL_ARRAY_BUFFER, particlePoints);
+    FloatAttribute(0, 4, sizeof(ParticlePoint), offsetof(ParticlePoint, position));
+    FloatAttribute(1, 4, sizeof(ParticlePoint), offsetof(ParticlePoint, color));
+    FloatAttribute(2, 1, sizeof(ParticlePoint), offsetof(ParticlePoint, round));
     glBindVertexArray(0);
 
-    overlay.Use();
-    glUniform1i(overlay.Uniform("uTexture"), 0);
+    for (const Shader* program : {&overlayTextured, &overlayRounded}) {
+        program->Use();
+        glUniform1i(program->Uniform("uTexture"), 0);
+    }
+    // Particles size their points in the vertex shader (always so in OpenGL ES).
+    if (dialect == GlslDialect::Core330) {
+        glEnable(GL_PROGRAM_POINT_SIZE);
+    }
+    GLfloat pointSizes[2] = {1.0f, 1.0f};
+    glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, pointSizes);
+    maxPointSize = std::max(1.0f, pointSizes[1]);
     CheckGl("renderer set-up");
 }
 
@@ -89,8 +98,7 @@ Renderer::~Renderer() {
     glDeleteVertexArrays(1, &overlayVao);
     glDeleteBuffers(1, &overlayVbo);
     glDeleteVertexArrays(1, &particleVao);
-    glDeleteBuffers(1, &particleCorners);
-    glDeleteBuffers(1, &particleInstances);
+    glDeleteBuffers(1, &particlePoints);
 }
 
 void Renderer::Draw(const DrawList& list, glm::ivec2 drawableSize) {
@@ -103,7 +111,10 @@ void Renderer::Draw(const DrawList& list, glm::ivec2 drawableSize) {
     // Colour blends over; alpha accumulates coverage so a captured frame stays opaque.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     DrawMeshes(list);
-    DrawParticles(list);
+    // Hands the meshes to the software renderer's drawing threads now, so they draw them while this
+    // thread prepares the particles and the overlay (without it they wait for the whole frame).
+    glFlush();
+    DrawParticles(list, drawableSize.y);
     DrawOverlay(list, drawableSize);
     texts.EndFrame(KEEP_FRAMES);
     std::erase_if(images, [&](const auto& e) { return e.second.lastUsed + KEEP_FRAMES < frame; });
@@ -123,9 +134,20 @@ void Renderer::AppendMesh(const MeshDraw& d) {
     const bool mirrored = glm::determinant(glm::mat3(d.model)) < 0.0f;
     const std::vector<uint32_t>& idx = d.mesh->indices;
     for (size_t i = 0; i + 2 < idx.size(); i += 3) {
-        litIndices.push_back(base + idx[i]);
-        litIndices.push_back(base + idx[mirrored ? i + 2 : i + 1]);
-        litIndices.push_back(base + idx[mirrored ? i + 1 : i + 2]);
+        const uint32_t a = base + idx[i];
+        const uint32_t b = base + idx[mirrored ? i + 2 : i + 1];
+        const uint32_t c = base + idx[mirrored ? i + 1 : i + 2];
+        // Triangles facing away are left out here, as the GL would cull them: the software renderer
+        // would shade their vertices and set them up on this thread before culling.
+        const glm::vec3& pa = litVertices[a].position;
+        const glm::vec3 outward = glm::cross(litVertices[b].position - pa, litVertices[c].position - pa);
+        const glm::vec3 towardsEye = viewer.w != 0.0f ? glm::vec3(viewer) - pa : glm::vec3(viewer);
+        if (glm::dot(outward, towardsEye) <= 0.0f) {
+            continue;
+        }
+        litIndices.push_back(a);
+        litIndices.push_back(b);
+        litIndices.push_back(c);
     }
 }
 
@@ -152,6 +174,11 @@ void Renderer::DrawMeshes(const DrawList& list) {
                      [&](const MeshDraw* a, const MeshDraw* b) { return depth(a) < depth(b); });
     litVertices.clear();
     litIndices.clear();
+    // The camera's position, or for an orthographic camera the direction towards it.
+    const glm::mat4 cameraToWorld = glm::inverse(list.view);
+    viewer = list.projection[3][3] == 1.0f
+                 ? glm::vec4(glm::vec3(cameraToWorld[2]) * (list.leftHanded ? -1.0f : 1.0f), 0.0f)
+                 : glm::vec4(glm::vec3(cameraToWorld[3]), 1.0f);
     for (const MeshDraw* d : opaque) {
         AppendMesh(*d);
     }
@@ -168,10 +195,8 @@ void Renderer::DrawMeshes(const DrawList& list) {
     glUniform3fv(lit.Uniform("uAmbient"), 1, glm::value_ptr(list.light.ambient));
     glBindVertexArray(litVao);
     glBindBuffer(GL_ARRAY_BUFFER, litVbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(litVertices.size() * sizeof(LitVertex)), litVertices.data(),
-                 GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(litIndices.size() * sizeof(uint32_t)), litIndices.data(),
-                 GL_STREAM_DRAW);
+    Stream(GL_ARRAY_BUFFER, litVboCapacity, litVertices);
+    Stream(GL_ELEMENT_ARRAY_BUFFER, litEboCapacity, litIndices);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
@@ -180,36 +205,50 @@ void Renderer::DrawMeshes(const DrawList& list) {
     glFrontFace(list.leftHanded ? GL_CW : GL_CCW);
     if (opaqueIndices > 0) {
         glDisable(GL_BLEND);
-        glDrawElements(GL_TRIANGLES, GLsizei(opaqueIndices), GL_UNSIGNED_INT, nullptr);
-        ++drawCalls;
+        // The nearest half goes to the drawing threads at once: they draw it while this thread sets
+        // up the rest.
+        const size_t half = opaqueIndices / 6 * 3;
+        DrawLitRange(0, half);
+        glFlush();
+        DrawLitRange(half, opaqueIndices);
     }
     if (litIndices.size() > opaqueIndices) {
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        glDrawElements(GL_TRIANGLES, GLsizei(litIndices.size() - opaqueIndices), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(opaqueIndices * sizeof(uint32_t)));
-        ++drawCalls;
+        DrawLitRange(opaqueIndices, litIndices.size());
         glDepthMask(GL_TRUE);
     }
     glFrontFace(GL_CCW);
     CheckGl("meshes");
 }
 
-void Renderer::DrawParticles(const DrawList& list) {
+void Renderer::DrawLitRange(size_t first, size_t end) {
+    if (end > first) {
+        glDrawElements(GL_TRIANGLES, GLsizei(end - first), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(first * sizeof(uint32_t)));
+        ++drawCalls;
+    }
+}
+
+void Renderer::DrawParticles(const DrawList& list, int viewportHeight) {
     if (list.particles.empty()) {
         return;
     }
-    std::vector<ParticleInstance> instances;
-    instances.reserve(list.particles.size());
-    for (const ParticleDraw& p : list.particles) {
-        instances.push_back({p.position, p.size, p.color, p.round ? 1.0f : 0.0f});
-    }
-    // Farthest first; the view's third row points towards the viewer in a right-handed view.
+    // Farthest first; the view's third row points towards the viewer in a right-handed view. The
+    // distances are worked out once, not in every comparison.
     const glm::vec3 forward =
         glm::vec3(list.view[0][2], list.view[1][2], list.view[2][2]) * (list.leftHanded ? -1.0f : 1.0f);
-    std::sort(instances.begin(), instances.end(), [&](const ParticleInstance& a, const ParticleInstance& b) {
-        return glm::dot(a.position, forward) < glm::dot(b.position, forward);
-    });
+    particleOrder.clear();
+    for (const ParticleDraw& p : list.particles) {
+        particleOrder.emplace_back(glm::dot(p.position, forward), &p);
+    }
+    std::sort(particleOrder.begin(), particleOrder.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ParticlePoint>& points = particlePointData;
+    points.clear();
+    for (const auto& [distance, p] : particleOrder) {
+        points.push_back({p->position, p->size, p->color, p->round ? 1.0f : 0.0f});
+    }
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
@@ -217,13 +256,13 @@ void Renderer::DrawParticles(const DrawList& list) {
     particles.Use();
     const glm::mat4 viewProjection = list.projection * list.view;
     glUniformMatrix4fv(particles.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniform3f(particles.Uniform("uCameraRight"), list.view[0][0], list.view[1][0], list.view[2][0]);
-    glUniform3f(particles.Uniform("uCameraUp"), list.view[0][1], list.view[1][1], list.view[2][1]);
+    // The projection's vertical scale maps a unit at distance 1 to that part of half the viewport.
+    glUniform1f(particles.Uniform("uPixelsPerUnit"), list.projection[1][1] * float(viewportHeight) * 0.5f);
+    glUniform1f(particles.Uniform("uMaxPointSize"), maxPointSize);
     glBindVertexArray(particleVao);
-    glBindBuffer(GL_ARRAY_BUFFER, particleInstances);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(ParticleInstance)), instances.data(),
-                 GL_STREAM_DRAW);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(instances.size()));
+    glBindBuffer(GL_ARRAY_BUFFER, particlePoints);
+    Stream(GL_ARRAY_BUFFER, particlePointsCapacity, points);
+    glDrawArrays(GL_POINTS, 0, GLsizei(points.size()));
     ++drawCalls;
     glDepthMask(GL_TRUE);
     CheckGl("particles");
@@ -238,7 +277,8 @@ void Renderer::AddQuad(const PixelRect& rect, glm::vec4 color, float radius, GLu
         AddCorners(rect, rect, color, radius, texture, uv);
         return;
     }
-    // Only the bands holding the corners pay for the rounding; the middle is plain.
+    // Only the bands holding the corners pay for the rounding; the middle is plain. The three bands do
+    // not overlap, so the two rounded ones go first and can share a run.
     const float band = std::ceil(radius) + 1.0f;
     const float v0 = uv.y;
     const float v1 = uv.w;
@@ -247,31 +287,45 @@ void Renderer::AddQuad(const PixelRect& rect, glm::vec4 color, float radius, GLu
     const PixelRect middle{rect.x, rect.y + band, rect.width, rect.height - 2.0f * band};
     const PixelRect bottom{rect.x, rect.y + rect.height - band, rect.width, band};
     AddCorners(top, rect, color, radius, texture, {uv.x, v(top.y), uv.z, v(top.y + top.height)});
-    AddCorners(middle, rect, color, 0.0f, texture, {uv.x, v(middle.y), uv.z, v(middle.y + middle.height)});
     AddCorners(bottom, rect, color, radius, texture, {uv.x, v(bottom.y), uv.z, v(bottom.y + bottom.height)});
+    AddCorners(middle, rect, color, 0.0f, texture, {uv.x, v(middle.y), uv.z, v(middle.y + middle.height)});
 }
 
 void Renderer::AddCorners(const PixelRect& r, const PixelRect& shape, glm::vec4 color, float radius,
                           GLuint texture, glm::vec4 uv) {
-    // A quad joins the current run unless it samples a texture other than the run's.
-    if (overlayRuns.empty() ||
-        (texture != 0 && overlayRuns.back().texture != 0 && overlayRuns.back().texture != texture)) {
-        overlayRuns.push_back({texture, GLint(overlayVertices.size()), 0});
-    } else if (texture != 0) {
-        overlayRuns.back().texture = texture;
+    const OverlayStyle style = radius > 0.0f  ? OverlayStyle::Rounded
+                               : texture != 0 ? OverlayStyle::Textured
+                                              : OverlayStyle::Flat;
+    if (style == OverlayStyle::Rounded && texture == 0) {
+        texture = white.Id();
+    }
+    // A quad joins the current run if the same program draws it with the same texture.
+    if (overlayRuns.empty() || overlayRuns.back().style != style ||
+        (style != OverlayStyle::Flat && overlayRuns.back().texture != texture)) {
+        overlayRuns.push_back({style, texture, GLint(overlayVertices.size()), 0});
     }
     const glm::vec4 s(shape.x, shape.y, shape.width, shape.height);
-    const glm::vec2 style(radius, texture != 0 ? 1.0f : 0.0f);
     const OverlayVertex corners[4] = {
-        {{r.x, r.y}, {uv.x, uv.y}, color, s, style},
-        {{r.x + r.width, r.y}, {uv.z, uv.y}, color, s, style},
-        {{r.x + r.width, r.y + r.height}, {uv.z, uv.w}, color, s, style},
-        {{r.x, r.y + r.height}, {uv.x, uv.w}, color, s, style},
+        {{r.x, r.y}, {uv.x, uv.y}, color, s, radius},
+        {{r.x + r.width, r.y}, {uv.z, uv.y}, color, s, radius},
+        {{r.x + r.width, r.y + r.height}, {uv.z, uv.w}, color, s, radius},
+        {{r.x, r.y + r.height}, {uv.x, uv.w}, color, s, radius},
     };
     for (int i : {0, 1, 2, 0, 2, 3}) {
         overlayVertices.push_back(corners[i]);
     }
     overlayRuns.back().count += 6;
+}
+
+const Shader& Renderer::OverlayProgram(OverlayStyle style) const {
+    switch (style) {
+        case OverlayStyle::Textured:
+            return overlayTextured;
+        case OverlayStyle::Rounded:
+            return overlayRounded;
+        default:
+            return overlayFlat;
+    }
 }
 
 GLuint Renderer::ImageTexture(const ImageData& image) {
@@ -355,15 +409,24 @@ void Renderer::DrawOverlay(const DrawList& list, glm::ivec2 size) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    overlay.Use();
-    glUniform2f(overlay.Uniform("uScreen"), float(size.x), float(size.y));
+    for (const Shader* program : {&overlayFlat, &overlayTextured, &overlayRounded}) {
+        program->Use();
+        glUniform2f(program->Uniform("uScreen"), float(size.x), float(size.y));
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(overlayVao);
     glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(overlayVertices.size() * sizeof(OverlayVertex)),
-                 overlayVertices.data(), GL_STREAM_DRAW);
+    Stream(GL_ARRAY_BUFFER, overlayVboCapacity, overlayVertices);
+    const Shader* current = nullptr;
     for (const OverlayRun& run : overlayRuns) {
-        glBindTexture(GL_TEXTURE_2D, run.texture != 0 ? run.texture : white.Id());
+        const Shader& program = OverlayProgram(run.style);
+        if (&program != current) {
+            program.Use();
+            current = &program;
+        }
+        if (run.style != OverlayStyle::Flat) {
+            glBindTexture(GL_TEXTURE_2D, run.texture);
+        }
         glDrawArrays(GL_TRIANGLES, run.first, run.count);
         ++drawCalls;
     }

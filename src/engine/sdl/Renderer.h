@@ -1,13 +1,16 @@
 // Draws a DrawList with OpenGL in a handful of draw calls: all opaque meshes in one batch (nearest
-// first), the transparent ones in a second (farthest first), the particles as one instanced set of
-// camera-facing quads, then the overlay as one batch in painting order. A software renderer pays
-// dearly for each draw call, so meshes are put into world space on the CPU and texts share an atlas.
-// Keeps image textures and text between frames and drops those no longer drawn.
+// first, in two calls), the transparent ones in a second (farthest first), the particles as one set
+// of point sprites (camera-facing squares), then the overlay in painting order, in runs of quads that
+// share a program. A software renderer pays dearly for each draw call, so meshes are put into world
+// space on the CPU and texts share an atlas; and it draws on its own threads only what it has been
+// handed, so the meshes are handed over (flushed) as soon as they are submitted. Keeps image textures
+// and text between frames and drops those no longer drawn.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -41,15 +44,24 @@ class Renderer {
         glm::vec3 normal;
         glm::vec4 color;
     };
+    struct ParticlePoint {
+        glm::vec3 position;
+        float size;
+        glm::vec4 color;
+        float round;  // 1: a soft disc, 0: a flat square
+    };
     struct OverlayVertex {
         glm::vec2 pixel;
         glm::vec2 uv;
         glm::vec4 color;
         glm::vec4 shape;  // the rounded rectangle: x, y, width, height
-        glm::vec2 style;  // corner radius, textured (0 or 1)
+        float radius;     // its corner radius
     };
+    // Which overlay program draws a quad.
+    enum class OverlayStyle { Flat, Textured, Rounded };
     struct OverlayRun {
-        GLuint texture = 0;  // 0: nothing sampled yet, any texture will do
+        OverlayStyle style = OverlayStyle::Flat;
+        GLuint texture = 0;  // sampled by textured and rounded runs
         GLint first = 0;
         GLsizei count = 0;
     };
@@ -61,7 +73,9 @@ class Renderer {
 
     void DrawMeshes(const DrawList& list);
     void AppendMesh(const MeshDraw& d);
-    void DrawParticles(const DrawList& list);
+    // Draws the lit batch's indices [first, end).
+    void DrawLitRange(size_t first, size_t end);
+    void DrawParticles(const DrawList& list, int viewportHeight);
     void DrawOverlay(const DrawList& list, glm::ivec2 size);
     // Adds a rectangle, textured by `uv` (texel-space x0, y0, x1, y1 divided by the texture's size) of
     // `texture` when that is not 0, rounded by `radius`.
@@ -71,15 +85,22 @@ class Renderer {
                     GLuint texture, glm::vec4 uv);
     GLuint ImageTexture(const ImageData& image);
 
-    Shader lit, particles, overlay;
+    const Shader& OverlayProgram(OverlayStyle style) const;
+
+    Shader lit, particles, overlayFlat, overlayTextured, overlayRounded;
     Fonts fonts;
     TextCache texts{fonts};
     Texture white;
     GLuint litVao = 0, litVbo = 0, litEbo = 0;
     GLuint overlayVao = 0, overlayVbo = 0;
-    GLuint particleVao = 0, particleCorners = 0, particleInstances = 0;
+    GLuint particleVao = 0, particlePoints = 0;
+    GLsizeiptr litVboCapacity = 0, litEboCapacity = 0, overlayVboCapacity = 0, particlePointsCapacity = 0;
+    float maxPointSize = 1.0f;  // the driver's largest point, in pixels
     std::vector<LitVertex> litVertices;
     std::vector<uint32_t> litIndices;
+    glm::vec4 viewer{0.0f};  // camera position (w 1), or direction towards it (w 0)
+    std::vector<std::pair<float, const ParticleDraw*>> particleOrder;
+    std::vector<ParticlePoint> particlePointData;
     std::vector<OverlayVertex> overlayVertices;
     std::vector<OverlayRun> overlayRuns;
     std::map<const ImageData*, GpuImage> images;

@@ -33,35 +33,34 @@ void main() {
 }
 )";
 
-// Particles: instanced quads turned to face the camera; a soft disc or a flat square.
+// Particles: point sprites, squares that always face the camera, sized in world units and shrinking
+// with distance as a quad would; a soft disc or a flat square. One point is one primitive for a
+// software renderer, where a quad is two triangles that both shade the blocks along its diagonal.
 inline constexpr const char* PARTICLE_VERTEX = R"(
-layout(location = 0) in vec2 aCorner;
-layout(location = 1) in vec4 aCentre;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in float aRound;
+layout(location = 0) in vec4 aCentre;  // xyz, size
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in float aRound;
 uniform mat4 uViewProjection;
-uniform vec3 uCameraRight;
-uniform vec3 uCameraUp;
-out vec2 vCorner;
+uniform float uPixelsPerUnit;  // a world unit in pixels, one unit in front of the camera
+uniform float uMaxPointSize;
 flat out vec4 vColor;
 flat out float vRound;
 void main() {
-    vCorner = aCorner;
     vColor = aColor;
     vRound = aRound;
-    vec3 world = aCentre.xyz + (uCameraRight * aCorner.x + uCameraUp * aCorner.y) * aCentre.w;
-    gl_Position = uViewProjection * vec4(world, 1.0);
+    gl_Position = uViewProjection * vec4(aCentre.xyz, 1.0);
+    gl_PointSize = clamp(aCentre.w * uPixelsPerUnit / max(gl_Position.w, 1e-4), 1.0, uMaxPointSize);
 }
 )";
 
 inline constexpr const char* PARTICLE_FRAGMENT = R"(
-in vec2 vCorner;
 flat in vec4 vColor;
 flat in float vRound;
 layout(location = 0) out vec4 fragColor;
 void main() {
     // A soft disc: full inside, fading out over the rim (squared radius: no square root).
-    float r2 = dot(vCorner, vCorner) * 4.0;
+    vec2 corner = gl_PointCoord - vec2(0.5);
+    float r2 = dot(corner, corner) * 4.0;
     float disc = clamp((1.0 - r2) * 2.5, 0.0, 1.0);
     float a = vColor.a * mix(1.0, disc, vRound);
     if (a <= 0.0) {
@@ -71,51 +70,66 @@ void main() {
 }
 )";
 
-// Overlay: all quads of a frame in one batch, in pixels from the top left. Each vertex says whether
-// to sample the texture (the text atlas or an image) and the rounded rectangle it belongs to (radius
-// 0: square, no rounding work).
+// Overlay: the quads of a frame in painting order, in pixels from the top left, in runs that share a
+// program. A software renderer runs every line of a shader for every pixel, both sides of an `if`
+// included, so each kind of quad gets a program with only the work it needs: flat colour (most of a
+// panel), colour times a texture (text and images), and rounded corners (the corner bands only).
 inline constexpr const char* OVERLAY_VERTEX = R"(
 layout(location = 0) in vec2 aPixel;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aShape;
-layout(location = 4) in vec2 aStyle;
+layout(location = 4) in float aRadius;
 uniform vec2 uScreen;
 out vec2 vPixel;
 out vec2 vUv;
 flat out vec4 vColor;  // the same over a quad: flat, so nothing is interpolated per pixel
 flat out vec4 vShape;
-flat out vec2 vStyle;
+flat out float vRadius;
 void main() {
     vPixel = aPixel;
     vUv = aUv;
     vColor = aColor;
     vShape = aShape;
-    vStyle = aStyle;
+    vRadius = aRadius;
     gl_Position = vec4(aPixel.x / uScreen.x * 2.0 - 1.0, 1.0 - aPixel.y / uScreen.y * 2.0, 0.0, 1.0);
 }
 )";
 
-inline constexpr const char* OVERLAY_FRAGMENT = R"(
+inline constexpr const char* OVERLAY_FLAT_FRAGMENT = R"(
+flat in vec4 vColor;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    fragColor = vColor;
+}
+)";
+
+inline constexpr const char* OVERLAY_TEXTURED_FRAGMENT = R"(
+in vec2 vUv;
+flat in vec4 vColor;
+uniform sampler2D uTexture;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    fragColor = vColor * texture(uTexture, vUv);
+}
+)";
+
+// Rounded quads always sample (a white texel when untextured): they cover only corner bands.
+inline constexpr const char* OVERLAY_ROUNDED_FRAGMENT = R"(
 in vec2 vPixel;
 in vec2 vUv;
 flat in vec4 vColor;
 flat in vec4 vShape;
-flat in vec2 vStyle;
+flat in float vRadius;
 uniform sampler2D uTexture;
 layout(location = 0) out vec4 fragColor;
 void main() {
-    vec4 c = vColor;
-    if (vStyle.y > 0.5) {
-        c *= texture(uTexture, vUv);
-    }
-    if (vStyle.x > 0.0) {
-        // Distance outside the rounded rectangle, in pixels; one pixel of smoothing at the edge.
-        vec2 halfSize = vShape.zw * 0.5;
-        vec2 q = abs(vPixel - vShape.xy - halfSize) - (halfSize - vec2(vStyle.x));
-        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vStyle.x;
-        c.a *= clamp(0.5 - d, 0.0, 1.0);
-    }
+    vec4 c = vColor * texture(uTexture, vUv);
+    // Distance outside the rounded rectangle, in pixels; one pixel of smoothing at the edge.
+    vec2 halfSize = vShape.zw * 0.5;
+    vec2 q = abs(vPixel - vShape.xy - halfSize) - (halfSize - vec2(vRadius));
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vRadius;
+    c.a *= clamp(0.5 - d, 0.0, 1.0);
     fragColor = c;
 }
 )";

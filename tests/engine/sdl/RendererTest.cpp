@@ -83,6 +83,47 @@ TEST_F(RendererTest, PixelsAtKnownPoints) {
     EXPECT_EQ(outside, 0);
 }
 
+// Faces towards the camera are drawn and faces away are not, for perspective and orthographic
+// cameras and for mirrored models (the renderer leaves out back faces itself before the GL sees them).
+TEST_F(RendererTest, OnlyFacesTowardsTheCameraAreDrawn) {
+    Window window(Options());
+    Renderer renderer;
+    const engine::Mesh quad = engine::Mesh::Quad({1.0f, 1.0f});
+    const glm::mat4 perspective = scene.list.projection;
+    const glm::mat4 orthographic = glm::ortho(-3.0f, 3.0f, -5.33f, 5.33f, 0.1f, 100.0f);
+    struct Case {
+        const char* name;
+        bool ortho;
+        bool mirrored;
+        float turn;  // about X: +90 turns the quad's face to the camera, -90 away from it
+        bool drawn;
+    };
+    for (const Case& c : {Case{"perspective, towards", false, false, 90.0f, true},
+                          Case{"perspective, away", false, false, -90.0f, false},
+                          Case{"orthographic, towards", true, false, 90.0f, true},
+                          Case{"orthographic, away", true, false, -90.0f, false},
+                          Case{"mirrored, towards", false, true, 90.0f, true},
+                          Case{"mirrored orthographic, away", true, true, -90.0f, false}}) {
+        DrawList list = scene.list;
+        list.projection = c.ortho ? orthographic : perspective;
+        list.overlay.clear();
+        list.particles.clear();
+        glm::mat4 model = glm::rotate(glm::translate(glm::mat4(1.0f), testscene::LEFT_BOX),
+                                      glm::radians(c.turn), glm::vec3(1, 0, 0));
+        if (c.mirrored) {
+            model = glm::scale(model, {-1.0f, 1.0f, 1.0f});
+        }
+        list.meshes = {{&quad, model, glm::vec4(1.0f), 1.0f}};
+        renderer.Draw(list, window.DrawableSize());
+        const Pixels p = ReadFramebuffer(window.DrawableSize());
+        const glm::vec4 clip = list.projection * list.view * glm::vec4(testscene::LEFT_BOX, 1.0f);
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        const glm::ivec2 at{int((ndc.x * 0.5f + 0.5f) * float(p.width)),
+                            int((0.5f - ndc.y * 0.5f) * float(p.height))};
+        EXPECT_EQ(p.At(at.x, at.y).r > 100, c.drawn) << c.name;
+    }
+}
+
 // The font has real glyphs for the Japanese the game shows (kana, kanji, punctuation), not boxes; and
 // two different texts of the same length draw differently (boxes would look alike).
 TEST_F(RendererTest, JapaneseTextHasRealGlyphs) {
@@ -236,13 +277,21 @@ TEST_F(RendererTest, TextTexturesAreRebuiltOnlyWhenTheTextChanges) {
     EXPECT_EQ(renderer.Texts().Size(), 0u);
 }
 
-// The whole frame takes a handful of draw calls however many objects it has, and a mesh changed
-// between frames draws its new content.
+// Meshes, particles and overlay quads of one kind in a row share their draw calls however many there
+// are, and a mesh changed between frames draws its new content.
 TEST_F(RendererTest, FewDrawCallsAndMeshesFollowTheirContent) {
     Window window(Options());
     Renderer renderer;
     renderer.Draw(scene.list, window.DrawableSize());
-    EXPECT_LE(renderer.DrawCalls(), 4);  // opaque, transparent, particles, overlay
+    const int calls = renderer.DrawCalls();
+    DrawList more = scene.list;
+    for (int i = 0; i < 10; ++i) {
+        more.meshes.insert(more.meshes.end(), scene.list.meshes.begin(), scene.list.meshes.end());
+        more.particles.insert(more.particles.end(), scene.list.particles.begin(), scene.list.particles.end());
+        more.overlay.insert(more.overlay.begin(), scene.list.overlay.front());  // more panels
+    }
+    renderer.Draw(more, window.DrawableSize());
+    EXPECT_EQ(renderer.DrawCalls(), calls);
     scene.box = engine::Mesh::Box({1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
     const Pixels p = DrawScene(window, renderer);
     const glm::ivec2 left = scene.PixelOf(testscene::LEFT_BOX + glm::vec3(0, 0, 0.5f));
