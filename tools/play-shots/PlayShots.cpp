@@ -70,7 +70,7 @@ class Player {
     std::filesystem::path out;
 };
 
-void Tour(Player& p, int level) {
+void Tour(Player& p, int level, uint64_t seed) {
     MainSceneCtrl& ctrl = *p.game.mainSceneCtrl;
     p.Seconds(1.7);
     p.Shot("01_title");
@@ -85,6 +85,7 @@ void Tour(Player& p, int level) {
     autoplay->mainSceneCtrl = &ctrl;
     autoplay->overlayRoot = p.game.scene.overlay.root;
     autoplay->level = level;
+    autoplay->seed = seed;  // the person's side plays the same moves every run too
     bool dragShown = false;
     for (int frame = 0; ctrl.scene != MainSceneCtrl::SCENE::GAME_END && frame < 60 * 600; ++frame) {
         p.Frame();
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
     game::GameServices services{&store, &random, [lang]() -> std::optional<std::string> { return lang; }};
     game::Game game = game::BuildGame(engine, services);
     Player player(engine, backend, game, out);
-    Tour(player, level);
+    Tour(player, level, seed);
     backend.Shutdown();
     game::Localization::SetStringTables(nullptr);
     return 0;
