@@ -69,9 +69,9 @@ Renderer::Renderer(GlslDialect dialect)
     FloatAttribute(4, 1, sizeof(OverlayVertex), offsetof(OverlayVertex, radius));
 
     glGenVertexArrays(1, &particleVao);
-    glGenBuffers(1, &particlePoints);
+    glGenBuffers(1, &particleVbo);
     glBindVertexArray(particleVao);
-    glBindBuffer(GL_ARRAY_BUFFER, particlePoints);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
     FloatAttribute(0, 4, sizeof(ParticlePoint), offsetof(ParticlePoint, position));
     FloatAttribute(1, 4, sizeof(ParticlePoint), offsetof(ParticlePoint, color));
     FloatAttribute(2, 1, sizeof(ParticlePoint), offsetof(ParticlePoint, round));
@@ -98,7 +98,7 @@ Renderer::~Renderer() {
     glDeleteVertexArrays(1, &overlayVao);
     glDeleteBuffers(1, &overlayVbo);
     glDeleteVertexArrays(1, &particleVao);
-    glDeleteBuffers(1, &particlePoints);
+    glDeleteBuffers(1, &particleVbo);
 }
 
 void Renderer::Draw(const DrawList& list, glm::ivec2 drawableSize) {
@@ -121,7 +121,7 @@ void Renderer::Draw(const DrawList& list, glm::ivec2 drawableSize) {
     CheckGl("frame");
 }
 
-void Renderer::AppendMesh(const MeshDraw& d) {
+void Renderer::AppendMesh(const MeshDraw& d, glm::vec4 viewer) {
     const uint32_t base = static_cast<uint32_t>(litVertices.size());
     const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(d.model)));
     // Brightness scales the lit colour; lighting is linear in the colour, so it scales it before.
@@ -176,15 +176,16 @@ void Renderer::DrawMeshes(const DrawList& list) {
     litIndices.clear();
     // The camera's position, or for an orthographic camera the direction towards it.
     const glm::mat4 cameraToWorld = glm::inverse(list.view);
-    viewer = list.projection[3][3] == 1.0f
-                 ? glm::vec4(glm::vec3(cameraToWorld[2]) * (list.leftHanded ? -1.0f : 1.0f), 0.0f)
-                 : glm::vec4(glm::vec3(cameraToWorld[3]), 1.0f);
+    const glm::vec4 viewer =
+        list.projection[3][3] == 1.0f
+            ? glm::vec4(glm::vec3(cameraToWorld[2]) * (list.leftHanded ? -1.0f : 1.0f), 0.0f)
+            : glm::vec4(glm::vec3(cameraToWorld[3]), 1.0f);
     for (const MeshDraw* d : opaque) {
-        AppendMesh(*d);
+        AppendMesh(*d, viewer);
     }
     const size_t opaqueIndices = litIndices.size();
     for (const MeshDraw* d : transparent) {
-        AppendMesh(*d);
+        AppendMesh(*d, viewer);
     }
 
     lit.Use();
@@ -244,10 +245,9 @@ void Renderer::DrawParticles(const DrawList& list, int viewportHeight) {
     }
     std::sort(particleOrder.begin(), particleOrder.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<ParticlePoint>& points = particlePointData;
-    points.clear();
+    particlePoints.clear();
     for (const auto& [distance, p] : particleOrder) {
-        points.push_back({p->position, p->size, p->color, p->round ? 1.0f : 0.0f});
+        particlePoints.push_back({p->position, p->size, p->color, p->round ? 1.0f : 0.0f});
     }
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
@@ -260,9 +260,9 @@ void Renderer::DrawParticles(const DrawList& list, int viewportHeight) {
     glUniform1f(particles.Uniform("uPixelsPerUnit"), list.projection[1][1] * float(viewportHeight) * 0.5f);
     glUniform1f(particles.Uniform("uMaxPointSize"), maxPointSize);
     glBindVertexArray(particleVao);
-    glBindBuffer(GL_ARRAY_BUFFER, particlePoints);
-    Stream(GL_ARRAY_BUFFER, particlePointsCapacity, points);
-    glDrawArrays(GL_POINTS, 0, GLsizei(points.size()));
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+    Stream(GL_ARRAY_BUFFER, particleVboCapacity, particlePoints);
+    glDrawArrays(GL_POINTS, 0, GLsizei(particlePoints.size()));
     ++drawCalls;
     glDepthMask(GL_TRUE);
     CheckGl("particles");

@@ -72,7 +72,9 @@ class Renderer {
     };
 
     void DrawMeshes(const DrawList& list);
-    void AppendMesh(const MeshDraw& d);
+    // Appends a mesh in world space, leaving out the triangles that face away from `viewer`: the
+    // camera's position (w 1), or for an orthographic camera the direction towards it (w 0).
+    void AppendMesh(const MeshDraw& d, glm::vec4 viewer);
     // Draws the lit batch's indices [first, end).
     void DrawLitRange(size_t first, size_t end);
     void DrawParticles(const DrawList& list, int viewportHeight);
@@ -93,14 +95,13 @@ class Renderer {
     Texture white;
     GLuint litVao = 0, litVbo = 0, litEbo = 0;
     GLuint overlayVao = 0, overlayVbo = 0;
-    GLuint particleVao = 0, particlePoints = 0;
-    GLsizeiptr litVboCapacity = 0, litEboCapacity = 0, overlayVboCapacity = 0, particlePointsCapacity = 0;
+    GLuint particleVao = 0, particleVbo = 0;
+    GLsizeiptr litVboCapacity = 0, litEboCapacity = 0, overlayVboCapacity = 0, particleVboCapacity = 0;
     float maxPointSize = 1.0f;  // the driver's largest point, in pixels
     std::vector<LitVertex> litVertices;
     std::vector<uint32_t> litIndices;
-    glm::vec4 viewer{0.0f};  // camera position (w 1), or direction towards it (w 0)
     std::vector<std::pair<float, const ParticleDraw*>> particleOrder;
-    std::vector<ParticlePoint> particlePointData;
+    std::vector<ParticlePoint> particlePoints;
     std::vector<OverlayVertex> overlayVertices;
     std::vector<OverlayRun> overlayRuns;
     std::map<const ImageData*, GpuImage> images;

@@ -104,22 +104,17 @@ TEST_F(RendererTest, OnlyFacesTowardsTheCameraAreDrawn) {
                           Case{"orthographic, away", true, false, -90.0f, false},
                           Case{"mirrored, towards", false, true, 90.0f, true},
                           Case{"mirrored orthographic, away", true, true, -90.0f, false}}) {
-        DrawList list = scene.list;
-        list.projection = c.ortho ? orthographic : perspective;
-        list.overlay.clear();
-        list.particles.clear();
+        scene.list.projection = c.ortho ? orthographic : perspective;
+        scene.list.overlay.clear();
+        scene.list.particles.clear();
         glm::mat4 model = glm::rotate(glm::translate(glm::mat4(1.0f), testscene::LEFT_BOX),
                                       glm::radians(c.turn), glm::vec3(1, 0, 0));
         if (c.mirrored) {
             model = glm::scale(model, {-1.0f, 1.0f, 1.0f});
         }
-        list.meshes = {{&quad, model, glm::vec4(1.0f), 1.0f}};
-        renderer.Draw(list, window.DrawableSize());
-        const Pixels p = ReadFramebuffer(window.DrawableSize());
-        const glm::vec4 clip = list.projection * list.view * glm::vec4(testscene::LEFT_BOX, 1.0f);
-        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
-        const glm::ivec2 at{int((ndc.x * 0.5f + 0.5f) * float(p.width)),
-                            int((0.5f - ndc.y * 0.5f) * float(p.height))};
+        scene.list.meshes = {{&quad, model, glm::vec4(1.0f), 1.0f}};
+        const Pixels p = DrawScene(window, renderer);
+        const glm::ivec2 at = scene.PixelOf(testscene::LEFT_BOX);
         EXPECT_EQ(p.At(at.x, at.y).r > 100, c.drawn) << c.name;
     }
 }
