@@ -15,6 +15,9 @@ bool Has(const std::vector<Key>& keys, Key key) {
 bool Input::KeyWentDown(Key key) const {
     return Has(down_, key);
 }
+bool Input::HotkeyWentDown(Key key) const {
+    return Has(down_, key) && !Has(typedDown_, key);
+}
 bool Input::KeyWentUp(Key key) const {
     return Has(up_, key);
 }
@@ -24,6 +27,7 @@ bool Input::KeyPressed(Key key) const {
 
 std::vector<InputEvent> Input::BeginFrame() {
     down_.clear();
+    typedDown_.clear();
     up_.clear();
     text_.clear();
     pointerWentDown_ = false;
@@ -50,6 +54,9 @@ void Input::Apply(const InputEvent& event) {
             if (!Has(held_, event.key)) {
                 held_.push_back(event.key);
                 down_.push_back(event.key);
+                if (wantsText_) {
+                    typedDown_.push_back(event.key);
+                }
             }
             break;
         case InputEvent::Type::KeyUp:

@@ -49,6 +49,9 @@ class Input {
     bool PrimaryPointerPressed() const { return pointerPressed_; }
     glm::vec2 PointerPosition() const { return pointerPosition_; }
     bool KeyWentDown(Key key) const;
+    // A press meant as a command: it went down this frame while no text field had the focus (keys
+    // typed into a focused field are the field's, a space is a space there).
+    bool HotkeyWentDown(Key key) const;
     bool KeyWentUp(Key key) const;
     bool KeyPressed(Key key) const;
     // Text typed this frame, in order.
@@ -68,6 +71,7 @@ class Input {
   private:
     std::vector<InputEvent> queued_;
     std::vector<Key> down_, up_, held_;
+    std::vector<Key> typedDown_;  // the part of down_ that arrived while a text field had the focus
     std::string text_;
     glm::vec2 pointerPosition_{0.0f};
     bool pointerWentDown_ = false;

@@ -41,7 +41,7 @@ void ScreenShot::OnDestroy() {
 }
 
 void ScreenShot::Update() {
-    if (instance != &Object() || !GetEngine().GetInput().KeyWentDown(engine::Key::Space)) {
+    if (instance != &Object() || !GetEngine().GetInput().HotkeyWentDown(engine::Key::Space)) {
         return;
     }
     CaptureScreenShot(FILE_PREFIX + std::to_string(cnt) + ".png");

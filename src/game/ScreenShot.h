@@ -1,5 +1,6 @@
 // Developer screenshots: each press of the space key saves the next numbered PNG,
-// "~/Desktop/screen_shot_<n>.png" (n from 0 in every run), written after the frame is drawn.
+// "~/Desktop/screen_shot_<n>.png" (n from 0 in every run), written after the frame is drawn. A space
+// typed into a focused text field is the field's and takes none.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 
 #include "engine/Canvas.h"
 #include "engine/Engine.h"
+#include "engine/InputField.h"
 #include "engine/RectTransform.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "game/RectTransformScaler.h"
@@ -59,6 +60,26 @@ TEST_F(HomeDir, SpacePressesWriteNumberedFilesIntoACreatedFolder) {
         EXPECT_EQ(backend.Captures(), (std::vector<std::string>{name(0), name(1), name(2)}));
         EXPECT_TRUE(std::filesystem::is_directory(home / "Desktop"));
     }
+}
+
+TEST_F(HomeDir, ASpaceTypedIntoAFocusedTextFieldTakesNoScreenshot) {
+    engine::Engine engine(1);
+    engine::HeadlessBackend backend(engine);
+    engine.CreateObject("ScreenShot").AddBehaviour<ScreenShot>();
+    auto* field = engine.CreateObject("Field").AddBehaviour<engine::InputField>();
+    backend.Step();
+    field->Focus();
+    backend.PressKey(engine::Key::Space);  // a backend sends the key and the text it types
+    backend.TypeText(" ");
+    backend.Step();
+    EXPECT_TRUE(backend.Captures().empty());
+    EXPECT_EQ(field->GetText(), " ");
+
+    backend.PressKey(engine::Key::Return);  // the edit ends: space is the screenshot key again
+    backend.Step();
+    backend.PressKey(engine::Key::Space);
+    backend.Step();
+    EXPECT_EQ(backend.Captures().size(), 1u);
 }
 
 TEST_F(HomeDir, ASecondScreenShotObjectDestroysItselfAndTheFirstKeepsCounting) {
