@@ -42,13 +42,12 @@ std::vector<OverlayCanasCtrl::GroupName> Expand(OverlayCanasCtrl::GroupName name
     return {name};
 }
 
-// Texts below `object` whose objects are active, not counting the activity of `object` itself.
-void CollectActiveTexts(const engine::SceneObject& object, std::vector<engine::Text*>& out) {
+// Every text below `object`, shown or not.
+void CollectTexts(const engine::SceneObject& object, std::vector<engine::Text*>& out) {
     for (auto* text : object.GetBehaviours<engine::Text>())
         out.push_back(text);
     for (auto* child : object.Children())
-        if (child->ActiveSelf())
-            CollectActiveTexts(*child, out);
+        CollectTexts(*child, out);
 }
 
 }  // namespace
@@ -152,10 +151,14 @@ void OverlayCanasCtrl::FadeTitleMenuTexts(float to, float duration) {
     auto* group = FindGroup(CANVAS_GROUP_TITLE_MENU);
     if (group == nullptr)
         return;
+    // Hidden texts too: one shown later (the nickname's placeholder once the field is cleared, the
+    // other face of the sound button) must not stay at the start-up's transparency.
     std::vector<engine::Text*> texts;
-    CollectActiveTexts(*group, texts);
-    for (auto* text : texts)
-        engine::DoFade(*text, to, duration);
+    CollectTexts(*group, texts);
+    for (auto* text : texts) {
+        const float own = titleTextAlphas.try_emplace(text, text->color.a).first->second;
+        engine::DoFade(*text, to * own, duration);
+    }
 }
 
 // --- Dialogs ---

@@ -23,6 +23,7 @@
 namespace engine {
 class AudioSource;
 class SceneObject;
+class Text;
 }  // namespace engine
 
 namespace game {
@@ -65,7 +66,8 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
     // on its way out takes no clicks. Empty lists stand for none.
     void TransitCanvasGroup(const std::vector<GroupName>& fromNames, const std::vector<GroupName>& toNames,
                             float duration);
-    // Tweens the colour alpha of every active text of the title menu to `to` over `duration` s.
+    // Tweens the colour alpha of every text of the title menu, hidden ones included, to `to` times
+    // the text's own alpha over `duration` s.
     void FadeTitleMenuTexts(float to, float duration);
 
     // --- Dialogs (filling only; the caller shows the dialog with a transition) ---
@@ -121,6 +123,9 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
     void WriteHistoryRow(std::string_view rowPath, const records::HistorySet::History& history) const;
 
     std::map<std::string, Fade, std::less<>> fades;
+    // Each title text's own alpha, taken at the first fade, so that a fade to 1 gives a translucent
+    // text (the logo's shadow, the placeholder) its own alpha back and not full opacity.
+    std::map<const engine::Text*, float> titleTextAlphas;
 };
 
 }  // namespace game

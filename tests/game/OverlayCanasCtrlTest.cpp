@@ -169,21 +169,35 @@ TEST_F(OverlayCanasCtrlTest, AGroupShownAgainWhileFadingOutIsRestored) {
     EXPECT_FLOAT_EQ(Opacity(C::CANVAS_GROUP_TITLE_MENU).alpha, 1.0f);
 }
 
-TEST_F(OverlayCanasCtrlTest, FadeTitleMenuTextsTouchesOnlyActiveTitleTexts) {
+TEST_F(OverlayCanasCtrlTest, FadeTitleMenuTextsReachesHiddenTextsAndGivesEachItsOwnAlphaBack) {
+    const auto alpha = [&](const std::string& path) {
+        return Element(path).GetBehaviour<engine::Text>()->color.a;
+    };
+    const float placeholder = alpha("TitleMenu/Nickname/InputField/Placeholder");
+    const float shadow = alpha("TitleMenu/LogoShadow");
+    ASSERT_LT(placeholder, 1.0f);
+    ASSERT_LT(shadow, 1.0f);
     Element("TitleMenu/Sound/Mute").SetActive(false);
     ctrl->FadeTitleMenuTexts(0.0f, 0.0f);
     backend.Step();
-    EXPECT_EQ(Element("TitleMenu/Logo").GetBehaviour<engine::Text>()->color.a, 0.0f);
-    EXPECT_EQ(Element("TitleMenu/Menu/SinglePlay/Text").GetBehaviour<engine::Text>()->color.a, 0.0f);
-    EXPECT_EQ(Element("TitleMenu/Sound/Mute/Cross").GetBehaviour<engine::Text>()->color.a, 1.0f);  // inactive
-    EXPECT_EQ(Element("GameEnd/Result").GetBehaviour<engine::Text>()->color.a, 1.0f);  // other group
+    EXPECT_EQ(alpha("TitleMenu/Logo"), 0.0f);
+    EXPECT_EQ(alpha("TitleMenu/Menu/SinglePlay/Text"), 0.0f);
+    EXPECT_EQ(alpha("TitleMenu/Sound/Mute/Cross"), 0.0f);  // hidden, faded all the same
+    EXPECT_EQ(alpha("GameEnd/Result"), 1.0f);              // another group
+    // The placeholder hides while the fade-in runs (a nickname is set) and shows again later.
+    ctrl->SetNickname("Aki");
     ctrl->FadeTitleMenuTexts(1.0f, 0.5f);
     backend.StepSeconds(0.25);
-    const float half = Element("TitleMenu/Logo").GetBehaviour<engine::Text>()->color.a;
+    const float half = alpha("TitleMenu/Logo");
     EXPECT_GT(half, 0.0f);
     EXPECT_LT(half, 1.0f);
     backend.StepSeconds(0.3);
-    EXPECT_EQ(Element("TitleMenu/Rating/Text").GetBehaviour<engine::Text>()->color.a, 1.0f);
+    EXPECT_EQ(alpha("TitleMenu/Rating/Text"), 1.0f);
+    EXPECT_EQ(alpha("TitleMenu/Sound/Mute/Cross"), 1.0f);
+    EXPECT_FLOAT_EQ(alpha("TitleMenu/LogoShadow"), shadow);
+    ctrl->SetNickname("");
+    EXPECT_TRUE(Element("TitleMenu/Nickname/InputField/Placeholder").ActiveInHierarchy());
+    EXPECT_FLOAT_EQ(alpha("TitleMenu/Nickname/InputField/Placeholder"), placeholder);
 }
 
 // --- Dialogs ---

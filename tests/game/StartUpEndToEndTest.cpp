@@ -146,6 +146,13 @@ TEST_F(StartUpEndToEnd, SettingsMadeOnTheTitleMenuAreFoundAgainAfterARestart) {
     game.backend.PressKey(engine::Key::Return);
     game.Step();
     EXPECT_EQ(game.Stored()->at("nickname"), "Nickname");
+    // The cleared field shows its placeholder, though it was hidden when the title faded in.
+    game.StepSeconds(1.0);
+    engine::SceneObject* placeholder =
+        game.Overlay().Find(std::string(OverlayPaths::NICKNAME) + "/Placeholder");
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(placeholder->ActiveInHierarchy());
+    EXPECT_GT(placeholder->GetBehaviour<engine::Text>()->color.a, 0.5f);
 }
 
 }  // namespace
