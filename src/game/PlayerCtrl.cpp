@@ -150,7 +150,8 @@ void PlayerCtrl::SetAnimation(AnimationName animationName, std::optional<float> 
 }
 
 void PlayerCtrl::SetPosition(glm::vec3 pos, float time) {
-    engine::DoMove(Object(), pos, time);
+    moveTween.value.Kill();
+    moveTween.value = engine::DoMove(Object(), pos, time);
     previousPosition = pos;
 }
 
@@ -236,6 +237,7 @@ void PlayerCtrl::OnPointerClick(engine::PointerEventData& eventData) {
 }
 
 void PlayerCtrl::OnBeginDrag3D(engine::PointerEventData& eventData, glm::vec3 position) {
+    moveTween.value.Kill();
     if (playerGroupCtrl) {
         playerGroupCtrl->OnBeginUnitDrag(eventData, position);
     }

@@ -13,9 +13,11 @@
 
 #include "engine/AudioClip.h"
 #include "engine/Behaviour.h"
+#include "engine/FreshOnCopy.h"
 #include "engine/PointerHandlers.h"
 #include "engine/Ref.h"
 #include "engine/Task.h"
+#include "engine/Tween.h"
 #include "game/AnimationName.h"
 #include "game/DragHandler3D.h"
 #include "rules/Player.h"
@@ -70,6 +72,7 @@ class PlayerCtrl : public engine::BehaviourOf<PlayerCtrl>,
     void SetAnimation(AnimationName animationName, std::optional<float> size = std::nullopt,
                       bool bright = true);
     // Tweens the world position to `pos` over `time` s (0: at once) and records it as previousPosition.
+    // A drag that begins meanwhile stops the tween where the unit is.
     void SetPosition(glm::vec3 pos, float time = 0.0f);
     void SetPositionToBeginDrag(float time);
     void ShowHPBar(bool value);
@@ -94,6 +97,9 @@ class PlayerCtrl : public engine::BehaviourOf<PlayerCtrl>,
 
   private:
     mutable rules::Player player_{rules::Player::TEAM::PLAYER, rules::Player::TYPE::SLIME};
+    // The glide of the last SetPosition: a grab stops it, or it would keep pulling the unit away
+    // from the pointer until it ends.
+    engine::FreshOnCopy<engine::TweenHandle> moveTween;
 };
 
 }  // namespace game

@@ -148,5 +148,35 @@ TEST_F(DragDrop3DTest, APlayersUnitDraggedOntoACellIsDroppedWithinReachOfIt) {
     EXPECT_FALSE(drops.drop);
 }
 
+// A unit still gliding from its last placement is under the pointer from the first drag step on.
+TEST_F(DragDrop3DTest, AUnitGrabbedWhileItGlidesFollowsThePointerAtOnce) {
+    MakeViews({rules::Player(TEAM::PLAYER, TYPE::MAGE)});
+    Drops drops;
+    roster->mainSceneCtrl = &drops;
+    PlayerCtrl& view = View(0);
+    const auto* drag = view.Object().GetBehaviour<DragDrop3D>();
+    view.SetPosition(view.Object().Position() + glm::vec3{2.0f, 0.0f, 1.0f}, 0.5f);
+    backend.StepFrames(3);  // under way
+    glm::vec2 pointer = Screen(view.Object().Position() + glm::vec3{0.0f, 0.2f, 0.0f});
+    backend.PointerDown(pointer);
+    backend.Step();
+    int checked = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+        pointer += glm::vec2(-9.0f, 5.0f);
+        backend.PointerMove(pointer);
+        const int drags = drops.drags;
+        backend.Step();
+        if (drops.drags > drags) {
+            EXPECT_LT(glm::distance(view.Object().Position(), drag->GetPosition3D(pointer)), 1e-3f)
+                << "frame " << frame;
+            ++checked;
+        }
+    }
+    backend.PointerUp(pointer);
+    backend.Step();
+    EXPECT_EQ(drops.begins, 1);
+    EXPECT_GT(checked, 5);
+}
+
 }  // namespace
 }  // namespace game::test
