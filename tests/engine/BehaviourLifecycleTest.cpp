@@ -1,6 +1,7 @@
 // Order of behaviour calls, and deferral of tree changes made during a pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -113,6 +114,31 @@ TEST(BehaviourLifecycleTest, ChangesDuringAPassAreDeferred) {
     log.clear();
     engine.Step(0.1f);
     EXPECT_EQ(log, (Log{"new.Start", "spawner.Update", "new.Update"}));
+}
+
+// What the first behaviour's Start destroys, later in the same starts step, never starts.
+TEST(BehaviourLifecycleTest, ABehaviourDestroyedEarlierInTheStartsStepDoesNotStart) {
+    struct Case {
+        const char* name;
+        std::function<void(Recorder& victim)> destroy;
+    };
+    const Case cases[] = {
+        {"the behaviour", [](Recorder& victim) { victim.Destroy(); }},
+        {"its object", [](Recorder& victim) { victim.Object().Destroy(); }},
+        {"its parent", [](Recorder& victim) { victim.Object().Parent()->Destroy(); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Log log;
+        Engine engine;
+        auto* killer = engine.CreateObject("killer").AddBehaviour<Recorder>(&log, "killer");
+        SceneObject& parent = engine.CreateObject("parent");
+        auto* victim = parent.CreateChild("victim").AddBehaviour<Recorder>(&log, "victim");
+        killer->onStart = [&](Recorder&) { k.destroy(*victim); };
+        engine.Step(0.1f);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "victim.Start"), 0);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "victim.OnDestroy"), 1);
+    }
 }
 
 TEST(BehaviourLifecycleTest, OnDestroyRunsOnlyForAwokenBehaviours) {

@@ -441,6 +441,28 @@ TEST_F(MatchEndToEnd, ASecondTapOnPlayOrNextGameStartsNoSecondMatch) {
     EXPECT_EQ(ctrl.histories["Normal"].Lose(), 1);
 }
 
+// A match that the opponent opens starts from the title with input on: its turn switches input off
+// at once, not only the person's drop before it.
+TEST_F(MatchEndToEnd, AnOpponentsTurnThatOpensTheMatchTakesNoInput) {
+    bool opened = false;
+    for (uint64_t seed = 1; seed <= 20 && !opened; ++seed) {
+        GameHarness game(dir.path, seed);
+        game.ReachTitle();
+        MainSceneCtrl& ctrl = game.Ctrl();
+        ctrl.histories["Multi Play"].SetWin(1);  // no first-play question
+        ASSERT_TRUE(game.InputOn());
+        game.Press(OverlayPaths::SINGLE_PLAY);
+        ASSERT_TRUE(ctrl.scene == SCENE::PLAYER_TURN || ctrl.scene == SCENE::OPPOSITE_TURN);
+        if (ctrl.scene == SCENE::OPPOSITE_TURN) {
+            opened = true;
+            EXPECT_FALSE(game.InputOn()) << "seed " << seed;
+            ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::PLAYER_TURN; }, 5.0));
+            EXPECT_TRUE(game.InputOn());
+        }
+    }
+    EXPECT_TRUE(opened) << "no seed let the opponent open a match";
+}
+
 TEST_F(MatchEndToEnd, TheAutoplayerPlaysMatchesThroughTheControlsAndStopsAfterItsCount) {
     GameHarness game(dir.path, 8);
     auto* autoplay = game.engine.CreateObject("AutoPlayer").AddBehaviour<AutoPlayer>();

@@ -45,6 +45,14 @@ struct Recorder {
         }
         return !closed.empty();
     }
+    // Services for the whole time, whatever arrives: a report made twice would show.
+    void ServiceFor(std::chrono::milliseconds time) {
+        auto deadline = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < deadline) {
+            client.Service();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     RelayClient client;
     std::vector<DisconnectCause> closed;
 };
@@ -68,6 +76,7 @@ TEST(RelayClientTest, FailuresArriveInServiceWithTheirCause) {
         r.client.Connect();
         EXPECT_TRUE(r.closed.empty()) << k.name << ": reported inside Connect";
         ASSERT_TRUE(r.ServiceUntilClosed(std::chrono::seconds(3))) << k.name;
+        r.ServiceFor(std::chrono::milliseconds(50));
         EXPECT_EQ(r.closed, std::vector<DisconnectCause>{k.cause}) << k.name;
         EXPECT_FALSE(r.client.IsConnected()) << k.name;
     }
@@ -82,7 +91,7 @@ TEST(RelayClientTest, DisconnectWhileConnectingIsReportedOnce) {
     r.client.Disconnect();
     EXPECT_FALSE(r.client.IsConnected());
     ASSERT_TRUE(r.ServiceUntilClosed(std::chrono::seconds(1)));
-    r.ServiceUntilClosed(std::chrono::milliseconds(500));
+    r.ServiceFor(std::chrono::milliseconds(500));
     EXPECT_EQ(r.closed, std::vector<DisconnectCause>{DisconnectCause::ClientDisconnect});
 }
 
