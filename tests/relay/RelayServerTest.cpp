@@ -114,7 +114,7 @@ TEST(RelayMatchmakingTest, NoJoinReachesAFullClosedInvisibleOrForeignRoom) {
     };
     const Case cases[] = {
         {"full", 2, true, false, true, "2"},
-        {"closed with space", 3, true, true, false, "2"},
+        {"closed with space", 3, true, true, true, "2"},
         {"invisible", 2, false, false, false, "2"},
         {"other game version", 2, true, false, false, "3"},
     };
@@ -130,17 +130,18 @@ TEST(RelayMatchmakingTest, NoJoinReachesAFullClosedInvisibleOrForeignRoom) {
         options.isVisible = k.visible;
         creator.client.CreateRoom(options, SQL_LOBBY);
         ASSERT_TRUE(PumpUntil({&creator}, [&] { return creator.roomsJoined == 1; }));
-        if (k.closeAfterCreate) {
-            creator.client.SetRoomOpen(false);
-        }
         if (k.partner) {
             partner.Start("2", "partner", 1500);
             ASSERT_TRUE(PumpUntil({&partner}, [&] { return partner.ready == 1; }));
             partner.client.JoinRandomRoom(SQL_LOBBY, std::nullopt);
             ASSERT_TRUE(PumpUntil({&creator, &partner}, [&] { return partner.roomsJoined == 1; }));
         }
-        PumpUntil(
-            {&creator, &partner}, [] { return false; }, 50ms);  // let SetRoomOpen land
+        if (k.closeAfterCreate) {
+            creator.client.SetRoomOpen(false);
+            // The server tells the room's members once it has closed it: the seeker asks after that.
+            ASSERT_TRUE(
+                PumpUntil({&creator, &partner}, [&] { return !partner.client.CurrentRoom()->isOpen; }));
+        }
 
         seeker.client.JoinRandomRoom(SQL_LOBBY, std::nullopt);
         ASSERT_TRUE(PumpUntil({&creator, &partner, &seeker}, [&] { return !seeker.joinFailures.empty(); }));
@@ -221,9 +222,11 @@ TEST(RelayRoomTest, MasterPassesToTheRemainingPlayerAndAnEmptyRoomGoes) {
     b.client.LeaveRoom();
     ASSERT_TRUE(PumpUntil(all, [&] { return c.left.size() == 2; }));
     EXPECT_TRUE(c.client.IsMasterClient());
+    // The statistics reach every client in order: with c still in the room they count a player in a
+    // room; once they count none, c's departure has removed the room.
+    ASSERT_TRUE(PumpUntil(all, [&] { return late.client.CountOfPlayersInRooms() == 1; }));
     c.client.LeaveRoom();
-    PumpUntil(
-        all, [] { return false; }, 50ms);
+    ASSERT_TRUE(PumpUntil(all, [&] { return late.client.CountOfPlayersInRooms() == 0; }));
     late.client.JoinRandomRoom(SQL_LOBBY, std::nullopt);
     ASSERT_TRUE(PumpUntil(all, [&] { return late.joinFailures.size() == 1; }));
     EXPECT_EQ(late.joinFailures[0].code, ErrorCode::NoMatchingRoom);
@@ -251,9 +254,7 @@ TEST(RelayRoomTest, ServerLimitsRefuseWithACode) {
     b.client.CreateRoom(named, SQL_LOBBY);  // the limit of one room is checked before the name
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.createFailures.size() == 1; }));
     EXPECT_EQ(b.createFailures[0].code, ErrorCode::RoomLimitReached);
-    a.client.LeaveRoom();
-    PumpUntil(
-        {&a, &b}, [] { return false; }, 50ms);
+    a.client.LeaveRoom();  // one peer's messages are handled in order: the room is gone before the next
     a.client.CreateRoom(named, SQL_LOBBY);
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.roomsJoined == 2; }));
     b.client.CreateRoom(named, SQL_LOBBY);
