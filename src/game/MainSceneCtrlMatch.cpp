@@ -18,6 +18,7 @@
 #include "game/PlayerCtrl.h"
 #include "game/PlayerGroupCtrl.h"
 #include "records/EloRating.h"
+#include "rules/Expects.h"
 
 namespace game {
 
@@ -43,6 +44,7 @@ void MainSceneCtrl::StartSinglePlay(std::optional<int32_t> level) {
     mode = MODE::Single;
     multiPlayGameEnd = true;
     playingLv = level.value_or(lv);
+    EXPECTS(playingLv >= 0 && playingLv < static_cast<int32_t>(LV_NAMES.size()), "a level of LV_NAMES");
     playerAI = random != nullptr ? std::make_shared<ai::AlphaBetaPlayerAI>(playingLv + 1, random->NextBits())
                                  : std::make_shared<ai::AlphaBetaPlayerAI>(playingLv + 1);
     StartGame(std::nullopt);

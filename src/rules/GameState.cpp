@@ -7,6 +7,7 @@
 #include <string>
 
 #include "rules/Const.h"
+#include "rules/Expects.h"
 #include "rules/StringHash.h"
 
 namespace rules {
@@ -109,6 +110,7 @@ bool GameState::CanAttack(const Player& from, Point to) const {
 }
 
 bool GameState::DoAction(const Player::Action& action) {
+    EXPECTS(!Result, "no action after the end of the match");
     if (action.Player == nullptr) {
         return false;
     }
@@ -116,9 +118,13 @@ bool GameState::DoAction(const Player::Action& action) {
     if (from == nullptr) {
         return false;
     }
+    EXPECTS(Const::OnGrid(action.To()), "an action goes to a cell of the grid");
+    actionPending = true;
     if (action.Type == Player::Action::TYPE::ATTACK) {
+        EXPECTS(CanAttack(*from, action.To()), "an attack is checked with CanAttack first");
         return AttackStep(*from, action.To());
     }
+    EXPECTS(CanMove(*from, action.To()), "a move is checked with CanMove first");
     Move(*from, action.To());
     return false;
 }
@@ -143,6 +149,9 @@ bool GameState::AttackStep(Player& from, Point to) {
 }
 
 void GameState::EndTurn() {
+    EXPECTS(!Result, "EndTurn is never called after the end of the match");
+    EXPECTS(actionPending, "EndTurn comes once after each action");
+    actionPending = false;
     for (Player& p : Players) {
         if (p.Team == Turn && p.Status == Player::STATUS::DIZZY) {
             --p.DizzyCount;

@@ -49,12 +49,13 @@ class GameState : public DeepCloneable<GameState> {
     // ACTIVE, to is an orthogonal neighbour holding a unit of the other team.
     bool CanAttack(const Player& from, Point to) const;
 
-    // Applies a checked action (CanMove / CanAttack first) to the unit with the action unit's Id.
-    // True when an attack removed the attacked unit from Players. An unknown Id changes nothing.
+    // Applies a checked action (CanMove / CanAttack first, to a grid cell, no result yet) to the unit
+    // with the action unit's Id. True when an attack removed the attacked unit from Players. An
+    // unknown Id changes nothing. The unit need not be of Turn (the tutorial moves both sides).
     bool DoAction(const Player::Action& action);
 
     // Settles the turn just played by Turn: dizziness, the position record, the three endings,
-    // then passes the turn when none applies. Once per action, never after a result.
+    // then passes the turn when none applies. Once after each action, never after a result.
     void EndTurn();
 
     // The repetition rule's hash of the position (every unit's hash, in list order; not Turn).
@@ -68,6 +69,7 @@ class GameState : public DeepCloneable<GameState> {
     static constexpr int32_t THRESHOLD_THREEFOLD_REPETITION = 3;
 
     std::vector<int32_t> stateHashStack;
+    bool actionPending = false;  // an action applied and its turn not yet ended (EndTurn's contract)
 
     void SetUp(Random& random);
     void Move(Player& from, Point to);

@@ -223,6 +223,7 @@ TEST_F(QueryTest, AnActionOnACopyOfTheUnitActsOnTheUnitWithItsId) {
 }
 
 TEST_F(QueryTest, DeepCopyIsIndependent) {
+    s.DoAction(Player::Action(ACT::MOVE, At({0, 0}), {2, 0}));
     s.EndTurn();
     const auto hashes = s.StateHashStack();
     const GameState before = s.DeepCopy();
@@ -239,6 +240,73 @@ TEST_F(QueryTest, DeepCopyIsIndependent) {
     EXPECT_EQ(s.Turn, before.Turn);
     EXPECT_EQ(s.StateHashStack(), hashes);
     EXPECT_NE(copy.StateHashStack(), hashes);
+}
+
+// In builds that check them, broken preconditions stop the program with their reason.
+using QueryDeathTest = QueryTest;
+
+TEST_F(QueryDeathTest, BrokenPreconditionsStopWithTheirReason) {
+#if !(defined(TICTACTICS_CHECKS) && TICTACTICS_CHECKS)
+    GTEST_SKIP() << "built without TICTACTICS_CHECKS";
+#else
+    const auto legal = [](QueryTest& t) { t.s.DoAction(Player::Action(ACT::MOVE, t.At({0, 0}), {2, 0})); };
+    const auto end = [](QueryTest& t) {
+        t.s.Result = rules::GameResult(P, rules::GameResult::TYPE::UNDEFINED, std::nullopt);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(QueryTest&)> act;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a move onto a unit",
+         [](QueryTest& t) {
+             t.s.DoAction(Player::Action(ACT::MOVE, t.At({0, 0}), {1, 1}));
+         },
+         "a move is checked with CanMove first"},
+        {"the second in hand placed",
+         [](QueryTest& t) {
+             t.s.DoAction(Player::Action(ACT::MOVE, t.HandUnit(1), {2, 1}));
+         },
+         "a move is checked with CanMove first"},
+        {"an attack on a diagonal",
+         [](QueryTest& t) {
+             t.s.DoAction(Player::Action(ACT::ATTACK, t.At({1, 1}), {2, 2}));
+         },
+         "an attack is checked with CanAttack first"},
+        {"a move off the grid",
+         [](QueryTest& t) {
+             t.s.DoAction(Player::Action(ACT::MOVE, t.At({0, 0}), {3, 0}));
+         },
+         "an action goes to a cell of the grid"},
+        {"an end of turn without an action", [](QueryTest& t) { t.s.EndTurn(); },
+         "EndTurn comes once after each action"},
+        {"two ends of turn for one action",
+         [&](QueryTest& t) {
+             legal(t);
+             t.s.EndTurn();
+             t.s.EndTurn();
+         },
+         "EndTurn comes once after each action"},
+        {"an action after the end",
+         [&](QueryTest& t) {
+             end(t);
+             legal(t);
+         },
+         "no action after the end of the match"},
+        {"an end of turn after the end",
+         [&](QueryTest& t) {
+             legal(t);
+             end(t);
+             t.s.EndTurn();
+         },
+         "EndTurn is never called after the end of the match"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DEATH(c.act(*this), std::string("GameState.cpp:[0-9]+: precondition broken: ") + c.reason)
+            << c.name;
+    }
+#endif
 }
 
 }  // namespace
