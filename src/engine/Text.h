@@ -28,6 +28,10 @@ class Text : public BehaviourOf<Text, Graphic> {
     TextAlignment alignment = TextAlignment::MiddleCenter;
     bool wrap = true;  // wrap at the rectangle's width; false: one line per '\n'
     bool bold = false;
+    // A one-line text (wrap false) wider than its rectangle is drawn smaller, down to minFontSize,
+    // and then cut short with "…" (the text itself stays whole). Off: it runs past the rectangle.
+    bool fitWidth = false;
+    float minFontSize = 12.0f;  // canvas units
 
     const std::string& GetText() const { return text; }
     void SetText(std::string value) { text = std::move(value); }

@@ -57,6 +57,8 @@ struct OverlayItem {
     int fontSize = 24;   // pixels
     bool bold = false;
     bool wrap = true;
+    bool fit = false;     // one line shrunk to the width, down to minFontSize, then cut with "…"
+    int minFontSize = 1;  // pixels
     HorizontalAlign horizontal = HorizontalAlign::Left;
     VerticalAlign vertical = VerticalAlign::Top;
     // Bar: filled from the left up to `fill` (0 to 1) in `fillColor` over the background `color`

@@ -8,6 +8,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/sdl/ShaderSources.h"
+#include "engine/sdl/TextFit.h"
 
 namespace engine::sdl {
 
@@ -377,7 +378,14 @@ void Renderer::DrawOverlay(const DrawList& list, glm::ivec2 size) {
                     break;
                 }
                 const int wrap = item.wrap ? std::max(1, int(std::floor(item.rect.width))) : 0;
-                const TextSprite& t = texts.Get({item.text, item.fontSize, wrap, item.horizontal, item.bold});
+                FittedLine fitted;
+                if (item.fit) {
+                    fitted = FitLine(fonts, item.text, item.fontSize, item.minFontSize, item.bold,
+                                     int(std::floor(item.rect.width)));
+                }
+                const TextSprite& t =
+                    texts.Get({item.fit ? fitted.text : item.text, item.fit ? fitted.size : item.fontSize,
+                               wrap, item.horizontal, item.bold});
                 if (t.width == 0) {
                     break;
                 }

@@ -98,6 +98,8 @@ void AddCanvas(const Canvas& canvas, glm::ivec2 screen, ImageFiles& images, Draw
             item.fontSize = std::max(1, int(std::lround(text->fontSize * scale)));
             item.bold = text->bold;
             item.wrap = text->wrap;
+            item.fit = text->fitWidth && !text->wrap;
+            item.minFontSize = std::max(1, int(std::lround(text->minFontSize * scale)));
             item.horizontal = Horizontal(text->alignment);
             item.vertical = Vertical(text->alignment);
         } else {

@@ -194,10 +194,15 @@ void BuildProfile(SceneObject& menu) {
     auto* focus = field.AddBehaviour<StateTint>();
     focus->normalColor = BORDER;
     focus->activeColor = BLUE;
-    Write(Stretched(field, "Text", 14.0f), "", 24.0f, WHITE, TextAlignment::MiddleLeft).wrap = false;
-    Write(Stretched(field, "Placeholder", 14.0f), "Nickname", 24.0f, vec4(MUTED.r, MUTED.g, MUTED.b, 0.6f),
-          TextAlignment::MiddleLeft)
-        .wrap = false;
+    // A nickname of 16 wide characters still shows whole, smaller.
+    for (engine::Text* text :
+         {&Write(Stretched(field, "Text", 14.0f), "", 24.0f, WHITE, TextAlignment::MiddleLeft),
+          &Write(Stretched(field, "Placeholder", 14.0f), "Nickname", 24.0f,
+                 vec4(MUTED.r, MUTED.g, MUTED.b, 0.6f), TextAlignment::MiddleLeft)}) {
+        text->wrap = false;
+        text->fitWidth = true;
+        text->minFontSize = 14.0f;
+    }
 
     auto& rating = Element(menu, "Rating", TOP, vec2(0.0f, -388.0f), vec2(430.0f, 48.0f));
     Localize(Label(rating, "Label", LEFT, vec2(0.0f, 0.0f), vec2(200.0f, 48.0f), "Rating", 22.0f, MUTED,
@@ -415,7 +420,11 @@ void BuildPlayerPanel(SceneObject& battle, std::string name, vec2 anchor, vec2 p
     auto& nameBox = Element(nameAndRating, "Name", LEFT, vec2(0.0f, 0.0f), vec2(270.0f, 40.0f));
     auto& nameText = Label(nameBox, "Text", CENTER, vec2(0.0f), vec2(270.0f, 40.0f), "Nickname", 26.0f, WHITE,
                            TextAlignment::MiddleLeft, true);
-    nameText.GetBehaviour<engine::Text>()->wrap = false;
+    // Shrunk to fit a long nickname; a longer one from an online opponent ends in "…".
+    auto* nickname = nameText.GetBehaviour<engine::Text>();
+    nickname->wrap = false;
+    nickname->fitWidth = true;
+    nickname->minFontSize = 16.0f;
     auto& ratingBox = Element(nameAndRating, "Rating", RIGHT, vec2(0.0f, 0.0f), vec2(120.0f, 32.0f));
     Fill(ratingBox, dark, 16.0f);
     Label(ratingBox, "Text", CENTER, vec2(0.0f), vec2(120.0f, 32.0f), "-", 22.0f, GOLD,

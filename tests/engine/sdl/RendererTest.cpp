@@ -186,6 +186,46 @@ TEST_F(RendererTest, TextIsAlignedInItsRectangle) {
     EXPECT_NEAR(center.y, (left.y + right.y) / 2, 1);
 }
 
+// A fitted line stays inside its rectangle, smaller or cut short; unfitted, the same line runs past.
+TEST_F(RendererTest, AFittedLineStaysInItsRectangle) {
+    Window window(Options());
+    Renderer renderer;
+    const PixelRect box{100, 100, 270, 40};
+    // The ink's {min x, max x} of the text drawn in the box, bold at 26 pixels.
+    const auto ink = [&](const char* text, bool fit, int minSize) {
+        DrawList list;
+        list.clearColor = {0, 0, 0, 1};
+        OverlayItem item{.kind = OverlayItem::Kind::Text, .rect = box};
+        item.text = text;
+        item.fontSize = 26;
+        item.bold = true;
+        item.wrap = false;
+        item.fit = fit;
+        item.minFontSize = minSize;
+        item.vertical = VerticalAlign::Middle;
+        list.overlay.push_back(item);
+        renderer.Draw(list, window.DrawableSize());
+        const Pixels p = ReadFramebuffer(window.DrawableSize());
+        glm::ivec2 b(10000, -1);
+        for (int y = 0; y < p.height; ++y) {
+            for (int x = 0; x < p.width; ++x) {
+                if (p.At(x, y).r > 60) {
+                    b = {std::min(b.x, x), std::max(b.y, x)};
+                }
+            }
+        }
+        return b;
+    };
+    const char* wide = "WWWWWWWWWWWWWWWW";  // 16 of the widest letter: 403 pixels
+    EXPECT_GT(ink(wide, false, 16).y, box.x + box.width) << "unfitted it runs past";
+    for (const int minSize : {16, 22}) {  // shrunk whole; cut with "…"
+        const glm::ivec2 b = ink(wide, true, minSize);
+        EXPECT_GE(b.x, box.x) << minSize;
+        EXPECT_LE(b.y, box.x + box.width) << minSize;
+        EXPECT_GT(b.y, box.x + box.width * 0.8f) << minSize << ": it uses the room it has";
+    }
+}
+
 TEST_F(RendererTest, CapturedPngReadsBackTheSameOpaquePixels) {
     Window window(Options());
     Renderer renderer;
