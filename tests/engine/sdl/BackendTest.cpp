@@ -197,6 +197,19 @@ TEST_F(BackendTest, KeysTextAndImeComposition) {
     Push(edit);
     Frame();
     EXPECT_EQ(backend->Composition(), "にほ");
+
+    // A key pressed while a text field has the focus is typed, not a command.
+    SDL_Event up = key;
+    up.type = SDL_KEYUP;
+    up.key.repeat = 0;
+    Push(up);
+    Frame();
+    engine.GetInput().SetWantsTextInput(true);
+    key.key.repeat = 0;
+    Push(key);
+    Frame();
+    EXPECT_TRUE(engine.GetInput().KeyWentDown(Key::Space));
+    EXPECT_FALSE(engine.GetInput().HotkeyWentDown(Key::Space));
 }
 
 TEST_F(BackendTest, ClosingTheWindowEndsTheLoop) {
