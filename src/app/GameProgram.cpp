@@ -7,15 +7,11 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/Engine.h"
-#include "engine/SaveStore.h"
-#include "engine/StringTables.h"
 #include "engine/SystemLanguage.h"
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SystemLocale.h"
 #include "game/AutoPlayer.h"
-#include "game/Localization.h"
-#include "game/scene/Game.h"
-#include "rules/Random.h"
+#include "game/GameHost.h"
 
 namespace app {
 
@@ -31,28 +27,10 @@ std::filesystem::path AssetDirectory() {
 }  // namespace
 
 int RunGame(const GameOptions& options) {
-    engine::Engine engine;
-    engine::sdl::SdlBackend::Settings settings;
-    settings.window.width = options.width;
-    settings.window.height = options.height;
-    engine::sdl::SdlBackend backend(settings);
-    if (!backend.Create(engine)) {
-        spdlog::error("the game window could not be opened");
-        return 1;
-    }
-
-    engine::StringTables tables(AssetDirectory() / "locales");
-    tables.Initialize();
-    game::Localization::SetStringTables(&tables);
-    engine::SaveStore saveStore(options.dataDir);
-    std::optional<rules::Random> random;
-    if (options.seed) {
-        random.emplace(*options.seed);
-    }
-
-    game::GameServices services;
-    services.saveStore = &saveStore;
-    services.random = random ? &*random : nullptr;
+    game::GameHost::Options services;
+    services.assets = AssetDirectory();
+    services.dataDir = options.dataDir;
+    services.seed = options.seed;
     const std::optional<std::string> lang = options.lang;
     services.systemLanguage = [lang]() -> std::optional<std::string> {
         if (lang) {
@@ -61,12 +39,22 @@ int RunGame(const GameOptions& options) {
         const std::optional<std::string> preferred = engine::sdl::PreferredLanguage();
         return preferred ? preferred : engine::SystemLanguageFromEnvironment();
     };
-    game::Game game = game::BuildGame(engine, services);
+    game::GameHost host(services);
+    engine::Engine& engine = host.GetEngine();
 
+    engine::sdl::SdlBackend::Settings settings;
+    settings.window.title = game::GameHost::APPLICATION;
+    settings.window.width = options.width;
+    settings.window.height = options.height;
+    engine::sdl::SdlBackend backend(settings);
+    if (!backend.Create(engine)) {
+        spdlog::error("the game window could not be opened");
+        return 1;
+    }
     if (options.autoplayLevel) {
         auto* player = engine.CreateObject("AutoPlayer").AddBehaviour<game::AutoPlayer>();
-        player->mainSceneCtrl = game.mainSceneCtrl;
-        player->overlayRoot = game.scene.overlay.root;
+        player->mainSceneCtrl = host.Ctrl();
+        player->overlayRoot = host.Scene().overlay.root;
         player->level = *options.autoplayLevel;
         player->matches = options.matches;
         player->seed = options.seed;
@@ -78,10 +66,8 @@ int RunGame(const GameOptions& options) {
             engine.Quit();
         };
     }
-
     engine.Run(backend);
     backend.Shutdown();
-    game::Localization::SetStringTables(nullptr);
     return 0;
 }
 

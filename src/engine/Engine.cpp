@@ -6,6 +6,7 @@
 
 #include "engine/Backend.h"
 #include "engine/Camera.h"
+#include "engine/Light.h"
 #include "engine/RoutineScheduler.h"
 #include "engine/TaskScheduler.h"
 #include "engine/ThreadPool.h"
@@ -14,11 +15,20 @@
 namespace engine {
 
 namespace {
-thread_local Engine* currentEngine = nullptr;
-}
+// Live engines of this thread, the current one last. An engine being stepped is pushed again for the
+// frame, so several engines can share a thread and be destroyed in any order.
+thread_local std::vector<Engine*> currentEngines;
+
+struct CurrentScope {
+    explicit CurrentScope(Engine* engine) { currentEngines.push_back(engine); }
+    ~CurrentScope() { currentEngines.pop_back(); }
+    CurrentScope(const CurrentScope&) = delete;
+    CurrentScope& operator=(const CurrentScope&) = delete;
+};
+}  // namespace
 
 Engine* Engine::Current() {
-    return currentEngine;
+    return currentEngines.empty() ? nullptr : currentEngines.back();
 }
 
 Engine::Engine(unsigned workerThreads)
@@ -26,9 +36,8 @@ Engine::Engine(unsigned workerThreads)
       workers_(std::make_unique<ThreadPool>(workerThreads)),
       routines_(std::make_unique<RoutineScheduler>(*this)),
       tasks_(std::make_unique<TaskScheduler>(*this)),
-      tweener_(std::make_unique<Tweener>()),
-      previousCurrent_(currentEngine) {
-    currentEngine = this;
+      tweener_(std::make_unique<Tweener>()) {
+    currentEngines.push_back(this);
 }
 
 Engine::~Engine() {
@@ -46,8 +55,7 @@ Engine::~Engine() {
     systems_.clear();
     for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it)
         services_.erase(*it);
-    if (currentEngine == this)
-        currentEngine = previousCurrent_;
+    std::erase(currentEngines, this);
 }
 
 // --- Scene ---
@@ -149,6 +157,13 @@ SceneObject* Engine::FindObject(std::string_view name) const {
     for (const auto& r : roots_)
         if (SceneObject* f = FindByName(*r, name))
             return f;
+    return nullptr;
+}
+
+Light* Engine::MainLight() const {
+    for (Light* l : FindBehaviours<Light>())
+        if (l->IsActiveAndEnabled() && !l->Object().IsPendingDestroy())
+            return l;
     return nullptr;
 }
 
@@ -260,6 +275,7 @@ void Engine::RunDestruction() {
 }
 
 void Engine::Step(float unscaledDelta) {
+    const CurrentScope current(this);
     clock_.Advance(unscaledDelta);
     phase_ = FramePhase::Input;
     for (const InputEvent& e : input_.BeginFrame()) {

@@ -34,6 +34,7 @@ namespace engine {
 
 class Backend;
 class Camera;
+class Light;
 class RoutineScheduler;
 class TaskScheduler;
 class ThreadPool;
@@ -48,8 +49,8 @@ class Engine {
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine most recently constructed on this thread and still alive; tasks use it to find their
-    // scheduler. Null when none.
+    // The engine being stepped on this thread, else the one most recently constructed and still alive;
+    // tasks and the game's static helpers use it to find their engine. Null when none.
     static Engine* Current();
 
     // --- Scene ---
@@ -86,6 +87,9 @@ class Engine {
     }
     // The first active-and-enabled camera marked main, in tree order; null when none.
     Camera* MainCamera() const;
+    // The first active-and-enabled light in tree order, which backends light the scene with; null
+    // when none (they use a default).
+    Light* MainLight() const;
 
     // --- Frame loop ---
     // Runs one frame of `unscaledDelta` seconds without a backend (tests and the headless backend).
@@ -174,7 +178,6 @@ class Engine {
     std::vector<std::string> pendingCaptures_;
     FramePhase phase_ = FramePhase::Idle;
     bool quit_ = false;
-    Engine* previousCurrent_ = nullptr;
 };
 
 }  // namespace engine

@@ -148,8 +148,7 @@ OpenResult TryOpen(const std::filesystem::path& path, sqlite3** out, std::string
 
 }  // namespace
 
-SaveStore::SaveStore(std::optional<std::filesystem::path> directory)
-    : path_((directory ? *directory : DefaultDirectory()) / FILE_NAME) {
+SaveStore::SaveStore(const std::filesystem::path& directory) : path_(directory / FILE_NAME) {
     if (!Open()) {
         spdlog::error("save store: unavailable, settings will not be kept ({})", path_.string());
     }
@@ -159,16 +158,16 @@ SaveStore::~SaveStore() {
     Close();
 }
 
-std::filesystem::path SaveStore::DefaultDirectory() {
-    if (const char* dir = std::getenv(DIRECTORY_ENV); dir && *dir) {
+std::filesystem::path SaveStore::DefaultDirectory(std::string_view application, const char* directoryEnv) {
+    if (const char* dir = std::getenv(directoryEnv); dir && *dir) {
         return dir;
     }
     if (const char* xdg = std::getenv("XDG_DATA_HOME");
         xdg && *xdg && std::filesystem::path(xdg).is_absolute()) {
-        return std::filesystem::path(xdg) / "tictactics";
+        return std::filesystem::path(xdg) / application;
     }
     const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / "tictactics";
+    return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / application;
 }
 
 bool SaveStore::Open() {

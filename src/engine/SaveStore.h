@@ -16,18 +16,18 @@ namespace engine {
 class SaveStore {
   public:
     static constexpr const char* FILE_NAME = "save.db";
-    static constexpr const char* DIRECTORY_ENV = "TICTACTICS_DATA_DIR";
 
-    // Opens (creating if needed) FILE_NAME in `directory`, or in DefaultDirectory() when none is
-    // given. A file that is not a readable store is moved aside and a fresh one is created; if no
-    // store can be opened at all, the store stays unavailable: loads find nothing, saves fail.
-    explicit SaveStore(std::optional<std::filesystem::path> directory = std::nullopt);
+    // Opens (creating if needed) FILE_NAME in `directory`. A file that is not a readable store is
+    // moved aside and a fresh one is created; if no store can be opened at all, the store stays
+    // unavailable: loads find nothing, saves fail.
+    explicit SaveStore(const std::filesystem::path& directory);
     ~SaveStore();
     SaveStore(const SaveStore&) = delete;
     SaveStore& operator=(const SaveStore&) = delete;
 
-    // $TICTACTICS_DATA_DIR if set, else $XDG_DATA_HOME/tictactics, else ~/.local/share/tictactics.
-    static std::filesystem::path DefaultDirectory();
+    // The application's data folder: $<directoryEnv> if set, else $XDG_DATA_HOME/<application>, else
+    // ~/.local/share/<application>.
+    static std::filesystem::path DefaultDirectory(std::string_view application, const char* directoryEnv);
 
     // Stores `value` under `key` in one durable transaction, replacing any previous record. Members
     // are written in the order `value` holds them. Returns false (and logs) when the store is

@@ -1,6 +1,5 @@
-// Sounds made by code: a small synthesizer of notes and noise, and the stock clips the game plays
-// (two music loops, a click, a hit), so no audio file is ever downloaded or shipped. Pure data: the
-// clips sound the same on every audio device.
+// Sounds made by code: a small synthesizer of notes and noise, so a program can build its clips
+// without any audio file. Pure data: a clip sounds the same on every audio device.
 #pragma once
 
 #include <string>
@@ -30,10 +29,5 @@ void AddVoice(Buffer& out, const std::vector<Note>& notes, float beatSeconds, Wa
               float decaySeconds);
 // The buffer scaled to `peak` and turned into a mono 16-bit clip.
 AudioClip ToClip(std::string name, Buffer buffer, float peak);
-
-AudioClip TitleMusic();  // "TitleMusic": a calm loop of four bars
-AudioClip MatchMusic();  // "MatchMusic": a brisker loop of four bars
-AudioClip Click();       // "Click": a short tick for buttons
-AudioClip Attack();      // "Attack": a thud with a falling tone
 
 }  // namespace engine::synth

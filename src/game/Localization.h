@@ -17,13 +17,12 @@ namespace game {
 
 class Localization {
   public:
-    // The tables that lookups go to (owned by the caller, who keeps them alive while set); null
-    // detaches them. Set once at start-up, before the tables finish loading.
-    static void SetStringTables(engine::StringTables* tables);
+    // The string tables of the running engine (Engine::Current(), its StringTables service, which the
+    // game's host sets up for its lifetime); null when there is no engine or it has none.
     static engine::StringTables* GetStringTables();
 
     // The entry's text in the selected locale (falling back to the default locale), with "{0}"…
-    // filled from `arguments`; none while no tables are set or they have not finished loading.
+    // filled from `arguments`; none while there are no tables or they have not finished loading.
     static std::optional<std::string> GetLocalizedString(
         std::string_view table, std::string_view tableEntry,
         const std::vector<engine::FormatArg>& arguments = {});

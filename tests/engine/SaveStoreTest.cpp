@@ -233,13 +233,13 @@ TEST(SaveStore, DefaultDirectoryFollowsEnvironment) {
     };
     const Case cases[] = {
         {"/tmp/override", "/xdg", "/home/u", "/tmp/override"},
-        {nullptr, "/xdg", "/home/u", "/xdg/tictactics"},
-        {"", "relative/xdg", "/home/u", "/home/u/.local/share/tictactics"},  // XDG paths must be absolute
-        {nullptr, nullptr, "/home/u", "/home/u/.local/share/tictactics"},
+        {nullptr, "/xdg", "/home/u", "/xdg/someapp"},
+        {"", "relative/xdg", "/home/u", "/home/u/.local/share/someapp"},  // XDG paths must be absolute
+        {nullptr, nullptr, "/home/u", "/home/u/.local/share/someapp"},
     };
     for (const auto& c : cases) {
-        ScopedEnv a(SaveStore::DIRECTORY_ENV, c.dataDir), b("XDG_DATA_HOME", c.xdg), h("HOME", c.home);
-        EXPECT_EQ(SaveStore::DefaultDirectory(), fs::path(c.expected));
+        ScopedEnv a("SOMEAPP_DATA_DIR", c.dataDir), b("XDG_DATA_HOME", c.xdg), h("HOME", c.home);
+        EXPECT_EQ(SaveStore::DefaultDirectory("someapp", "SOMEAPP_DATA_DIR"), fs::path(c.expected));
     }
 }
 

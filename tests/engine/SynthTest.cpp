@@ -1,5 +1,4 @@
-// Tests of the synthesized clips: real sound of the expected length, no clipping, and loops that
-// start and end in silence so their seam does not click.
+// Tests of the synthesizer: rests, note lengths and pitch, and clips scaled to their peak.
 #include "engine/Synth.h"
 
 #include <algorithm>
@@ -10,44 +9,6 @@
 namespace {
 
 using namespace engine;
-
-int Peak(const AudioClip& c, size_t from, size_t to) {
-    int peak = 0;
-    for (size_t i = from; i < std::min(to, c.samples.size()); ++i) {
-        peak = std::max(peak, std::abs(int(c.samples[i])));
-    }
-    return peak;
-}
-
-TEST(SynthTest, StockClipsSoundAndStayInRange) {
-    const struct {
-        AudioClip clip;
-        const char* name;
-        float minSeconds, maxSeconds;
-        bool loops;
-    } cases[] = {
-        {synth::TitleMusic(), "TitleMusic", 8.0f, 15.0f, true},
-        {synth::MatchMusic(), "MatchMusic", 5.0f, 15.0f, true},
-        {synth::Click(), "Click", 0.01f, 0.1f, false},
-        {synth::Attack(), "Attack", 0.1f, 0.6f, false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.clip.name, c.name);
-        EXPECT_EQ(c.clip.channels, 1);
-        EXPECT_EQ(c.clip.sampleRate, synth::SAMPLE_RATE);
-        EXPECT_GE(c.clip.Length(), c.minSeconds) << c.name;
-        EXPECT_LE(c.clip.Length(), c.maxSeconds) << c.name;
-        const int peak = Peak(c.clip, 0, c.clip.samples.size());
-        EXPECT_GT(peak, 8000) << c.name << " is nearly silent";
-        EXPECT_LT(peak, 32767) << c.name << " clips";
-        // The last 2 ms are close to silence: a loop wraps without a click, an effect ends cleanly.
-        const size_t tail = size_t(0.002f * float(synth::SAMPLE_RATE));
-        EXPECT_LT(Peak(c.clip, c.clip.samples.size() - tail, c.clip.samples.size()), 1500) << c.name;
-        if (c.loops) {
-            EXPECT_LT(std::abs(int(c.clip.samples.front())), 500) << c.name;
-        }
-    }
-}
 
 TEST(SynthTest, RestsAreSilentAndNotesHaveTheirLength) {
     synth::Buffer b;
@@ -63,6 +24,19 @@ TEST(SynthTest, RestsAreSilentAndNotesHaveTheirLength) {
         crossings += b.samples[i - 1] < 0.0f && b.samples[i] >= 0.0f;
     }
     EXPECT_NEAR(crossings, 44, 2);
+}
+
+TEST(SynthTest, ClipIsScaledToItsPeak) {
+    synth::Buffer b;
+    synth::AddVoice(b, {{69, 1.0f}}, 0.1f, synth::Wave::Square, 0.1f, 1.0f);
+    const AudioClip clip = synth::ToClip("Tone", std::move(b), 0.5f);
+    EXPECT_EQ(clip.name, "Tone");
+    EXPECT_EQ(clip.sampleRate, synth::SAMPLE_RATE);
+    int peak = 0;
+    for (int16_t v : clip.samples) {
+        peak = std::max(peak, std::abs(int(v)));
+    }
+    EXPECT_NEAR(peak, 16384, 2);
 }
 
 }  // namespace

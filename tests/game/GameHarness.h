@@ -1,6 +1,6 @@
-// The whole game on the headless backend, as the desktop program builds it, with a save folder that
-// can outlive it (to throw the program state away and start again), and helpers that press controls
-// and drag units at their screen positions.
+// The whole game on the headless backend, built by the game's host as the desktop program builds it,
+// with a save folder that can outlive it (to throw the program state away and start again), and
+// helpers that press controls and drag units at their screen positions.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,13 +20,12 @@
 #include "engine/Text.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "game/AutoPlayer.h"
-#include "game/Localization.h"
+#include "game/GameHost.h"
 #include "game/MainSceneCtrl.h"
 #include "game/OverlayCanasCtrl.h"
 #include "game/PlayerCtrl.h"
 #include "game/PlayerGroupCtrl.h"
-#include "game/scene/Game.h"
-#include "rules/Random.h"
+#include "game/tutorial/TutorialCtrl.h"
 
 namespace game::test {
 
@@ -35,24 +34,28 @@ class GameHarness {
     // `seed` draws the matches; `language` is the device's.
     explicit GameHarness(const std::filesystem::path& dataDir, uint64_t seed = 1,
                          std::optional<std::string> language = std::nullopt)
-        : backend(engine),
-          tables(std::filesystem::path(ASSET_DIR) / "locales"),
-          store(dataDir),
-          random(seed) {
-        tables.Initialize();
-        Localization::SetStringTables(&tables);
-        GameServices services;
-        services.saveStore = &store;
-        services.random = &random;
-        services.systemLanguage = [language] { return language; };
-        game = BuildGame(engine, services);
-    }
-    ~GameHarness() { Localization::SetStringTables(nullptr); }
+        : host(Options(dataDir, seed, std::move(language))),
+          engine(host.GetEngine()),
+          backend(engine),
+          tables(host.Tables()),
+          store(*host.Store()) {}
     GameHarness(const GameHarness&) = delete;
     GameHarness& operator=(const GameHarness&) = delete;
 
-    MainSceneCtrl& Ctrl() { return *game.mainSceneCtrl; }
-    engine::SceneObject& Overlay() { return *game.scene.overlay.root; }
+    static GameHost::Options Options(const std::filesystem::path& dataDir, uint64_t seed,
+                                     std::optional<std::string> language) {
+        GameHost::Options options;
+        options.assets = ASSET_DIR;
+        options.dataDir = dataDir;
+        options.seed = seed;
+        options.systemLanguage = [language] { return language; };
+        options.workerThreads = 2;
+        return options;
+    }
+
+    MainSceneCtrl& Ctrl() { return *host.Ctrl(); }
+    TutorialCtrl& Tutorial() { return *host.Tutorial(); }
+    engine::SceneObject& Overlay() { return *host.Scene().overlay.root; }
     bool InputOn() { return engine.GetEventSystem().Enabled(); }
 
     // One frame; a finished worker job resumes its task in the next one.
@@ -111,17 +114,18 @@ class GameHarness {
         backend.Drag(from, to, 12);
         engine.WaitForWorkers(std::chrono::seconds(10));
     }
-    PlayerCtrl* ViewOf(const rules::Player& unit) { return game.scene.playerGroupCtrl->GetPlayerCtrl(unit); }
+    PlayerCtrl* ViewOf(const rules::Player& unit) {
+        return host.Scene().playerGroupCtrl->GetPlayerCtrl(unit);
+    }
 
     // Stored "App" record, read back from the store.
     std::optional<nlohmann::ordered_json> Stored() { return store.Load(MainSceneCtrl::SAVE_KEY_APP); }
 
-    engine::Engine engine{2};
-    engine::HeadlessBackend backend;
-    engine::StringTables tables;
-    engine::SaveStore store;
-    rules::Random random;
-    Game game;
+    GameHost host;
+    engine::Engine& engine;
+    engine::HeadlessBackend backend;  // after the host: it must not outlive the engine
+    engine::StringTables& tables;
+    engine::SaveStore& store;
 };
 
 // A folder for one test's save, removed afterwards.

@@ -8,22 +8,25 @@
 #include <nlohmann/json.hpp>
 
 #include "OverlayFixture.h"
+#include "engine/Engine.h"
 #include "engine/StringTables.h"
 #include "game/Localization.h"
 
 namespace game::test {
 namespace {
 
-// Sets the tables for one test and detaches them afterwards.
+// An engine whose string tables are found from `root`, as the game's host sets them up.
 class TablesScope {
   public:
-    explicit TablesScope(const std::string& root) : tables(root) { Localization::SetStringTables(&tables); }
-    ~TablesScope() { Localization::SetStringTables(nullptr); }
-    engine::StringTables tables;
+    explicit TablesScope(const std::string& root) : tables(engine.GetSystem<engine::StringTables>()) {
+        tables.SetRoot(root);
+    }
+    engine::Engine engine{1};
+    engine::StringTables& tables;
 };
 
 TEST(LocalizationTest, NothingUntilTheTablesAreReady) {
-    EXPECT_EQ(Localization::GetLocalizedString("GameText", "GREETING"), std::nullopt);
+    EXPECT_EQ(Localization::GetLocalizedString("GameText", "GREETING"), std::nullopt);  // no engine
     TablesScope scope(TEST_DATA_DIR "/locales");
     EXPECT_EQ(Localization::GetLocalizedString("GameText", "GREETING"), std::nullopt);
     scope.tables.Initialize();
@@ -104,9 +107,10 @@ TEST(LocalizationTest, ShippedTablesHaveTheSameKeysInBothLanguagesWithEveryKeyTh
 
 class LocalizedOverlayTest : public OverlayFixture {
   protected:
-    LocalizedOverlayTest() { Localization::SetStringTables(&tables); }
-    ~LocalizedOverlayTest() override { Localization::SetStringTables(nullptr); }
-    engine::StringTables tables{std::string(ASSET_DIR) + "/locales"};
+    LocalizedOverlayTest() : tables(engine.GetSystem<engine::StringTables>()) {
+        tables.SetRoot(std::string(ASSET_DIR) + "/locales");
+    }
+    engine::StringTables& tables;
 };
 
 TEST_F(LocalizedOverlayTest, TitleTextsFollowTheLocaleOnceTheTablesAreReady) {

@@ -14,6 +14,7 @@
 #include "game/DragDrop3D.h"
 #include "game/GridCtrl.h"
 #include "game/GridGroupCtrl.h"
+#include "game/Localization.h"
 #include "game/scene/OverlayScene.h"
 #include "game/tutorial/OverviewTutorial.h"
 #include "game/tutorial/TutorialCtrl.h"
@@ -100,7 +101,7 @@ TEST_F(MatchEndToEnd, AWholeSinglePlayMatchFromTheTitleToTheResultAndBackHome) {
     EXPECT_GT(opponentTurnFrames, 0);
     EXPECT_EQ(inputOnInOpponentTurn, 0);
     EXPECT_TRUE(game.InputOn());
-    for (PlayerCtrl* view : game.game.scene.playerGroupCtrl->playerCtrlList) {
+    for (PlayerCtrl* view : game.host.Scene().playerGroupCtrl->playerCtrlList) {
         if (auto* dragDrop = view->Object().GetBehaviour<DragDrop3D>()) {
             EXPECT_FALSE(dragDrop->Enabled()) << "a unit behind the result panel is still draggable";
         }
@@ -220,7 +221,7 @@ TEST_F(MatchEndToEnd, AnAttackChangesTheRulesAfterItsRunAndRemovesADefeatedViewA
     };
     std::next(units.begin(), 2)->Hp = 2;
     ctrl.gameState = std::make_shared<rules::GameState>(units, TEAM::PLAYER);
-    game.game.scene.playerGroupCtrl->InitPlayers(ctrl.gameState->Players, &ctrl);
+    game.host.Scene().playerGroupCtrl->InitPlayers(ctrl.gameState->Players, &ctrl);
     game.Step();
     const rules::Player& mage = *std::next(ctrl.gameState->Players.begin(), 2);
     const std::string mageId = mage.Id;
@@ -334,7 +335,7 @@ TEST_F(MatchEndToEnd, EachTurnSetsPosesDragHandlersAndHighlightsByStatus) {
     };
     std::next(units.begin())->DizzyCount = 1;
     ctrl.gameState = std::make_shared<rules::GameState>(units, TEAM::PLAYER);
-    game.game.scene.playerGroupCtrl->InitPlayers(ctrl.gameState->Players, &ctrl);
+    game.host.Scene().playerGroupCtrl->InitPlayers(ctrl.gameState->Players, &ctrl);
     game.Step();
     struct Expect {
         bool draggable;
@@ -495,7 +496,7 @@ TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndTheLastTapGoes
     game.StepSeconds(0.6);
     game.Press("2BtnDialog/Panel/Button2");  // "YES"
     ASSERT_EQ(ctrl.scene, SCENE::TUTORIAL);
-    auto& tutorial = dynamic_cast<OverviewTutorial&>(*game.game.tutorialCtrl->tutorials.at(0));
+    auto& tutorial = dynamic_cast<OverviewTutorial&>(*game.Tutorial().tutorials.at(0));
     const auto* typewriter =
         game.Overlay().Find(OverlayPaths::TUTORIAL_TEXT)->GetBehaviour<engine::Typewriter>();
     const glm::vec2 tap{270.0f, 480.0f};
@@ -544,7 +545,7 @@ TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndTheLastTapGoes
     EXPECT_FALSE(tutorial.textShowed);
     EXPECT_TRUE(hintShown());  // the last page leaves at any tap, even while it types
     // Nothing of the tutorial's board can be dragged.
-    for (PlayerCtrl* view : game.game.scene.playerGroupCtrl->playerCtrlList) {
+    for (PlayerCtrl* view : game.host.Scene().playerGroupCtrl->playerCtrlList) {
         if (auto* dragDrop = view->Object().GetBehaviour<DragDrop3D>()) {
             EXPECT_FALSE(dragDrop->Enabled());
         }
@@ -558,7 +559,7 @@ TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndTheLastTapGoes
 
     // A second run starts from page 0 again.
     game.Press(OverlayPaths::TUTORIAL);
-    auto& again = dynamic_cast<OverviewTutorial&>(*game.game.tutorialCtrl->tutorials.at(0));
+    auto& again = dynamic_cast<OverviewTutorial&>(*game.Tutorial().tutorials.at(0));
     EXPECT_EQ(again.page, 0);
     EXPECT_EQ(ctrl.scene, SCENE::TUTORIAL);
 }

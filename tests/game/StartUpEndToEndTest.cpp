@@ -155,5 +155,19 @@ TEST_F(StartUpEndToEnd, SettingsMadeOnTheTitleMenuAreFoundAgainAfterARestart) {
     EXPECT_GT(placeholder->GetBehaviour<engine::Text>()->color.a, 0.5f);
 }
 
+TEST_F(StartUpEndToEnd, ANicknameBeingTypedWhenTheGameClosesIsKept) {
+    {
+        GameHarness game(dir.path);
+        game.ReachTitle();
+        game.Press(OverlayPaths::NICKNAME);
+        game.Step();
+        game.backend.TypeText("Mio");
+        game.Step();  // typed, never confirmed: the window closes with the field still focused
+    }
+    GameHarness game(dir.path);
+    game.ReachTitle();
+    EXPECT_EQ(game.Ctrl().nickname, "Mio");
+}
+
 }  // namespace
 }  // namespace game::test

@@ -1,4 +1,5 @@
-// tictactics-arena: computer-vs-computer series, position analysis, and match replay.
+// tictactics-arena: computer-vs-computer series, one match shown move by move, position analysis, and
+// match replay.
 #include <fmt/core.h>
 #include <unistd.h>
 #include <CLI/CLI.hpp>
@@ -10,6 +11,8 @@
 #include <thread>
 
 #include "Analysis.h"
+#include "Match.h"
+#include "MatchPrinter.h"
 #include "MatchRecord.h"
 #include "Tournament.h"
 
@@ -41,6 +44,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 256));
     analyze->add_option("file", input, "Records to analyse (default: standard input)");
 
+    CLI::App* show = app.add_subcommand("show", "Show one match move by move, side A playing PLAYER");
+
     CLI::App* replay =
         app.add_subcommand("replay", "Play a recorded match again through the rules and check it");
     std::string replayPath;
@@ -60,6 +65,12 @@ int main(int argc, char** argv) {
         }
         std::ios::sync_with_stdio(false);
         return arena::Analyze(input.empty() ? std::cin : file, std::cout, depth, runSeed, threads) ? 0 : 1;
+    }
+    if (show->parsed()) {
+        fmt::print("seed {}, PLAYER: depth {}, ENEMY: depth {}\n", runSeed, setup.depthA, setup.depthB);
+        arena::MatchPrinter printer(std::cout);
+        arena::PlayMatch(arena::MatchSetup{setup.depthA, setup.depthB, runSeed, setup.maxTurns}, printer);
+        return 0;
     }
     if (replay->parsed()) {
         std::ifstream file(replayPath);

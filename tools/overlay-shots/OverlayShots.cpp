@@ -18,6 +18,7 @@
 #include "engine/Typewriter.h"
 #include "engine/sdl/SdlBackend.h"
 #include "game/EffectGroupCtrl.h"
+#include "game/GameHost.h"
 #include "game/GridGroupCtrl.h"
 #include "game/Localization.h"
 #include "game/OverlayCanasCtrl.h"
@@ -55,18 +56,20 @@ int main(int argc, char** argv) {
     app.add_option("--out", out, "Folder for the PNG files");
     app.add_option("--assets", assets, "The assets folder (string tables)");
     engine::sdl::SdlBackend::Settings settings;
+    settings.window.title = "tictactics overlay shots";
     app.add_option("--width", settings.window.width, "Window width in pixels");
     app.add_option("--height", settings.window.height, "Window height in pixels");
     app.add_option("--notch", settings.notchInset, "Pixels of a simulated notch at the top");
     CLI11_PARSE(app, argc, argv);
     std::filesystem::create_directories(out);
 
-    engine::Engine engine;
-    engine::StringTables tables(std::filesystem::path(assets) / "locales");
-    tables.Initialize();
-    game::Localization::SetStringTables(&tables);
-    auto scene = game::scene::BuildMainScene(engine);
-    settings.light.direction = scene.light->Forward();
+    game::GameHost::Options options;
+    options.assets = assets;
+    options.controller = false;
+    game::GameHost host(options);
+    engine::Engine& engine = host.GetEngine();
+    engine::StringTables& tables = host.Tables();
+    const game::scene::MainScene& scene = host.Scene();
     engine::sdl::SdlBackend backend(settings);
     if (!backend.Create(engine))
         return 1;
@@ -208,6 +211,5 @@ int main(int argc, char** argv) {
         engine.RunFrame(backend, 1.0f / 60.0f);
         fmt::print("{}\n", path);
     }
-    game::Localization::SetStringTables(nullptr);
     return 0;
 }

@@ -11,17 +11,13 @@
 
 #include "engine/Engine.h"
 #include "engine/Input.h"
-#include "engine/SaveStore.h"
-#include "engine/StringTables.h"
 #include "engine/sdl/SdlBackend.h"
 #include "game/AutoPlayer.h"
-#include "game/Localization.h"
+#include "game/GameHost.h"
 #include "game/MainSceneCtrl.h"
-#include "game/scene/Game.h"
 #include "game/scene/OverlayScene.h"
 #include "game/tutorial/OverviewTutorial.h"
 #include "game/tutorial/TutorialCtrl.h"
-#include "rules/Random.h"
 
 namespace {
 
@@ -29,9 +25,8 @@ using game::MainSceneCtrl;
 
 class Player {
   public:
-    Player(engine::Engine& engine, engine::sdl::SdlBackend& backend, game::Game& game,
-           std::filesystem::path out)
-        : engine(engine), backend(backend), game(game), out(std::move(out)) {}
+    Player(game::GameHost& game, engine::sdl::SdlBackend& backend, std::filesystem::path out)
+        : engine(game.GetEngine()), backend(backend), game(game), out(std::move(out)) {}
 
     void Frame() { engine.RunFrame(backend, 1.0f / 60.0f); }
     void Seconds(double seconds) {
@@ -55,7 +50,7 @@ class Player {
         Frame();
     }
     bool Press(std::string_view path) {
-        const auto point = game::AutoPlayer::ElementScreenPoint(*game.scene.overlay.root, path);
+        const auto point = game::AutoPlayer::ElementScreenPoint(*game.Scene().overlay.root, path);
         if (!point) {
             fmt::print(stderr, "not shown: {}\n", path);
             return false;
@@ -66,12 +61,12 @@ class Player {
 
     engine::Engine& engine;
     engine::sdl::SdlBackend& backend;
-    game::Game& game;
+    game::GameHost& game;
     std::filesystem::path out;
 };
 
 void Tour(Player& p, int level, uint64_t seed) {
-    MainSceneCtrl& ctrl = *p.game.mainSceneCtrl;
+    MainSceneCtrl& ctrl = *p.game.Ctrl();
     p.Seconds(1.7);
     p.Shot("01_title");
     p.Press(game::OverlayPaths::SINGLE_PLAY);
@@ -83,7 +78,7 @@ void Tour(Player& p, int level, uint64_t seed) {
 
     auto* autoplay = p.engine.CreateObject("AutoPlayer").AddBehaviour<game::AutoPlayer>();
     autoplay->mainSceneCtrl = &ctrl;
-    autoplay->overlayRoot = p.game.scene.overlay.root;
+    autoplay->overlayRoot = p.game.Scene().overlay.root;
     autoplay->level = level;
     autoplay->seed = seed;  // the person's side plays the same moves every run too
     bool dragShown = false;
@@ -113,7 +108,7 @@ void Tour(Player& p, int level, uint64_t seed) {
     p.Seconds(0.7);
 
     p.Press(game::OverlayPaths::TUTORIAL);
-    auto& tutorial = dynamic_cast<game::OverviewTutorial&>(*p.game.tutorialCtrl->tutorials.at(0));
+    auto& tutorial = dynamic_cast<game::OverviewTutorial&>(*p.game.Tutorial()->tutorials.at(0));
     for (int page = 0; page < game::OverviewTutorial::MAX_PAGE; ++page) {
         for (int frame = 0; !(tutorial.textShowed && tutorial.pageShowed) && frame < 60 * 30; ++frame) {
             p.Frame();
@@ -147,21 +142,20 @@ int main(int argc, char** argv) {
 
     std::filesystem::create_directories(out);
     std::filesystem::remove_all(out / "save");
-    engine::Engine engine;
-    engine::sdl::SdlBackend backend;
-    if (!backend.Create(engine)) {
+    game::GameHost::Options options;
+    options.assets = TICTACTICS_ASSET_DIR;
+    options.dataDir = out / "save";
+    options.seed = seed;
+    options.systemLanguage = [lang]() -> std::optional<std::string> { return lang; };
+    game::GameHost game(options);
+    engine::sdl::SdlBackend::Settings settings;
+    settings.window.title = game::GameHost::APPLICATION;
+    engine::sdl::SdlBackend backend(settings);
+    if (!backend.Create(game.GetEngine())) {
         return 1;
     }
-    engine::StringTables tables(std::filesystem::path(TICTACTICS_ASSET_DIR) / "locales");
-    tables.Initialize();
-    game::Localization::SetStringTables(&tables);
-    engine::SaveStore store(out / "save");
-    rules::Random random(seed);
-    game::GameServices services{&store, &random, [lang]() -> std::optional<std::string> { return lang; }};
-    game::Game game = game::BuildGame(engine, services);
-    Player player(engine, backend, game, out);
+    Player player(game, backend, out);
     Tour(player, level, seed);
     backend.Shutdown();
-    game::Localization::SetStringTables(nullptr);
     return 0;
 }

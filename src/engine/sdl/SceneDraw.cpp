@@ -7,6 +7,7 @@
 #include "engine/Canvas.h"
 #include "engine/Engine.h"
 #include "engine/Image.h"
+#include "engine/Light.h"
 #include "engine/Material.h"
 #include "engine/MeshRenderer.h"
 #include "engine/ParticleSystem.h"
@@ -111,10 +112,14 @@ void AddCanvas(const Canvas& canvas, glm::ivec2 screen, ImageFiles& images, Draw
 
 }  // namespace
 
-void BuildDrawList(const Engine& engine, glm::ivec2 screen, const DirectionalLight& light, ImageFiles& images,
-                   DrawList& out) {
+void BuildDrawList(const Engine& engine, glm::ivec2 screen, ImageFiles& images, DrawList& out) {
     out.Clear();
-    out.light = light;
+    out.light = DirectionalLight{};
+    if (const Light* light = engine.MainLight()) {
+        out.light.direction = light->Object().Forward();
+        out.light.color = light->color;
+        out.light.ambient = light->ambient;
+    }
     out.leftHanded = true;
     if (const Camera* camera = engine.MainCamera()) {
         out.clearColor = camera->backgroundColor;

@@ -13,9 +13,9 @@ class Engine;
 
 namespace engine::sdl {
 
-// Fills `out` (cleared first) with this frame of `engine` on a screen of `screen` pixels, lit by
-// `light`. Pointers in `out` refer into the scene and `images`: draw before the scene changes.
-void BuildDrawList(const Engine& engine, glm::ivec2 screen, const DirectionalLight& light, ImageFiles& images,
-                   DrawList& out);
+// Fills `out` (cleared first) with this frame of `engine` on a screen of `screen` pixels, lit by the
+// engine's main light (a default one when the scene has none). Pointers in `out` refer into the scene
+// and `images`: draw before the scene changes.
+void BuildDrawList(const Engine& engine, glm::ivec2 screen, ImageFiles& images, DrawList& out);
 
 }  // namespace engine::sdl

@@ -248,7 +248,7 @@ void SdlBackend::Draw(Engine& engine) {
         return;
     }
     const glm::ivec2 size = window->DrawableSize();
-    BuildDrawList(engine, size, settings.light, *images, list);
+    BuildDrawList(engine, size, *images, list);
     renderer->Draw(list, size);
     // The back buffer is undefined once presented: read it now if a capture will be asked for.
     captured.reset();

@@ -27,7 +27,6 @@ class SdlBackend : public Backend {
   public:
     struct Settings {
         WindowOptions window;
-        DirectionalLight light;
         float notchInset = 0.0f;  // pixels cut off the top of the safe area, to try a phone's notch
         std::filesystem::path imageDirectory;  // where relative image names are found
         bool sound = true;                     // install an SdlAudioDevice as the engine's audio device

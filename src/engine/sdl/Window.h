@@ -13,8 +13,8 @@ struct SDL_Window;
 namespace engine::sdl {
 
 struct WindowOptions {
-    std::string title = "tictactics";
-    int width = 540;  // portrait, as on a phone
+    std::string title;  // named by the program
+    int width = 540;    // portrait, as on a phone
     int height = 960;
     bool vsync = true;
     int samples = 4;  // multisampling, used when the driver offers it; 0 for none

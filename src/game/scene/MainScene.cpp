@@ -8,7 +8,8 @@
 #include "engine/AudioSource.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
-#include "engine/Synth.h"
+#include "engine/Light.h"
+#include "game/GameSounds.h"
 #include "game/scene/BoardScene.h"
 #include "game/scene/EffectsScene.h"
 #include "game/scene/RosterScene.h"
@@ -32,11 +33,12 @@ engine::Camera& BuildCamera(engine::Engine& engine) {
 }
 
 engine::SceneObject& BuildLight(engine::Engine& engine) {
-    // The renderer lights the scene from one direction, this object's forward axis: from behind the
-    // camera's left, so the faces turned to the player are lit.
+    // The backend lights the scene along this light's forward axis: from behind the camera's left, so
+    // the faces turned to the player are lit.
     engine::SceneObject& light = engine.CreateObject("Directional Light");
     light.SetRotation(
         glm::quatLookAtLH(glm::normalize(glm::vec3{0.45f, -1.0f, 0.55f}), glm::vec3{0.0f, 1.0f, 0.0f}));
+    light.AddBehaviour<engine::Light>();
     return light;
 }
 
@@ -57,9 +59,9 @@ MainScene BuildMainScene(engine::Engine& engine) {
     RosterContent roster;
     roster.attackEffect = effects.attackEffect;
     roster.audioSource = scene.audioSource;
-    roster.attackAudioClip = std::make_shared<const engine::AudioClip>(engine::synth::Attack());
+    roster.attackAudioClip = std::make_shared<const engine::AudioClip>(sounds::Attack());
     scene.playerGroupCtrl = &BuildRoster(engine, roster);
-    scene.overlay = BuildOverlay(engine, std::make_shared<const engine::AudioClip>(engine::synth::Click()));
+    scene.overlay = BuildOverlay(engine, std::make_shared<const engine::AudioClip>(sounds::Click()));
     return scene;
 }
 

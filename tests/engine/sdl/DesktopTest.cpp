@@ -6,11 +6,11 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include "EngineDemo.h"
 #include "engine/AudioSystem.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/RectTransform.h"
-#include "engine/sdl/EngineDemo.h"
 #include "engine/sdl/SdlAudioDevice.h"
 #include "engine/sdl/SdlBackend.h"
 
@@ -25,7 +25,7 @@ TEST(DesktopTest, DemoSceneRunsInAnX11Window) {
     ASSERT_TRUE(backend.Create(engine));
     EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
     EXPECT_NE(dynamic_cast<SdlAudioDevice*>(&engine.GetSystem<AudioSystem>().Device()), nullptr);
-    BuildDemoScene(engine);
+    demo::BuildDemoScene(engine);
     for (int i = 0; i < 10; ++i) {
         ASSERT_TRUE(engine.RunFrame(backend, 1.0f / 60.0f));
     }

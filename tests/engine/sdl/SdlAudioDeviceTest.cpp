@@ -17,9 +17,16 @@ using namespace engine::sdl;
 
 class SdlAudioDeviceTest : public ::testing::Test {
   protected:
-    AudioClip title = synth::TitleMusic();
-    AudioClip match = synth::MatchMusic();
-    AudioClip click = synth::Click();
+    // Two music loops of a few notes and a 40 ms click.
+    AudioClip title = Clip("Title", {{60, 1}, {64, 1}, {67, 1}, {72, 1}}, 0.5f);
+    AudioClip match = Clip("Match", {{57, 1}, {60, 1}, {64, 1}, {69, 1}}, 0.4f);
+    AudioClip click = Clip("Click", {{96, 1}}, 0.04f);
+
+    static AudioClip Clip(const char* name, const std::vector<synth::Note>& notes, float beatSeconds) {
+        synth::Buffer buffer;
+        synth::AddVoice(buffer, notes, beatSeconds, synth::Wave::Sine, 0.5f, 0.5f);
+        return synth::ToClip(name, std::move(buffer), 0.5f);
+    }
 };
 
 TEST_F(SdlAudioDeviceTest, MusicLoopsSwitchesAndEffectsPlayOnTop) {

@@ -1,5 +1,5 @@
 // The demo scene, made only of engine parts, and its run loop.
-#include "engine/sdl/EngineDemo.h"
+#include "EngineDemo.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,9 +29,20 @@
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SystemLocale.h"
 
-namespace engine::sdl {
+namespace demo {
+
+using namespace engine;
+using namespace engine::sdl;
 
 namespace {
+
+// A short clip of notes, so the demo plays sound of its own.
+AudioClip DemoClip(const char* name, const std::vector<synth::Note>& notes, float beatSeconds,
+                   synth::Wave wave) {
+    synth::Buffer buffer;
+    synth::AddVoice(buffer, notes, beatSeconds, wave, 0.5f, 0.4f);
+    return synth::ToClip(name, std::move(buffer), 0.5f);
+}
 
 // Follows the pointer on a horizontal plane while dragged, glowing brighter ("_Brightness").
 class DemoDrag : public BehaviourOf<DemoDrag>,
@@ -179,10 +190,13 @@ SceneObject& BuildDemoScene(Engine& engine) {
     ps->gravity = {0.0f, -0.6f, 0.0f};
 
     // Sound: the title music loops; buttons play a click and switch the music.
-    auto title = std::make_shared<const AudioClip>(synth::TitleMusic());
-    auto match = std::make_shared<const AudioClip>(synth::MatchMusic());
-    auto click = std::make_shared<const AudioClip>(synth::Click());
-    auto attack = std::make_shared<const AudioClip>(synth::Attack());
+    auto title = std::make_shared<const AudioClip>(
+        DemoClip("Calm", {{60, 1}, {64, 1}, {67, 1}, {72, 1}, {67, 1}, {64, 1}, {60, 2}}, 0.35f,
+                 synth::Wave::Triangle));
+    auto match = std::make_shared<const AudioClip>(DemoClip(
+        "Brisk", {{57, 1}, {60, 1}, {64, 1}, {69, 1}, {64, 1}, {60, 1}, {57, 2}}, 0.2f, synth::Wave::Square));
+    auto click = std::make_shared<const AudioClip>(DemoClip("Click", {{96, 1}}, 0.04f, synth::Wave::Sine));
+    auto attack = std::make_shared<const AudioClip>(DemoClip("Thud", {{40, 1}}, 0.25f, synth::Wave::Noise));
     SceneObject& audio = root.CreateChild("Audio");
     auto* music = audio.AddBehaviour<AudioSource>();
     music->loop = true;
@@ -280,4 +294,4 @@ int RunEngineDemo(const DemoOptions& options) {
     return 0;
 }
 
-}  // namespace engine::sdl
+}  // namespace demo

@@ -1,5 +1,5 @@
-// A small scene that shows the desktop backend at work before the game exists: a lit piece to drag
-// over a board, particles, a panel fading in with English and Japanese text, a moving bar, and
+// A small scene that shows the engine and its desktop backend at work without the game: a lit piece to
+// drag over a board, particles, a panel fading in with English and Japanese text, a moving bar, and
 // buttons that play a sound and switch the music.
 #pragma once
 
@@ -10,7 +10,7 @@ class Engine;
 class SceneObject;
 }  // namespace engine
 
-namespace engine::sdl {
+namespace demo {
 
 struct DemoOptions {
     bool vsync = true;
@@ -19,9 +19,9 @@ struct DemoOptions {
 };
 
 // Builds the demo scene into `engine` and returns its root.
-SceneObject& BuildDemoScene(Engine& engine);
+engine::SceneObject& BuildDemoScene(engine::Engine& engine);
 
 // Opens the window and runs the demo; the process exit code (0 when all went well).
 int RunEngineDemo(const DemoOptions& options);
 
-}  // namespace engine::sdl
+}  // namespace demo

@@ -1,8 +1,11 @@
-// The preview: a director behaviour steps through the board's content with the real scene, the way a
-// match would use it, and can capture each step.
-#include "Preview.h"
+// tictactics-preview: the title menu, then the board with all twelve units in their hand rows playing
+// their animations, the move and attack highlights, an attack, and the four effects, in a loop. A
+// director behaviour steps through them with the real scene, the way a match would use it, and can
+// capture each step.
+#include <CLI/CLI.hpp>
 
 #include <chrono>
+#include <filesystem>
 #include <list>
 #include <string>
 
@@ -10,12 +13,11 @@
 
 #include "engine/Engine.h"
 #include "engine/Routine.h"
-#include "engine/StringTables.h"
 #include "engine/sdl/SdlBackend.h"
 #include "game/EffectGroupCtrl.h"
+#include "game/GameHost.h"
 #include "game/GridCtrl.h"
 #include "game/GridGroupCtrl.h"
-#include "game/Localization.h"
 #include "game/OverlayCanasCtrl.h"
 #include "game/PlayerCtrl.h"
 #include "game/PlayerGroupCtrl.h"
@@ -23,8 +25,6 @@
 #include "rules/Const.h"
 #include "rules/GameState.h"
 #include "rules/Random.h"
-
-namespace app {
 
 namespace {
 
@@ -223,32 +223,35 @@ class PreviewDirector : public engine::BehaviourOf<PreviewDirector> {
 
 }  // namespace
 
-int RunPreview(const PreviewOptions& options) {
-    if (options.screenshots) {
-        std::filesystem::create_directories(*options.screenshots);
+int main(int argc, char** argv) {
+    CLI::App app{"tictactics-preview: the board's content, step by step, with the real scene"};
+    std::optional<std::filesystem::path> screenshots;
+    std::filesystem::path assets = TICTACTICS_ASSET_DIR;
+    app.add_option("--screenshots", screenshots, "Write a PNG per step to this folder, then end");
+    app.add_option("--assets", assets, "The assets folder (string tables)");
+    CLI11_PARSE(app, argc, argv);
+    if (screenshots) {
+        std::filesystem::create_directories(*screenshots);
     }
-    engine::Engine engine;
-    engine::StringTables tables(options.assets / "locales");
-    tables.Initialize();
-    game::Localization::SetStringTables(&tables);
 
-    game::scene::MainScene scene = game::scene::BuildMainScene(engine);
+    game::GameHost::Options options;
+    options.assets = assets;
+    options.controller = false;
+    game::GameHost host(options);
     engine::sdl::SdlBackend::Settings settings;
-    settings.light.direction = scene.light->Forward();
+    settings.window.title = "tictactics preview";
     engine::sdl::SdlBackend backend(settings);
-    if (!backend.Create(engine)) {
+    if (!backend.Create(host.GetEngine())) {
         spdlog::error("preview: no window could be opened");
         return 1;
     }
+    const game::scene::MainScene& scene = host.Scene();
     scene.gridGroupCtrl->InitGrids(rules::Const::NUM_OF_GRID_COLUMNS, rules::Const::NUM_OF_GRID_ROWS);
     auto director = std::make_unique<PreviewDirector>();
     director->scene = scene;
-    director->screenshots = options.screenshots;
-    engine.CreateObject("Preview").AddBehaviour(std::move(director));
-    engine.Run(backend);
+    director->screenshots = screenshots;
+    host.GetEngine().CreateObject("Preview").AddBehaviour(std::move(director));
+    host.GetEngine().Run(backend);
     backend.Shutdown();
-    game::Localization::SetStringTables(nullptr);
     return 0;
 }
-
-}  // namespace app

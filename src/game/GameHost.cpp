@@ -1,0 +1,81 @@
+// GameHost: the services, then the scene, then the match controller wired to them; the reverse at the
+// end.
+#include "game/GameHost.h"
+
+#include <memory>
+
+#include "engine/AudioSource.h"
+#include "engine/EventSystem.h"
+#include "engine/SceneObject.h"
+#include "engine/StringTables.h"
+#include "game/GameSounds.h"
+#include "game/GridGroupCtrl.h"
+#include "game/MainSceneCtrl.h"
+#include "game/ScreenShot.h"
+#include "game/scene/Bindings.h"
+#include "game/tutorial/TutorialCtrl.h"
+
+namespace game {
+
+GameHost::GameHost(Options options) : engine(options.workerThreads) {
+    if (options.controller) {
+        store.emplace(options.dataDir ? *options.dataDir : DefaultDataDirectory());
+    }
+    if (options.seed) {
+        random.emplace(*options.seed);
+    }
+    // The engine owns the tables, so Localization finds them through the engine being run.
+    engine::StringTables& tables = Tables();
+    tables.SetRoot(options.assets / "locales");
+    tables.Initialize();
+
+    scene = scene::BuildMainScene(engine);
+    if (options.controller) {
+        BuildController(options);
+    }
+}
+
+GameHost::~GameHost() {
+    // The focused field ends its edit (and the controller saves it) while every listener is alive.
+    engine.GetEventSystem().SetSelected(nullptr);
+}
+
+std::filesystem::path GameHost::DefaultDataDirectory() {
+    return engine::SaveStore::DefaultDirectory(APPLICATION, DATA_DIR_ENV);
+}
+
+engine::StringTables& GameHost::Tables() {
+    return engine.GetSystem<engine::StringTables>();
+}
+
+void GameHost::BuildController(const Options& options) {
+    // A seeded run shows the same board too.
+    const engine::SceneObject* tileSets = scene.gridGroupCtrl->Object().FindChild("Groups");
+    if (random && tileSets != nullptr && tileSets->ChildCount() > 0) {
+        scene.gridGroupCtrl->tileSetIndex = random->Next(static_cast<int32_t>(tileSets->ChildCount()));
+    }
+
+    // Built inactive, so that every reference is in place before the controller's creation.
+    engine::SceneObject& object = engine.CreateObject("MainSceneCtrl");
+    object.SetActive(false);
+    auto* music = object.AddBehaviour<engine::AudioSource>();
+    music->loop = true;
+    auto* ctrl = object.AddBehaviour<MainSceneCtrl>();
+    ctrl->overlayCanvasCtrl = scene.overlay.overlayCanvasCtrl;
+    ctrl->gridGroupCtrl = scene.gridGroupCtrl;
+    ctrl->playerGroupCtrl = scene.playerGroupCtrl;
+    ctrl->effectGroupCtrl = scene.effectGroupCtrl;
+    ctrl->bgms = {std::make_shared<const engine::AudioClip>(sounds::TitleMusic()),
+                  std::make_shared<const engine::AudioClip>(sounds::MatchMusic())};
+    ctrl->saveStore = &*store;
+    ctrl->random = random ? &*random : nullptr;
+    ctrl->systemLanguage = options.systemLanguage;
+    mainSceneCtrl = ctrl;
+    tutorialCtrl = AttachTutorial(*ctrl, *scene.overlay.root);
+    BindMatchControls(*ctrl, *scene.overlay.root);
+    object.SetActive(true);
+
+    engine.CreateObject("ScreenShot").AddBehaviour<ScreenShot>();
+}
+
+}  // namespace game
