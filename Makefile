@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps run test build debug asan tsan bench format clean
+.PHONY: all deps run test build install debug asan tsan bench format clean
 
 all: build
 
@@ -20,6 +20,14 @@ test: deps
 	cmake --build --preset ci -j $(JOBS)
 	ctest --preset ci -j $(JOBS)
 	JOBS=$(JOBS) scripts/fuzz-smoke
+
+# make install PREFIX=/usr/local: the release build of the game, the relay and the tools, the string
+# tables, a desktop entry and its icon.
+PREFIX ?= /usr/local
+install: deps
+	@cmake --preset release --log-level=WARNING >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	cmake --install build/release --prefix $(PREFIX)
 
 build: deps
 	@cmake --preset ci --log-level=WARNING >/dev/null

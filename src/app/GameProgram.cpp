@@ -2,8 +2,6 @@
 // autoplay, the frame loop.
 #include "GameProgram.h"
 
-#include <cstdlib>
-
 #include <spdlog/spdlog.h>
 
 #include "engine/Engine.h"
@@ -15,20 +13,8 @@
 
 namespace app {
 
-namespace {
-
-// The assets of the source tree, unless TICTACTICS_ASSETS points elsewhere.
-std::filesystem::path AssetDirectory() {
-    const char* dir = std::getenv("TICTACTICS_ASSETS");
-    return dir != nullptr && *dir != '\0' ? std::filesystem::path(dir)
-                                          : std::filesystem::path(TICTACTICS_ASSET_DIR);
-}
-
-}  // namespace
-
 int RunGame(const GameOptions& options) {
     game::GameHost::Options services;
-    services.assets = AssetDirectory();
     services.dataDir = options.dataDir;
     services.seed = options.seed;
     const std::optional<std::string> lang = options.lang;

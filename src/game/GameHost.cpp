@@ -2,10 +2,15 @@
 // end.
 #include "game/GameHost.h"
 
+#include <cstdlib>
 #include <memory>
+#include <system_error>
+
+#include <spdlog/spdlog.h>
 
 #include "engine/AudioSource.h"
 #include "engine/EventSystem.h"
+#include "engine/ExecutablePath.h"
 #include "engine/SceneObject.h"
 #include "engine/StringTables.h"
 #include "game/GameSounds.h"
@@ -26,7 +31,9 @@ GameHost::GameHost(Options options) : engine(options.workerThreads) {
     }
     // The engine owns the tables, so Localization finds them through the engine being run.
     engine::StringTables& tables = Tables();
-    tables.SetRoot(options.assets / "locales");
+    const std::filesystem::path assets = options.assets.empty() ? DefaultAssetDirectory() : options.assets;
+    spdlog::info("assets: {}", assets.string());
+    tables.SetRoot(assets / "locales");
     tables.Initialize();
 
     scene = scene::BuildMainScene(engine);
@@ -42,6 +49,20 @@ GameHost::~GameHost() {
 
 std::filesystem::path GameHost::DefaultDataDirectory() {
     return engine::SaveStore::DefaultDirectory(APPLICATION, DATA_DIR_ENV);
+}
+
+std::filesystem::path GameHost::DefaultAssetDirectory() {
+    if (const char* dir = std::getenv(ASSETS_ENV); dir != nullptr && *dir != '\0') {
+        return dir;
+    }
+    if (const std::optional<std::filesystem::path> bin = engine::ExecutableDirectory()) {
+        const std::filesystem::path installed = (*bin / ".." / "share" / APPLICATION).lexically_normal();
+        std::error_code error;
+        if (std::filesystem::exists(installed / "locales" / engine::StringTables::LOCALES_FILE, error)) {
+            return installed;
+        }
+    }
+    return TICTACTICS_SOURCE_ASSETS;
 }
 
 engine::StringTables& GameHost::Tables() {

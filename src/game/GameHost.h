@@ -29,9 +29,11 @@ class GameHost {
     // The save folder's name under the user's data folder, and the variable that moves it.
     static constexpr const char* APPLICATION = "tictactics";
     static constexpr const char* DATA_DIR_ENV = "TICTACTICS_DATA_DIR";
+    // The variable that points the game at another assets folder.
+    static constexpr const char* ASSETS_ENV = "TICTACTICS_ASSETS";
 
     struct Options {
-        std::filesystem::path assets;                  // the folder holding "locales/"
+        std::filesystem::path assets;  // the folder holding "locales/"; empty: DefaultAssetDirectory()
         std::optional<std::filesystem::path> dataDir;  // where the save lives; none: DefaultDataDirectory()
         std::optional<uint64_t> seed;  // set-ups, opponent shuffles and the board; none: the random device
         // The device's language ("ja"); an empty function: the environment's.
@@ -52,6 +54,9 @@ class GameHost {
 
     // $TICTACTICS_DATA_DIR, else the user's data folder for "tictactics".
     static std::filesystem::path DefaultDataDirectory();
+    // $TICTACTICS_ASSETS, else "../share/tictactics" beside an installed executable, else the source
+    // tree's "assets" (a program run from the build tree).
+    static std::filesystem::path DefaultAssetDirectory();
 
     engine::Engine& GetEngine() { return engine; }
     engine::StringTables& Tables();

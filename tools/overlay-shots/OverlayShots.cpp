@@ -52,9 +52,10 @@ struct Shot {
 int main(int argc, char** argv) {
     CLI::App app{"Saves a PNG of each overlay screen in English and Japanese"};
     std::string out = "overlay-shots";
-    std::string assets = TICTACTICS_ASSET_DIR;
+    std::string assets;
     app.add_option("--out", out, "Folder for the PNG files");
-    app.add_option("--assets", assets, "The assets folder (string tables)");
+    app.add_option("--assets", assets,
+                   "The assets folder (string tables; default: found as the game finds it)");
     engine::sdl::SdlBackend::Settings settings;
     settings.window.title = "tictactics overlay shots";
     app.add_option("--width", settings.window.width, "Window width in pixels");

@@ -143,7 +143,6 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out);
     std::filesystem::remove_all(out / "save");
     game::GameHost::Options options;
-    options.assets = TICTACTICS_ASSET_DIR;
     options.dataDir = out / "save";
     options.seed = seed;
     options.systemLanguage = [lang]() -> std::optional<std::string> { return lang; };

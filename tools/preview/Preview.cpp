@@ -226,9 +226,10 @@ class PreviewDirector : public engine::BehaviourOf<PreviewDirector> {
 int main(int argc, char** argv) {
     CLI::App app{"tictactics-preview: the board's content, step by step, with the real scene"};
     std::optional<std::filesystem::path> screenshots;
-    std::filesystem::path assets = TICTACTICS_ASSET_DIR;
+    std::filesystem::path assets;
     app.add_option("--screenshots", screenshots, "Write a PNG per step to this folder, then end");
-    app.add_option("--assets", assets, "The assets folder (string tables)");
+    app.add_option("--assets", assets,
+                   "The assets folder (string tables; default: found as the game finds it)");
     CLI11_PARSE(app, argc, argv);
     if (screenshots) {
         std::filesystem::create_directories(*screenshots);

@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
+#include <system_error>
+
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -57,11 +60,19 @@ void Print(const char* name, relayload::PhaseResult& r) {
         r.RoundTripQuantile(1.0));
 }
 
+// Installed, the relay lies beside this tool; in the build tree it is where the build put it.
+std::string DefaultRelayExecutable() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path beside = self.parent_path() / "tictactics-relay";
+    return !error && std::filesystem::exists(beside, error) ? beside.string() : TICTACTICS_RELAY_EXECUTABLE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     relayload::PhaseSettings settings;
-    std::string relayExecutable = TICTACTICS_RELAY_EXECUTABLE;
+    std::string relayExecutable = DefaultRelayExecutable();
     CLI::App app{
         "tictactics-relay-load: a bounded load test of the relay server on this machine.\n"
         "Starts tictactics-relay on a free 127.0.0.1 port, connects N simulated players, matchmakes them "
