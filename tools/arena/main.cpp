@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
     analyze->add_option("file", input, "Records to analyse (default: standard input)");
 
     CLI::App* show = app.add_subcommand("show", "Show one match move by move, side A playing PLAYER");
+    show->add_option("--a", setup.depthA, "Search depth of PLAYER")->check(CLI::Range(1, 8));
+    show->add_option("--b", setup.depthB, "Search depth of ENEMY")->check(CLI::Range(1, 8));
+    show->add_option("--seed", seed, "Seed of the set-up and opening shuffles (default: random)");
 
     CLI::App* replay =
         app.add_subcommand("replay", "Play a recorded match again through the rules and check it");
