@@ -18,17 +18,18 @@ namespace {
 // Live engines of this thread, the current one last. An engine being stepped is pushed again for the
 // frame, so several engines can share a thread and be destroyed in any order.
 thread_local std::vector<Engine*> currentEngines;
-
-struct CurrentScope {
-    explicit CurrentScope(Engine* engine) { currentEngines.push_back(engine); }
-    ~CurrentScope() { currentEngines.pop_back(); }
-    CurrentScope(const CurrentScope&) = delete;
-    CurrentScope& operator=(const CurrentScope&) = delete;
-};
 }  // namespace
 
 Engine* Engine::Current() {
     return currentEngines.empty() ? nullptr : currentEngines.back();
+}
+
+Engine::CurrentScope::CurrentScope(Engine& engine) {
+    currentEngines.push_back(&engine);
+}
+
+Engine::CurrentScope::~CurrentScope() {
+    currentEngines.pop_back();
 }
 
 Engine::Engine(unsigned workerThreads)
@@ -41,6 +42,7 @@ Engine::Engine(unsigned workerThreads)
 }
 
 Engine::~Engine() {
+    currentEngines.push_back(this);  // the scene's last calls find this engine, whichever was current
     workers_->Shutdown();  // joins: no job can post a resumption from now on
     routines_->Shutdown();
     tasks_->Shutdown();
@@ -275,7 +277,7 @@ void Engine::RunDestruction() {
 }
 
 void Engine::Step(float unscaledDelta) {
-    const CurrentScope current(this);
+    const CurrentScope current(*this);
     clock_.Advance(unscaledDelta);
     phase_ = FramePhase::Input;
     for (const InputEvent& e : input_.BeginFrame()) {

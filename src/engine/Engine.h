@@ -44,7 +44,8 @@ class Engine {
   public:
     // `workerThreads` 0 picks a small number from the hardware.
     explicit Engine(unsigned workerThreads = 0);
-    // Stops the workers, destroys pending routines and tasks, then the scene (OnDisable/OnDestroy).
+    // Stops the workers, destroys pending routines and tasks, then the scene (OnDisable/OnDestroy), as
+    // the current engine.
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -52,6 +53,15 @@ class Engine {
     // The engine being stepped on this thread, else the one most recently constructed and still alive;
     // tasks and the game's static helpers use it to find their engine. Null when none.
     static Engine* Current();
+    // Makes `engine` the current one on this thread until the scope ends (Step does so for its frame),
+    // for a host that drives one of several engines outside their frames.
+    class CurrentScope {
+      public:
+        explicit CurrentScope(Engine& engine);
+        ~CurrentScope();
+        CurrentScope(const CurrentScope&) = delete;
+        CurrentScope& operator=(const CurrentScope&) = delete;
+    };
 
     // --- Scene ---
     // A new active object under `parent`, or a new root when null.

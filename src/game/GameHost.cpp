@@ -43,7 +43,9 @@ GameHost::GameHost(Options options) : engine(options.workerThreads) {
 }
 
 GameHost::~GameHost() {
-    // The focused field ends its edit (and the controller saves it) while every listener is alive.
+    // The focused field ends its edit (and the controller saves it) while every listener is alive; the
+    // scene's last calls reach this game's services even while another game's engine is current.
+    const engine::Engine::CurrentScope current(engine);
     engine.GetEventSystem().SetSelected(nullptr);
 }
 

@@ -1,11 +1,13 @@
 // Tasks: game-time delays, worker jobs resuming on the main thread, cancellation, ownership.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/Behaviour.h"
 #include "engine/Engine.h"
 #include "engine/Task.h"
 
@@ -198,6 +200,31 @@ TEST(TaskWithoutEngineTest, WaitingWithoutAnEngineFailsClearly) {
     Task<> task = WaitsWithoutEngine();
     ASSERT_TRUE(task.IsDone());
     EXPECT_THROW(task.Result(), std::logic_error);
+}
+
+// Notes the current engine when it is updated.
+struct CurrentProbe : BehaviourOf<CurrentProbe> {
+    Engine** seen = nullptr;
+    void Update() override { *seen = Engine::Current(); }
+};
+
+TEST(CurrentEngineTest, TheSteppedEngineIsCurrentAndEnginesMayEndInAnyOrder) {
+    auto first = std::make_unique<Engine>(1);
+    auto second = std::make_unique<Engine>(1);
+    EXPECT_EQ(Engine::Current(), second.get());  // the last one made
+    Engine* seen = nullptr;
+    first->CreateObject("Probe").AddBehaviour<CurrentProbe>()->seen = &seen;
+    first->Step(0.1f);
+    EXPECT_EQ(seen, first.get());
+    EXPECT_EQ(Engine::Current(), second.get());
+    {
+        const Engine::CurrentScope scope(*first);
+        EXPECT_EQ(Engine::Current(), first.get());
+    }
+    first.reset();  // not the last one made: the other stays current
+    EXPECT_EQ(Engine::Current(), second.get());
+    second.reset();
+    EXPECT_EQ(Engine::Current(), nullptr);
 }
 
 }  // namespace
