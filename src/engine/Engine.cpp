@@ -2,6 +2,7 @@
 #include "engine/Engine.h"
 
 #include <algorithm>
+#include <iterator>
 #include <thread>
 
 #include "engine/Backend.h"
@@ -24,12 +25,15 @@ Engine* Engine::Current() {
     return currentEngines.empty() ? nullptr : currentEngines.back();
 }
 
-Engine::CurrentScope::CurrentScope(Engine& engine) {
-    currentEngines.push_back(&engine);
+Engine::CurrentScope::CurrentScope(Engine& engine) : engine_(&engine) {
+    currentEngines.push_back(engine_);
 }
 
 Engine::CurrentScope::~CurrentScope() {
-    currentEngines.pop_back();
+    // Its own entry: an engine made inside the scope stays, one destroyed inside it is gone already.
+    const auto it = std::find(currentEngines.rbegin(), currentEngines.rend(), engine_);
+    if (it != currentEngines.rend())
+        currentEngines.erase(std::next(it).base());
 }
 
 Engine::Engine(unsigned workerThreads)
@@ -43,7 +47,7 @@ Engine::Engine(unsigned workerThreads)
 
 Engine::~Engine() {
     currentEngines.push_back(this);  // the scene's last calls find this engine, whichever was current
-    workers_->Shutdown();  // joins: no job can post a resumption from now on
+    workers_->Shutdown();            // joins: no job can post a resumption from now on
     routines_->Shutdown();
     tasks_->Shutdown();
     // Tear the scene down with its calls, roots in reverse order of creation.

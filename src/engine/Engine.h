@@ -61,6 +61,9 @@ class Engine {
         ~CurrentScope();
         CurrentScope(const CurrentScope&) = delete;
         CurrentScope& operator=(const CurrentScope&) = delete;
+
+      private:
+        Engine* engine_;
     };
 
     // --- Scene ---

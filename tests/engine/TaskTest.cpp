@@ -220,7 +220,10 @@ TEST(CurrentEngineTest, TheSteppedEngineIsCurrentAndEnginesMayEndInAnyOrder) {
     {
         const Engine::CurrentScope scope(*first);
         EXPECT_EQ(Engine::Current(), first.get());
+        Engine inner(1);  // made and gone inside the scope
+        EXPECT_EQ(Engine::Current(), &inner);
     }
+    EXPECT_EQ(Engine::Current(), second.get());
     first.reset();  // not the last one made: the other stays current
     EXPECT_EQ(Engine::Current(), second.get());
     second.reset();
