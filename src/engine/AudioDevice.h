@@ -1,5 +1,5 @@
 // The seam between audio sources and the platform's sound output. A backend implements it (the
-// SDL backend with SDL2_mixer); HeadlessAudioDevice records instead of sounding. Main thread only.
+// SDL backend with SDL2_mixer); SilentAudioDevice records instead of sounding. Main thread only.
 //
 // A voice is one playback of one clip. The device mixes every voice at
 // voice volume × master volume and ends a non-looping voice when its clip has played through.

@@ -4,15 +4,15 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
-#include "engine/HeadlessAudioDevice.h"
+#include "engine/SilentAudioDevice.h"
 
 namespace engine {
 
 AudioSystem::AudioSystem(Engine& engine)
-    : engine_(engine), device_(std::make_unique<HeadlessAudioDevice>()) {}
+    : engine_(engine), device_(std::make_unique<SilentAudioDevice>()) {}
 
 void AudioSystem::SetDevice(std::unique_ptr<AudioDevice> device) {
-    device_ = device ? std::move(device) : std::make_unique<HeadlessAudioDevice>();
+    device_ = device ? std::move(device) : std::make_unique<SilentAudioDevice>();
     device_->SetMasterVolume(masterVolume_);
 }
 

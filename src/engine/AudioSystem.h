@@ -1,5 +1,5 @@
 // The engine's sound output: the audio device in use and the master volume. One per engine
-// (engine.GetSystem<AudioSystem>()); it starts with a HeadlessAudioDevice, and a backend that can
+// (engine.GetSystem<AudioSystem>()); it starts with a SilentAudioDevice, and a backend that can
 // sound installs its own with SetDevice. Advances the device in the frame's audio slot.
 #pragma once
 

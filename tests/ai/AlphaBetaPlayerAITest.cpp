@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "../rules/Fixtures.h"
-#include "rules/Records.h"
+#include "rules/RecordJson.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Analysis.h"
 #include "MatchRecord.h"
 #include "Tournament.h"
-#include "rules/Records.h"
+#include "rules/RecordJson.h"
 
 namespace {
 

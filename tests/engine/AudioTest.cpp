@@ -5,8 +5,8 @@
 #include "engine/AudioSource.h"
 #include "engine/AudioSystem.h"
 #include "engine/Engine.h"
-#include "engine/HeadlessAudioDevice.h"
 #include "engine/SceneObject.h"
+#include "engine/SilentAudioDevice.h"
 
 namespace engine {
 namespace {
@@ -19,7 +19,7 @@ std::shared_ptr<const AudioClip> Tone(std::string name, float seconds) {
     return clip;
 }
 
-std::vector<std::string> Sounding(const HeadlessAudioDevice& device) {
+std::vector<std::string> Sounding(const SilentAudioDevice& device) {
     std::vector<std::string> out;
     for (const auto& v : device.Voices()) {
         out.push_back(v.clip);
@@ -30,8 +30,7 @@ std::vector<std::string> Sounding(const HeadlessAudioDevice& device) {
 class AudioTest : public ::testing::Test {
   protected:
     Engine engine;
-    HeadlessAudioDevice& device =
-        dynamic_cast<HeadlessAudioDevice&>(engine.GetSystem<AudioSystem>().Device());
+    SilentAudioDevice& device = dynamic_cast<SilentAudioDevice&>(engine.GetSystem<AudioSystem>().Device());
     SceneObject& object = engine.CreateObject("Audio");
     AudioSource* source = object.AddBehaviour<AudioSource>();
     std::shared_ptr<const AudioClip> title = Tone("title", 2.0f), game = Tone("game", 2.0f),
@@ -89,15 +88,15 @@ TEST_F(AudioTest, MasterVolumeScalesWithoutStoppingAndIsClamped) {
 
     // A new device takes the master volume over.
     audio.SetMasterVolume(0.25f);
-    audio.SetDevice(std::make_unique<HeadlessAudioDevice>());
-    EXPECT_FLOAT_EQ(dynamic_cast<HeadlessAudioDevice&>(audio.Device()).MasterVolume(), 0.25f);
+    audio.SetDevice(std::make_unique<SilentAudioDevice>());
+    EXPECT_FLOAT_EQ(dynamic_cast<SilentAudioDevice&>(audio.Device()).MasterVolume(), 0.25f);
 }
 
 TEST(AudioClip, LengthFollowsRateAndChannels) {
     AudioClip stereo{"s", 100, 2, std::vector<std::int16_t>(400)};
     EXPECT_FLOAT_EQ(stereo.Length(), 2.0f);
     EXPECT_FLOAT_EQ((AudioClip{"bad", 0, 1, std::vector<std::int16_t>(10)}.Length()), 0.0f);
-    HeadlessAudioDevice device;
+    SilentAudioDevice device;
     EXPECT_EQ(device.Play(AudioClip{}, 1.0f, false), 0u);  // empty clip: no voice
 }
 

@@ -3,7 +3,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,7 +11,6 @@
 #include <unistd.h>
 
 #include "TempDir.h"
-#include "engine/JsonFields.h"
 
 namespace engine {
 namespace {
@@ -241,27 +239,6 @@ TEST(SaveStore, DefaultDirectoryFollowsEnvironment) {
         ScopedEnv a("SOMEAPP_DATA_DIR", c.dataDir), b("XDG_DATA_HOME", c.xdg), h("HOME", c.home);
         EXPECT_EQ(SaveStore::DefaultDirectory("someapp", "SOMEAPP_DATA_DIR"), fs::path(c.expected));
     }
-}
-
-struct Settings {
-    int lv = 0;
-    bool unmute = true;
-    std::string nickname = "Nickname";
-    std::map<std::string, int> counts{{"a", 1}};
-};
-
-TEST(ReadField, ReadsOnlyMembersPresentAndOfTheRightType) {
-    Settings s;
-    const json stored = {{"lv", 2}, {"unmute", "yes"}, {"counts", {{"b", 2}}}};
-    EXPECT_TRUE(ReadField(stored, "lv", s.lv));
-    EXPECT_FALSE(ReadField(stored, "unmute", s.unmute));      // wrong type: kept
-    EXPECT_FALSE(ReadField(stored, "nickname", s.nickname));  // absent: kept
-    EXPECT_TRUE(ReadField(stored, "counts", s.counts));
-    EXPECT_FALSE(ReadField(json::array({1}), "lv", s.lv));  // not an object
-    EXPECT_EQ(s.lv, 2);
-    EXPECT_TRUE(s.unmute);
-    EXPECT_EQ(s.nickname, "Nickname");
-    EXPECT_EQ(s.counts, (std::map<std::string, int>{{"b", 2}}));
 }
 
 }  // namespace

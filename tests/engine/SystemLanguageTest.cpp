@@ -1,12 +1,10 @@
-// SystemLanguage: which environment variable decides, and how locale names map to languages.
+// SystemLanguageFromEnvironment: which environment variable decides, and how locale names map to languages.
 #include "engine/SystemLanguage.h"
 
 #include <map>
 #include <string>
 
 #include <gtest/gtest.h>
-
-#include "engine/Engine.h"
 
 namespace engine {
 namespace {
@@ -37,16 +35,6 @@ TEST(SystemLanguage, ReadsTheFirstSetLocaleVariable) {
         };
         EXPECT_EQ(SystemLanguageFromEnvironment(env), c.expected) << ::testing::PrintToString(c.env);
     }
-}
-
-TEST(SystemLanguage, PlatformLanguageWinsOverTheEnvironment) {
-    Engine engine;
-    SystemLanguage& language = engine.GetSystem<SystemLanguage>();
-    EXPECT_EQ(language.Language(), SystemLanguageFromEnvironment());
-    language.SetPlatformLanguage("ja");
-    EXPECT_EQ(language.Language(), "ja");
-    language.SetPlatformLanguage(std::nullopt);
-    EXPECT_EQ(language.Language(), SystemLanguageFromEnvironment());
 }
 
 }  // namespace

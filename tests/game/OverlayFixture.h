@@ -10,9 +10,9 @@
 #include "engine/AudioSource.h"
 #include "engine/AudioSystem.h"
 #include "engine/Engine.h"
-#include "engine/HeadlessAudioDevice.h"
 #include "engine/OpacityGroup.h"
 #include "engine/SceneObject.h"
+#include "engine/SilentAudioDevice.h"
 #include "engine/Text.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "game/OverlayCanasCtrl.h"
@@ -43,8 +43,8 @@ class OverlayFixture : public ::testing::Test {
         return *Element(std::string(group)).GetBehaviour<engine::OpacityGroup>();
     }
     bool Shown(std::string_view group) { return Element(std::string(group)).ActiveSelf(); }
-    const engine::HeadlessAudioDevice& Audio() {
-        return dynamic_cast<const engine::HeadlessAudioDevice&>(
+    const engine::SilentAudioDevice& Audio() {
+        return dynamic_cast<const engine::SilentAudioDevice&>(
             engine.GetSystem<engine::AudioSystem>().Device());
     }
 

@@ -9,7 +9,7 @@
 
 #include "Match.h"
 #include "ai/AlphaBetaPlayerAI.h"
-#include "rules/Records.h"
+#include "rules/RecordJson.h"
 
 namespace arena {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "MatchText.h"
-#include "rules/Records.h"
+#include "rules/RecordJson.h"
 
 namespace arena {
 

@@ -1,5 +1,5 @@
 // The JSON records: member order when written, round trips, and strict refusal of bad input.
-#include "rules/Records.h"
+#include "rules/RecordJson.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ using rules::GameState;
 const char* const kId1 = "0f8fad5b-d9cb-469f-a165-70867728950e";
 const char* const kId2 = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
 
-TEST(RecordsTest, WritesMembersInDeclarationOrder) {
+TEST(RecordJsonTest, WritesMembersInDeclarationOrder) {
     Player p = Unit(E, TYPE::MAGE, {2, 1}, STATUS::DIZZY, 1);
     p.Id = kId1;
     const rules::Player::Action a(Player::Action::TYPE::ATTACK, p, {1, 1});
@@ -26,7 +26,7 @@ TEST(RecordsTest, WritesMembersInDeclarationOrder) {
     EXPECT_EQ(rules::ToText(s), R"({"Players":[)" + unit + R"(],"Turn":1})");
 }
 
-TEST(RecordsTest, RoundTripKeepsUnitsOrderAndTurnButNoHistory) {
+TEST(RecordJsonTest, RoundTripKeepsUnitsOrderAndTurnButNoHistory) {
     rules::Random random(3);
     GameState s(random);
     s.DoAction(Player::Action(Player::Action::TYPE::MOVE, *s.GetPlayer(Player::UNDEFINED_POINT), {1, 1}));
@@ -53,7 +53,7 @@ TEST(RecordsTest, RoundTripKeepsUnitsOrderAndTurnButNoHistory) {
     EXPECT_EQ(action.Value().ToAction().To(), (rules::Point{0, 2}));
 }
 
-TEST(RecordsTest, ReadsMembersInAnyOrder) {
+TEST(RecordJsonTest, ReadsMembersInAnyOrder) {
     const json record =
         json::parse(std::string(R"({"Turn":0,"Players":[{"DizzyCount":0,"Status":0,"Y":0,"X":1,)") +
                     R"("Hp":2,"MaxHp":3,"Type":1,"Team":1,"Id":")" + kId1 + R"("}]})");
@@ -72,7 +72,7 @@ json UnitRecord(const char* id = kId1) {
             {"X", 0},   {"Y", 0},    {"Status", 0}, {"DizzyCount", 0}};
 }
 
-TEST(RecordsTest, RefusesBadRecordsWithAReason) {
+TEST(RecordJsonTest, RefusesBadRecordsWithAReason) {
     struct Case {
         const char* name;
         std::function<void(json&)> spoil;  // applied to {"Players": [unit1, unit2], "Turn": 0}
@@ -132,7 +132,7 @@ TEST(RecordsTest, RefusesBadRecordsWithAReason) {
     EXPECT_FALSE(rules::ReadGameStateText("{\"Players\": [")) << "truncated text";
 }
 
-TEST(RecordsTest, RefusesBadActions) {
+TEST(RecordJsonTest, RefusesBadActions) {
     const json good = {{"Type", 0}, {"Player", UnitRecord()}, {"X", 1}, {"Y", 2}};
     ASSERT_TRUE(rules::ReadAction(good));
     const std::function<void(json&)> spoils[] = {

@@ -1,5 +1,5 @@
 // Writing and strict reading of the unit, action and game-state records.
-#include "rules/Records.h"
+#include "rules/RecordJson.h"
 
 #include <map>
 #include <optional>

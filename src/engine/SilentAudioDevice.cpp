@@ -1,11 +1,11 @@
-// HeadlessAudioDevice: bookkeeping only.
-#include "engine/HeadlessAudioDevice.h"
+// SilentAudioDevice: bookkeeping only.
+#include "engine/SilentAudioDevice.h"
 
 #include <algorithm>
 
 namespace engine {
 
-VoiceId HeadlessAudioDevice::Play(const AudioClip& clip, float volume, bool loop) {
+VoiceId SilentAudioDevice::Play(const AudioClip& clip, float volume, bool loop) {
     const float length = clip.Length();
     if (length <= 0.0f) {
         return 0;
@@ -16,15 +16,15 @@ VoiceId HeadlessAudioDevice::Play(const AudioClip& clip, float volume, bool loop
     return id;
 }
 
-void HeadlessAudioDevice::Stop(VoiceId voice) {
+void SilentAudioDevice::Stop(VoiceId voice) {
     std::erase_if(voices_, [&](const Voice& v) { return v.id == voice; });
 }
 
-bool HeadlessAudioDevice::IsPlaying(VoiceId voice) const {
+bool SilentAudioDevice::IsPlaying(VoiceId voice) const {
     return std::any_of(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == voice; });
 }
 
-void HeadlessAudioDevice::SetVolume(VoiceId voice, float volume) {
+void SilentAudioDevice::SetVolume(VoiceId voice, float volume) {
     for (auto& v : voices_) {
         if (v.id == voice) {
             v.volume = volume;
@@ -32,7 +32,7 @@ void HeadlessAudioDevice::SetVolume(VoiceId voice, float volume) {
     }
 }
 
-void HeadlessAudioDevice::Advance(float seconds) {
+void SilentAudioDevice::Advance(float seconds) {
     for (auto& v : voices_) {
         v.elapsed += seconds;
     }

@@ -9,7 +9,7 @@
 
 namespace engine {
 
-class HeadlessAudioDevice : public AudioDevice {
+class SilentAudioDevice : public AudioDevice {
   public:
     struct Voice {
         VoiceId id = 0;
