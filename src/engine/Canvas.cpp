@@ -18,8 +18,12 @@ float Canvas::ScaleFactor() const {
     if (!referenceResolution || referenceResolution->x <= 0.0f || referenceResolution->y <= 0.0f)
         return 1.0f;
     const Screen& s = GetEngine().GetScreen();
-    float w = std::log2(static_cast<float>(s.Width()) / referenceResolution->x);
-    float h = std::log2(static_cast<float>(s.Height()) / referenceResolution->y);
+    const float widthRatio = static_cast<float>(s.Width()) / referenceResolution->x;
+    const float heightRatio = static_cast<float>(s.Height()) / referenceResolution->y;
+    if (screenMatch == ScreenMatch::Fit)
+        return std::min(widthRatio, heightRatio);
+    const float w = std::log2(widthRatio);
+    const float h = std::log2(heightRatio);
     return std::exp2(w + (h - w) * matchWidthOrHeight);
 }
 

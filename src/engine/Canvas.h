@@ -26,8 +26,13 @@ class Canvas : public BehaviourOf<Canvas> {
     float worldUnitsPerUnit = 0.01f;
     // With a reference resolution the canvas scales to the screen: the log-average of the width and
     // height ratios, weighted by `matchWidthOrHeight` (0 = width, 1 = height). Without, 1 unit = 1 px.
+    // With `ScreenMatch::Fit` it is the smaller of the two ratios instead, so the whole reference layout
+    // stays on the screen whatever its shape (scaled by the width on narrower screens, by the height
+    // on wider ones).
+    enum class ScreenMatch { WidthOrHeight, Fit };
     std::optional<glm::vec2> referenceResolution;
     float matchWidthOrHeight = 0.5f;
+    ScreenMatch screenMatch = ScreenMatch::WidthOrHeight;
 
     // Pixels per canvas unit (1 in world space).
     float ScaleFactor() const;

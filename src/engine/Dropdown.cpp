@@ -80,7 +80,9 @@ void Dropdown::Show() {
         listRect->pivot = glm::vec2(0.0f, 0.0f);
         listRect->anchoredPosition = glm::vec2(at.x, at.y + at.height);
     }
-    list.AddBehaviour<Image>()->color = glm::vec4(1.0f);
+    auto* listImage = list.AddBehaviour<Image>();
+    listImage->color = listStyle.listColor;
+    listImage->cornerRadius = listStyle.cornerRadius;
 
     for (size_t i = 0; i < options_.size(); ++i) {
         SceneObject& item = list.CreateChild("Item " + std::to_string(i) + ": " + options_[i]);
@@ -91,7 +93,9 @@ void Dropdown::Show() {
         r->anchoredPosition = glm::vec2(0.0f, -itemHeight * static_cast<float>(i));
         r->sizeDelta = glm::vec2(0.0f, itemHeight);
         const bool selected = static_cast<int>(i) == value_;
-        item.AddBehaviour<Image>()->color = selected ? glm::vec4(0.85f, 0.9f, 1.0f, 1.0f) : glm::vec4(1.0f);
+        auto* itemImage = item.AddBehaviour<Image>();
+        itemImage->color = selected ? listStyle.selectedColor : listStyle.itemColor;
+        itemImage->cornerRadius = listStyle.cornerRadius;
         const int index = static_cast<int>(i);
         item.AddBehaviour<Button>()->onClick.AddListener([this, index] {
             Set(index, true);
@@ -101,7 +105,8 @@ void Dropdown::Show() {
         label.AddBehaviour<RectTransform>()->Stretch();
         auto* text = label.AddBehaviour<Text>();
         text->SetText(options_[i]);
-        text->color = glm::vec4(0.1f, 0.1f, 0.1f, 1.0f);
+        text->color = listStyle.textColor;
+        text->bold = listStyle.bold;
         text->fontSize = itemHeight * 0.5f;
     }
     list_ = &list;

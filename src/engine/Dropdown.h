@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "engine/Event.h"
 #include "engine/PointerHandlers.h"
 #include "engine/Ref.h"
@@ -18,8 +20,19 @@ namespace engine {
 
 class Dropdown : public BehaviourOf<Dropdown, Selectable>, public IPointerClickHandler {
   public:
+    // How the open list looks (the default: dark text on light items).
+    struct ListStyle {
+        glm::vec4 listColor{1.0f};  // behind the items
+        glm::vec4 itemColor{1.0f};
+        glm::vec4 selectedColor{0.85f, 0.9f, 1.0f, 1.0f};  // the selected option's item
+        glm::vec4 textColor{0.1f, 0.1f, 0.1f, 1.0f};
+        float cornerRadius = 0.0f;  // of the list and each item, canvas units
+        bool bold = false;
+    };
+
     std::string captionPath = "Label";
     float itemHeight = 40.0f;  // canvas units
+    ListStyle listStyle;       // taken when the list opens
     Event<int> onValueChanged;
 
     const std::vector<std::string>& Options() const { return options_; }

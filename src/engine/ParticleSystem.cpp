@@ -39,6 +39,18 @@ void ParticleSystem::Clear() {
     run_->particles.clear();
 }
 
+bool ParticleSystem::IsAlive(bool withChildren) const {
+    if (IsPlaying() || !run_->particles.empty()) {
+        return true;
+    }
+    if (!withChildren) {
+        return false;
+    }
+    const auto below = Object().GetBehavioursInChildren<ParticleSystem>();
+    return std::any_of(below.begin(), below.end(),
+                       [this](const ParticleSystem* p) { return p != this && p->Enabled() && p->IsAlive(); });
+}
+
 void ParticleSystem::OnEnable() {
     GetEngine().GetSystem<ParticleSimulation>().Register(this);
     run_->autoPlay = true;
@@ -116,7 +128,7 @@ void ParticleSystem::Tick(float dt) {
             Emit(count);
         }
     }
-    if (destroyWhenFinished && r.played && !IsAlive() && !Object().IsPendingDestroy()) {
+    if (destroyWhenFinished && r.played && !IsAlive(true) && !Object().IsPendingDestroy()) {
         Object().Destroy();
     }
 }

@@ -48,8 +48,10 @@ class ParticleSystem : public BehaviourOf<ParticleSystem> {
     float spreadAngle = 0.0f;
     glm::vec3 gravity{0.0f};  // world acceleration
     std::uint32_t seed = 1;
-    // Destroys the object once playback has stopped and the last particle has died (one-shot
-    // effects copied from a template clean up after themselves).
+    // Destroys the object once playback has stopped and the last particle has died, here and in
+    // every particle system below the object: a one-shot effect copied from a template cleans up
+    // after itself, also one of several emitters (a system on the effect's root, the emitters on
+    // its children).
     bool destroyWhenFinished = false;
 
     // Copies take the settings only: no particles, not playing, the random sequence from `seed`.
@@ -62,8 +64,8 @@ class ParticleSystem : public BehaviourOf<ParticleSystem> {
     // Removes every live particle.
     void Clear();
     bool IsPlaying() const { return run_->playing || (run_->autoPlay && playOnAwake); }
-    // Playing or with particles left.
-    bool IsAlive() const { return IsPlaying() || !run_->particles.empty(); }
+    // Playing or with particles left; with `withChildren`, also any system below the object.
+    bool IsAlive(bool withChildren = false) const;
     const std::vector<Particle>& Particles() const { return run_->particles; }
 
     // Ages, moves and emits particles (called by the engine's particles step).

@@ -6,6 +6,7 @@
 
 #include "engine/Button.h"
 #include "engine/Canvas.h"
+#include "engine/ClearOnFocus.h"
 #include "engine/Dropdown.h"
 #include "engine/Engine.h"
 #include "engine/Image.h"
@@ -13,6 +14,7 @@
 #include "engine/OpacityGroup.h"
 #include "engine/RectTransform.h"
 #include "engine/Slider.h"
+#include "engine/StateTint.h"
 #include "engine/Text.h"
 #include "engine/Toggle.h"
 #include "engine/headless/HeadlessBackend.h"
@@ -81,6 +83,23 @@ TEST_F(InterfaceTest, CanvasScalesToAReferenceResolution) {
     EXPECT_FLOAT_EQ(canvasBehaviour->ScaleFactor(), 0.5f);
     SceneObject& e = Element(canvas, "e", {100, 100}, {200, 200});
     EXPECT_EQ(e.GetBehaviour<RectTransform>()->ScreenRect(), (Rect{0, 0, 100, 100}));
+}
+
+TEST_F(InterfaceTest, AFittedCanvasKeepsTheWholeReferenceOnScreenOfAnyShape) {
+    canvasBehaviour->referenceResolution = glm::vec2(540, 960);
+    canvasBehaviour->screenMatch = Canvas::ScreenMatch::Fit;
+    struct Case {
+        int width, height;
+        float scale;
+    };
+    for (const Case& c : {Case{540, 960, 1.0f}, Case{1080, 960, 1.0f}, Case{540, 1920, 1.0f},
+                          Case{270, 960, 0.5f}, Case{1080, 1440, 1.5f}}) {
+        engine.GetScreen().SetSize(c.width, c.height);
+        EXPECT_FLOAT_EQ(canvasBehaviour->ScaleFactor(), c.scale) << c.width << " x " << c.height;
+        const Rect all = canvasBehaviour->CanvasRect();
+        EXPECT_GE(all.width, 540.0f - 1e-3f);
+        EXPECT_GE(all.height, 960.0f - 1e-3f);
+    }
 }
 
 TEST_F(InterfaceTest, WorldSpaceCanvasSitsOnItsObjectAndTakesNoHits) {
@@ -192,6 +211,31 @@ TEST_F(InterfaceTest, DropdownSelectsThroughItsList) {
     EXPECT_EQ(dropdown->Value(), 0);
 }
 
+TEST_F(InterfaceTest, DropdownListTakesItsStyle) {
+    SceneObject& d = Element(canvas, "Dropdown", {270, 600}, {200, 40});
+    auto* dropdown = d.AddBehaviour<Dropdown>();
+    dropdown->SetOptions({"A", "B"});
+    dropdown->SetValue(1);
+    const glm::vec4 dark{0.1f, 0.1f, 0.3f, 1.0f}, picked{0.2f, 0.5f, 1.0f, 1.0f};
+    dropdown->listStyle = {.listColor = dark,
+                           .itemColor = glm::vec4(0.0f),
+                           .selectedColor = picked,
+                           .textColor = glm::vec4(1.0f),
+                           .cornerRadius = 12.0f,
+                           .bold = true};
+    dropdown->Show();
+    SceneObject* list = canvas.FindChild("Dropdown List");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetBehaviour<Image>()->color, dark);
+    EXPECT_EQ(list->GetBehaviour<Image>()->cornerRadius, 12.0f);
+    ASSERT_EQ(list->ChildCount(), 2u);
+    EXPECT_EQ(list->GetChild(0)->GetBehaviour<Image>()->color, glm::vec4(0.0f));
+    EXPECT_EQ(list->GetChild(1)->GetBehaviour<Image>()->color, picked);
+    const Text* label = list->GetChild(0)->GetBehaviourInChildren<Text>();
+    EXPECT_EQ(label->color, glm::vec4(1.0f));
+    EXPECT_TRUE(label->bold);
+}
+
 TEST_F(InterfaceTest, InputFieldEditsAndReportsTheEndOfEdit) {
     SceneObject& f = Element(canvas, "InputField", {270, 300}, {300, 40});
     Label(f, "Text");
@@ -226,6 +270,55 @@ TEST_F(InterfaceTest, InputFieldEditsAndReportsTheEndOfEdit) {
     backend.Click({20, 900});  // a press elsewhere ends the edit too
     EXPECT_EQ(ended, (std::vector<std::string>{"Nic", "Nick"}));
     EXPECT_FALSE(engine.GetInput().WantsTextInput());
+}
+
+TEST_F(InterfaceTest, AFocusedFieldShowingItsDefaultIsEmptiedAndTinted) {
+    SceneObject& f = Element(canvas, "InputField", {270, 300}, {300, 40});
+    Label(f, "Text");
+    Label(f, "Placeholder");
+    auto* field = f.AddBehaviour<InputField>();
+    f.AddBehaviour<ClearOnFocus>()->defaultText = "Nickname";
+    auto* tint = f.AddBehaviour<StateTint>();
+    tint->normalColor = glm::vec4(0.5f);
+    tint->activeColor = {0.0f, 0.0f, 1.0f, 1.0f};
+    field->SetText("Nickname");
+    backend.Step();
+    EXPECT_EQ(f.GetBehaviour<Image>()->color, glm::vec4(0.5f));
+
+    backend.Click({270, 300});
+    backend.Step();
+    EXPECT_EQ(field->GetText(), "");
+    EXPECT_EQ(f.GetBehaviour<Image>()->color, tint->activeColor);
+    backend.TypeText("Ann");
+    backend.PressKey(Key::Return);
+    backend.Step();
+    EXPECT_EQ(f.GetBehaviour<Image>()->color, glm::vec4(0.5f));
+
+    backend.Click({270, 300});  // a name of one's own is kept when focused again
+    backend.Step();
+    EXPECT_EQ(field->GetText(), "Ann");
+}
+
+TEST_F(InterfaceTest, ASliderFillIsTintedWhileItsValueIsLowButNotEmpty) {
+    SceneObject& s = Element(canvas, "Time", {270, 100}, {200, 20});
+    SceneObject& fill = Element(s.CreateChild("Fill Area"), "Fill", {0, 0}, {0, 0});
+    auto* slider = s.AddBehaviour<Slider>();
+    slider->SetMaxValue(20);
+    auto* tint = s.AddBehaviour<StateTint>();
+    tint->when = StateTint::When::Low;
+    tint->imagePath = "Fill Area/Fill";
+    tint->normalColor = glm::vec4(1.0f);
+    tint->activeColor = {1.0f, 0.0f, 0.0f, 1.0f};
+    struct Case {
+        float value;
+        bool low;
+    };
+    for (const Case& c : {Case{20, false}, Case{6, false}, Case{5, true}, Case{1, true}, Case{0, false}}) {
+        slider->SetValue(c.value);
+        backend.Step();
+        EXPECT_EQ(fill.GetBehaviour<Image>()->color, c.low ? tint->activeColor : tint->normalColor)
+            << c.value;
+    }
 }
 
 TEST_F(InterfaceTest, SliderClampsAndFillsItsBar) {

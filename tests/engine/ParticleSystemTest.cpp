@@ -117,5 +117,35 @@ TEST(ParticleSystem, OneShotEffectDestroysItselfWhenFinished) {
     EXPECT_FALSE(ref);
 }
 
+TEST(ParticleSystem, AnEffectOfSeveralEmittersIsDestroyedWhenTheLastOneHasFinished) {
+    Engine engine;
+    SceneObject& effect = engine.CreateObject("Hit");
+    auto* root = effect.AddBehaviour<ParticleSystem>();  // emits nothing: it only waits
+    root->looping = false;
+    root->duration = 0.0f;
+    root->emissionRate = 0.0f;
+    root->destroyWhenFinished = true;
+    for (const float life : {0.15f, 0.45f}) {
+        auto* emitter = effect.CreateChild("Emitter").AddBehaviour<ParticleSystem>();
+        emitter->looping = false;
+        emitter->duration = 0.05f;
+        emitter->emissionRate = 0.0f;
+        emitter->burstCount = 3;
+        emitter->lifetime = {life, life};
+    }
+    Ref<SceneObject> ref(&effect);
+    for (int i = 0; i < 4; ++i) {
+        engine.Step(0.1f);
+    }
+    EXPECT_TRUE(ref) << "the longer emitter still has particles";
+    EXPECT_TRUE(root->IsAlive(true));
+    EXPECT_FALSE(root->IsAlive());
+    // Its last particles die at 0.5 s; the root, stepped before its children, sees it a frame later.
+    for (int i = 0; i < 3; ++i) {
+        engine.Step(0.1f);
+    }
+    EXPECT_FALSE(ref);
+}
+
 }  // namespace
 }  // namespace engine

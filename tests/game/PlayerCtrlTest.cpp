@@ -161,8 +161,10 @@ TEST_F(AttackSequenceTest, TheHitEffectIsCopiedToTheVictim) {
     EXPECT_TRUE(copy->ActiveSelf());
     EXPECT_NEAR(glm::distance(copy->Position(), enemy().Object().Position()), 0.0f, 1e-5f);
     EXPECT_FALSE(effects.attackEffect->ActiveSelf()) << "the template stays hidden";
+    const engine::Ref<engine::SceneObject> played{copy};
     backend.StepSeconds(2.0, DT);
     EXPECT_TRUE(attack.IsDone());
+    EXPECT_FALSE(played) << "the copy removes itself once its sparks have died";
 }
 
 }  // namespace

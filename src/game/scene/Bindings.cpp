@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/Button.h"
+#include "engine/ClearOnFocus.h"
 #include "engine/Dropdown.h"
 #include "engine/InputField.h"
 #include "engine/OpacityGroup.h"
@@ -14,7 +15,6 @@
 #include "engine/Toggle.h"
 #include "engine/Typewriter.h"
 #include "game/MainSceneCtrl.h"
-#include "game/scene/ClearOnFocus.h"
 #include "game/scene/OverlayScene.h"
 #include "game/tutorial/TutorialCtrl.h"
 
@@ -65,7 +65,7 @@ void BindMatchControls(MainSceneCtrl& main, engine::SceneObject& root) {
     }
     if (auto* name = Control<engine::InputField>(root, OverlayPaths::NICKNAME)) {
         name->onEndEdit.AddPersistentListener([ctrl](std::string text) { ctrl->OnNicknameChanged(text); });
-        name->Object().AddBehaviour<ClearOnFocus>()->defaultText = MainSceneCtrl::DEFAULT_NICKNAME;
+        name->Object().AddBehaviour<engine::ClearOnFocus>()->defaultText = MainSceneCtrl::DEFAULT_NICKNAME;
     }
     if (auto* notice = Control<engine::Toggle>(root, OverlayPaths::NOTICE)) {
         notice->onValueChanged.AddPersistentListener([ctrl](bool on) { ctrl->OnMultiPlayNotice(on); });

@@ -3,7 +3,6 @@
 
 #include "engine/ParticleSystem.h"
 #include "game/scene/SceneParts.h"
-#include "game/scene/SelfDestruct.h"
 
 namespace game::scene {
 
@@ -108,7 +107,12 @@ void BuildBlossom(engine::SceneObject& root) {
 
 engine::SceneObject& BuildHit(engine::SceneObject& root) {
     engine::SceneObject& fx = Effect(root, "FX_Hit_01");
-    fx.AddBehaviour<SelfDestruct>()->seconds = 1.2f;
+    // Emits nothing itself: it removes each copy once the sparks and the flash below have played out.
+    auto* hit = fx.AddBehaviour<engine::ParticleSystem>();
+    hit->looping = false;
+    hit->duration = 0.0f;
+    hit->emissionRate = 0.0f;
+    hit->destroyWhenFinished = true;
     auto& sparks = Emitter(fx, "Sparks", {0.0f, 0.3f, 0.0f});
     sparks.looping = false;
     sparks.duration = 0.1f;

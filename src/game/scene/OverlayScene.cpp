@@ -21,14 +21,12 @@
 #include "engine/RectTransform.h"
 #include "engine/SceneObject.h"
 #include "engine/Slider.h"
+#include "engine/StateTint.h"
 #include "engine/Text.h"
 #include "engine/Toggle.h"
 #include "engine/Typewriter.h"
 #include "game/LocalizedText.h"
 #include "game/OverlayCanasCtrl.h"
-#include "game/scene/CanvasFit.h"
-#include "game/scene/DropdownListStyle.h"
-#include "game/scene/StateTint.h"
 
 namespace game {
 
@@ -191,7 +189,7 @@ void BuildProfile(SceneObject& menu) {
     Fill(Stretched(field, "Face", 2.0f), FIELD, 12.0f);
     auto* input = field.AddBehaviour<engine::InputField>();
     input->characterLimit = 16;
-    auto* focus = field.AddBehaviour<StateTint>();
+    auto* focus = field.AddBehaviour<engine::StateTint>();
     focus->normalColor = BORDER;
     focus->activeColor = BLUE;
     // A nickname of 16 wide characters still shows whole, smaller.
@@ -222,7 +220,13 @@ void BuildDifficulty(SceneObject& menu) {
     Fill(Stretched(box, "Face", 2.0f), CARD_LIGHT, 12.0f);
     auto* dropdown = box.AddBehaviour<engine::Dropdown>();
     dropdown->itemHeight = 56.0f;
-    box.AddBehaviour<DropdownListStyle>();
+    // The option list in the overlay's dark look.
+    dropdown->listStyle = {.listColor = {0.16f, 0.20f, 0.34f, 1.0f},
+                           .itemColor = vec4(0.0f),
+                           .selectedColor = {0.22f, 0.52f, 0.98f, 1.0f},
+                           .textColor = WHITE,
+                           .cornerRadius = 12.0f,
+                           .bold = true};
     dropdown->SetOptions({LEVEL_NAMES.begin(), LEVEL_NAMES.end()});
     Write(Stretched(box, "Label", 16.0f), LEVEL_NAMES[0], 24.0f, WHITE, TextAlignment::MiddleLeft, true);
     Label(box, "Arrow", RIGHT, vec2(-14.0f, 0.0f), vec2(30.0f, 40.0f), "▼", 18.0f, MUTED);
@@ -439,8 +443,8 @@ void BuildPlayerPanel(SceneObject& battle, std::string name, vec2 anchor, vec2 p
     auto& fill = Stretched(area, "Fill");
     Fill(fill, color, 8.0f);
     // The last quarter of the turn's time shows in orange, whoever's bar it is.
-    auto* low = time.AddBehaviour<StateTint>();
-    low->when = StateTint::When::Low;
+    auto* low = time.AddBehaviour<engine::StateTint>();
+    low->when = engine::StateTint::When::Low;
     low->imagePath = "Fill Area/Fill";
     low->normalColor = color;
     low->activeColor = ORANGE;
@@ -500,7 +504,7 @@ OverlayScene BuildOverlay(engine::Engine& engine, std::shared_ptr<const engine::
     auto& root = engine.CreateObject(std::string(OverlayPaths::ROOT_NAME));
     auto* canvas = root.AddBehaviour<engine::Canvas>();
     canvas->referenceResolution = vec2(540.0f, 960.0f);
-    root.AddBehaviour<CanvasFit>();
+    canvas->screenMatch = engine::Canvas::ScreenMatch::Fit;
     canvas->sortOrder = 10;
     root.AddBehaviour<engine::RectTransform>()->Stretch();
     auto* ctrl = root.AddBehaviour<OverlayCanasCtrl>();

@@ -6,9 +6,9 @@
 
 #include "engine/Behaviour.h"
 
-namespace game {
+namespace engine {
 
-class ClearOnFocus : public engine::BehaviourOf<ClearOnFocus> {
+class ClearOnFocus : public BehaviourOf<ClearOnFocus> {
   public:
     std::string defaultText;
 
@@ -18,4 +18,4 @@ class ClearOnFocus : public engine::BehaviourOf<ClearOnFocus> {
     bool wasFocused = false;
 };
 
-}  // namespace game
+}  // namespace engine

@@ -1,5 +1,6 @@
-// StateTint: recolours an image of the overlay from the state of a control on the same object — the
-// nickname field's border while it has the keyboard, a time bar's fill while little time is left.
+// StateTint: recolours an image from the state of the control on the same object: an input field's
+// border while it has the keyboard focus (When::Focused), a slider's fill while its value is low
+// (When::Low). The colour is set every frame, so the image shows the state as soon as it changes.
 #pragma once
 
 #include <string>
@@ -8,9 +9,9 @@
 
 #include "engine/Behaviour.h"
 
-namespace game {
+namespace engine {
 
-class StateTint : public engine::BehaviourOf<StateTint> {
+class StateTint : public BehaviourOf<StateTint> {
   public:
     enum class When { Focused, Low };
 
@@ -23,4 +24,4 @@ class StateTint : public engine::BehaviourOf<StateTint> {
     void Update() override;
 };
 
-}  // namespace game
+}  // namespace engine

@@ -1,13 +1,13 @@
 // Clearing a default text when its field is focused.
-#include "game/scene/ClearOnFocus.h"
+#include "engine/ClearOnFocus.h"
 
 #include "engine/InputField.h"
 #include "engine/SceneObject.h"
 
-namespace game {
+namespace engine {
 
 void ClearOnFocus::Update() {
-    auto* field = Object().GetBehaviour<engine::InputField>();
+    auto* field = Object().GetBehaviour<InputField>();
     if (field == nullptr) {
         return;
     }
@@ -18,4 +18,4 @@ void ClearOnFocus::Update() {
     wasFocused = focused;
 }
 
-}  // namespace game
+}  // namespace engine
