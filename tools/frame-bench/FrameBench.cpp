@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
         split.push_back(
             {ms.back() - timed.drawMs - timed.presentMs - finish, timed.drawMs, timed.presentMs, finish});
     }
-    const sdl::DrawList& last = backend.LastDrawList();
+    const DrawList& last = backend.LastDrawList();
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
     const auto at = [&](double q) {
@@ -285,7 +285,7 @@ int main(int argc, char** argv) {
     };
     size_t texts = 0;
     for (const auto& item : last.overlay) {
-        texts += item.kind == sdl::OverlayItem::Kind::Text;
+        texts += item.kind == OverlayItem::Kind::Text;
     }
     fmt::print(
         "{}x{} pixels, {} samples; {} meshes, {} particles, {} overlay items ({} texts); first frame {:.2f} "

@@ -1,13 +1,21 @@
 // Image files for interface images (engine::Image::texture), loaded once with SDL2_image and kept.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
-
-#include "engine/sdl/DrawList.h"
+#include <vector>
 
 namespace engine::sdl {
+
+// RGBA pixels, rows from the top; the renderer uploads an image once per `revision`.
+struct ImageData {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+    uint64_t revision = 0;
+};
 
 class ImageFiles {
   public:

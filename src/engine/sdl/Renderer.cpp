@@ -40,12 +40,13 @@ void Stream(GLenum target, GLsizeiptr& capacity, const std::vector<T>& data) {
 
 }  // namespace
 
-Renderer::Renderer(GlslDialect dialect)
+Renderer::Renderer(GlslDialect dialect, std::filesystem::path imageDirectory)
     : lit(shaders::LIT_VERTEX, shaders::LIT_FRAGMENT, dialect),
       particles(shaders::PARTICLE_VERTEX, shaders::PARTICLE_FRAGMENT, dialect),
       overlayFlat(shaders::OVERLAY_VERTEX, shaders::OVERLAY_FLAT_FRAGMENT, dialect),
       overlayTextured(shaders::OVERLAY_VERTEX, shaders::OVERLAY_TEXTURED_FRAGMENT, dialect),
-      overlayRounded(shaders::OVERLAY_VERTEX, shaders::OVERLAY_ROUNDED_FRAGMENT, dialect) {
+      overlayRounded(shaders::OVERLAY_VERTEX, shaders::OVERLAY_ROUNDED_FRAGMENT, dialect),
+      imageFiles(std::move(imageDirectory)) {
     const uint32_t whitePixel = 0xFFFFFFFFu;
     white = Texture(1, 1, &whitePixel, 4);
 
@@ -357,7 +358,7 @@ void Renderer::DrawOverlay(const DrawList& list, glm::ivec2 size) {
                 AddQuad(item.rect, color, item.cornerRadius);
                 break;
             case OverlayItem::Kind::Image: {
-                const ImageData* image = item.image;
+                const ImageData* image = item.image.empty() ? nullptr : imageFiles.Get(item.image);
                 const bool textured = image != nullptr && image->width > 0 && image->height > 0 &&
                                       image->rgba.size() >= size_t(image->width) * size_t(image->height) * 4;
                 AddQuad(item.rect, color, item.cornerRadius, textured ? ImageTexture(*image) : 0,

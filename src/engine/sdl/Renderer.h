@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <utility>
@@ -15,8 +16,9 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/sdl/DrawList.h"
+#include "engine/DrawList.h"
 #include "engine/sdl/Fonts.h"
+#include "engine/sdl/ImageFiles.h"
 #include "engine/sdl/Shader.h"
 #include "engine/sdl/TextCache.h"
 #include "engine/sdl/Texture.h"
@@ -25,8 +27,9 @@ namespace engine::sdl {
 
 class Renderer {
   public:
-    // Needs the window's context current; throws std::runtime_error if shaders or fonts fail.
-    explicit Renderer(GlslDialect dialect = GlslDialect::Core330);
+    // Needs the window's context current; throws std::runtime_error if shaders or fonts fail. Image
+    // names of the draw list are files below `imageDirectory` (or absolute paths).
+    explicit Renderer(GlslDialect dialect = GlslDialect::Core330, std::filesystem::path imageDirectory = {});
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -90,6 +93,7 @@ class Renderer {
     const Shader& OverlayProgram(OverlayStyle style) const;
 
     Shader lit, particles, overlayFlat, overlayTextured, overlayRounded;
+    ImageFiles imageFiles;
     Fonts fonts;
     TextCache texts{fonts};
     Texture white;

@@ -8,7 +8,6 @@
 #include "engine/Engine.h"
 #include "engine/RectTransform.h"
 #include "engine/sdl/Renderer.h"
-#include "engine/sdl/SceneDraw.h"
 #include "engine/sdl/SdlAudioDevice.h"
 
 namespace engine::sdl {
@@ -73,14 +72,13 @@ bool SdlBackend::Create(Engine& engine) {
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     try {
         window = std::make_unique<Window>(settings.window);
-        renderer = std::make_unique<Renderer>(window->Dialect());
+        renderer = std::make_unique<Renderer>(window->Dialect(), settings.imageDirectory);
     } catch (const std::exception& e) {
         spdlog::error("the desktop backend could not start: {}", e.what());
         renderer.reset();
         window.reset();
         return false;
     }
-    images = std::make_unique<ImageFiles>(settings.imageDirectory);
     if (settings.sound) {
         engine.GetSystem<AudioSystem>().SetDevice(std::make_unique<SdlAudioDevice>());
         audioEngine = &engine;
@@ -101,7 +99,6 @@ void SdlBackend::Shutdown() {
         textInput = false;
     }
     captured.reset();
-    images.reset();
     renderer.reset();
     window.reset();
 }
@@ -248,7 +245,7 @@ void SdlBackend::Draw(Engine& engine) {
         return;
     }
     const glm::ivec2 size = window->DrawableSize();
-    BuildDrawList(engine, size, *images, list);
+    BuildDrawList(engine, size, list);
     renderer->Draw(list, size);
     // The back buffer is undefined once presented: read it now if a capture will be asked for.
     captured.reset();

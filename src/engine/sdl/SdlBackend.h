@@ -12,9 +12,8 @@
 #include <string>
 
 #include "engine/Backend.h"
+#include "engine/DrawList.h"
 #include "engine/sdl/Capture.h"
-#include "engine/sdl/DrawList.h"
-#include "engine/sdl/ImageFiles.h"
 #include "engine/sdl/Window.h"
 
 union SDL_Event;
@@ -60,7 +59,6 @@ class SdlBackend : public Backend {
     Settings settings;
     std::unique_ptr<Window> window;
     std::unique_ptr<Renderer> renderer;
-    std::unique_ptr<ImageFiles> images;
     DrawList list;
     std::optional<Pixels> captured;  // the last drawn frame, read back when a capture was requested
     std::optional<int64_t> finger;   // the touch that drives the pointer

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/sdl/DrawList.h"
+#include "engine/DrawList.h"
 #include "engine/sdl/Fonts.h"
 #include "engine/sdl/Texture.h"
 

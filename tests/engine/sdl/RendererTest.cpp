@@ -15,6 +15,7 @@
 
 namespace {
 
+using namespace engine;
 using namespace engine::sdl;
 
 void ExpectColor(glm::u8vec4 actual, glm::vec3 expected, const char* what, int tolerance = 3) {

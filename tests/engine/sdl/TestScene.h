@@ -4,8 +4,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/DrawList.h"
 #include "engine/Mesh.h"
-#include "engine/sdl/DrawList.h"
 
 namespace testscene {
 
@@ -15,19 +15,19 @@ inline constexpr float LIGHT = 0.5f;
 inline constexpr float AMBIENT = 0.25f;
 inline const glm::vec3 LEFT_BOX{-1.0f, 1.0f, 0.0f};  // brightness 1
 inline const glm::vec3 RIGHT_BOX{1.0f, 1.0f, 0.0f};  // brightness 2
-inline const engine::sdl::PixelRect FULL_PANEL{20, 870, 240, 80};
-inline const engine::sdl::PixelRect HALF_PANEL{280, 870, 240, 80};
+inline const engine::PixelRect FULL_PANEL{20, 870, 240, 80};
+inline const engine::PixelRect HALF_PANEL{280, 870, 240, 80};
 inline const glm::vec4 PANEL_COLOR{0.8f, 0.4f, 0.0f, 1.0f};
-inline const engine::sdl::PixelRect JAPANESE_RECT{20, 560, 500, 120};
-inline const engine::sdl::PixelRect BAR_RECT{20, 800, 500, 30};
+inline const engine::PixelRect JAPANESE_RECT{20, 560, 500, 120};
+inline const engine::PixelRect BAR_RECT{20, 800, 500, 30};
 
 struct Scene {
     engine::Mesh box = engine::Mesh::Box({1.0f, 1.0f, 1.0f});
     engine::Mesh sphere = engine::Mesh::Sphere(0.5f, 24, 12, {0.3f, 0.6f, 1.0f, 1.0f});
-    engine::sdl::DrawList list;
+    engine::DrawList list;
 
     Scene() {
-        using namespace engine::sdl;
+        using namespace engine;
         list.clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
         list.view = glm::lookAt(glm::vec3(0.0f, 0.0f, 6.0f), glm::vec3(0.0f), glm::vec3(0.0f, 1.0f, 0.0f));
         list.projection = glm::perspective(glm::radians(60.0f), float(SIZE.x) / float(SIZE.y), 0.1f, 100.0f);

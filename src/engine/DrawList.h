@@ -1,8 +1,8 @@
 // What one frame draws, as plain data: the 3D meshes with their materials, the particles, then the
-// overlay items in painting order. The backend's adapter fills it from the scene; the renderer only reads it.
+// overlay items in painting order. BuildDrawList fills it from the scene; a backend's renderer only
+// reads it, and a headless test can look at it to see what a frame would show.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,7 +10,9 @@
 
 #include "engine/Mesh.h"
 
-namespace engine::sdl {
+namespace engine {
+
+class Engine;
 
 struct MeshDraw {
     const Mesh* mesh = nullptr;  // must stay alive until the frame is drawn
@@ -32,14 +34,6 @@ struct PixelRect {
     float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
 };
 
-// RGBA pixels, rows from the top; the renderer uploads an image once per `revision`.
-struct ImageData {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
-    uint64_t revision = 0;
-};
-
 enum class HorizontalAlign { Left, Center, Right };
 enum class VerticalAlign { Top, Middle, Bottom };
 
@@ -51,7 +45,7 @@ struct OverlayItem {
     float alpha = 1.0f;         // the opacity group's alpha, multiplied into everything
     float cornerRadius = 0.0f;  // pixels; rectangles, images and bars get rounded corners
     // Image
-    const ImageData* image = nullptr;  // none: a plain rectangle
+    std::string image{};  // file name of the picture (Image::texture); empty: a plain rectangle
     // Text
     std::string text{};  // UTF-8
     int fontSize = 24;   // pixels
@@ -93,4 +87,9 @@ struct DrawList {
     }
 };
 
-}  // namespace engine::sdl
+// Fills `out` (cleared first) with this frame of `engine` on a screen of `screen` pixels, lit by the
+// engine's main light (a default one when the scene has none). Meshes in `out` point into the scene:
+// draw before the scene changes.
+void BuildDrawList(const Engine& engine, glm::ivec2 screen, DrawList& out);
+
+}  // namespace engine

@@ -1,5 +1,5 @@
 // Scene walk: renderers and particles through the main camera, then canvases in their order.
-#include "engine/sdl/SceneDraw.h"
+#include "engine/DrawList.h"
 
 #include <cmath>
 
@@ -14,7 +14,7 @@
 #include "engine/RectTransform.h"
 #include "engine/Text.h"
 
-namespace engine::sdl {
+namespace engine {
 
 namespace {
 
@@ -72,7 +72,7 @@ void AddScene(const Engine& engine, DrawList& out) {
     }
 }
 
-void AddCanvas(const Canvas& canvas, glm::ivec2 screen, ImageFiles& images, DrawList& out) {
+void AddCanvas(const Canvas& canvas, glm::ivec2 screen, DrawList& out) {
     const float scale = canvas.ScaleFactor();
     for (Graphic* g : canvas.DrawList()) {
         const RectTransform* rt = g->Rect();
@@ -88,7 +88,7 @@ void AddCanvas(const Canvas& canvas, glm::ivec2 screen, ImageFiles& images, Draw
         }
         if (const auto* image = dynamic_cast<const Image*>(g)) {
             item.kind = OverlayItem::Kind::Image;
-            item.image = image->texture.empty() ? nullptr : images.Get(image->texture);
+            item.image = image->texture;
             item.cornerRadius = image->cornerRadius * scale;
         } else if (const auto* text = dynamic_cast<const Text*>(g)) {
             if (text->text.empty()) {
@@ -112,7 +112,7 @@ void AddCanvas(const Canvas& canvas, glm::ivec2 screen, ImageFiles& images, Draw
 
 }  // namespace
 
-void BuildDrawList(const Engine& engine, glm::ivec2 screen, ImageFiles& images, DrawList& out) {
+void BuildDrawList(const Engine& engine, glm::ivec2 screen, DrawList& out) {
     out.Clear();
     out.light = DirectionalLight{};
     if (const Light* light = engine.MainLight()) {
@@ -130,8 +130,8 @@ void BuildDrawList(const Engine& engine, glm::ivec2 screen, ImageFiles& images, 
         out.clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
     }
     for (const Canvas* canvas : Canvas::All(engine)) {
-        AddCanvas(*canvas, screen, images, out);
+        AddCanvas(*canvas, screen, out);
     }
 }
 
-}  // namespace engine::sdl
+}  // namespace engine
