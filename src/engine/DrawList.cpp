@@ -1,7 +1,10 @@
 // Scene walk: renderers and particles through the main camera, then canvases in their order.
 #include "engine/DrawList.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/Camera.h"
 #include "engine/Canvas.h"
@@ -48,11 +51,6 @@ VerticalAlign Vertical(TextAlignment a) {
     }
 }
 
-// Engine rectangles have their origin at the bottom left; the overlay's is at the top left.
-PixelRect ToPixels(const Rect& r, int screenHeight) {
-    return {r.x, float(screenHeight) - (r.y + r.height), r.width, r.height};
-}
-
 void AddScene(const Engine& engine, DrawList& out) {
     for (MeshRenderer* r : engine.FindBehaviours<MeshRenderer>()) {
         if (!r->Enabled() || r->mesh == nullptr) {
@@ -72,15 +70,18 @@ void AddScene(const Engine& engine, DrawList& out) {
     }
 }
 
-void AddCanvas(const Canvas& canvas, glm::ivec2 screen, DrawList& out) {
-    const float scale = canvas.ScaleFactor();
+// The graphics of `canvas` as items, `scale` pixels to a canvas unit, `top` pixels from the top of
+// the canvas's rectangle to where its origin is (engine rectangles start at the bottom left, the
+// items' at the top left).
+void AddItems(const Canvas& canvas, float scale, float top, std::vector<OverlayItem>& out) {
     for (Graphic* g : canvas.DrawList()) {
         const RectTransform* rt = g->Rect();
         if (rt == nullptr) {
             continue;
         }
+        const Rect r = rt->CanvasRect();
         OverlayItem item;
-        item.rect = ToPixels(rt->ScreenRect(), screen.y);
+        item.rect = {r.x * scale, top - (r.y + r.height) * scale, r.width * scale, r.height * scale};
         item.color = glm::vec4(glm::vec3(g->color), 1.0f);
         item.alpha = g->EffectiveAlpha();
         if (item.alpha <= 0.0f) {
@@ -106,7 +107,33 @@ void AddCanvas(const Canvas& canvas, glm::ivec2 screen, DrawList& out) {
         } else {
             continue;  // a graphic this backend does not know draws nothing
         }
-        out.overlay.push_back(std::move(item));
+        out.push_back(std::move(item));
+    }
+}
+
+// A world-space canvas at the scale it is seen at from `camera`; nothing when it is behind it.
+void AddWorldCanvas(const Canvas& canvas, const Camera& camera, glm::ivec2 screen, DrawList& out) {
+    const glm::mat4 canvasToWorld = canvas.CanvasToWorld();
+    const glm::vec3 centre = canvasToWorld * glm::vec4(canvas.worldSize * 0.5f, 0.0f, 1.0f);
+    const float depth = camera.WorldToScreenPoint(centre).z;
+    if (depth <= camera.nearClipPlane || screen.y <= 0) {
+        return;
+    }
+    // World units a pixel covers at that depth, and a canvas unit's length in the world.
+    const float worldPerPixel =
+        2.0f * depth * std::tan(glm::radians(camera.fieldOfView) * 0.5f) / float(screen.y);
+    const float scale = glm::length(glm::vec3(canvasToWorld[0])) / worldPerPixel;
+    if (!(scale > 0.0f)) {
+        return;
+    }
+    WorldCanvasDraw draw;
+    draw.depth = depth;
+    // Pixel (x, y) from the top left is canvas unit (x, height - y) / scale.
+    draw.toWorld = glm::scale(glm::translate(canvasToWorld, glm::vec3(0.0f, canvas.worldSize.y, 0.0f)),
+                              glm::vec3(1.0f / scale, -1.0f / scale, 1.0f));
+    AddItems(canvas, scale, canvas.worldSize.y * scale, draw.items);
+    if (!draw.items.empty()) {
+        out.worldCanvases.push_back(std::move(draw));
     }
 }
 
@@ -129,9 +156,18 @@ void BuildDrawList(const Engine& engine, glm::ivec2 screen, DrawList& out) {
     } else {
         out.clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
     }
+    const Camera* camera = engine.MainCamera();
     for (const Canvas* canvas : Canvas::All(engine)) {
-        AddCanvas(*canvas, screen, out);
+        if (canvas->renderMode == Canvas::RenderMode::WorldSpace) {
+            if (camera != nullptr) {
+                AddWorldCanvas(*canvas, *camera, screen, out);
+            }
+        } else {
+            AddItems(*canvas, canvas->ScaleFactor(), float(screen.y), out.overlay);
+        }
     }
+    std::stable_sort(out.worldCanvases.begin(), out.worldCanvases.end(),
+                     [](const WorldCanvasDraw& a, const WorldCanvasDraw& b) { return a.depth > b.depth; });
 }
 
 }  // namespace engine

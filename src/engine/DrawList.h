@@ -1,6 +1,6 @@
-// What one frame draws, as plain data: the 3D meshes with their materials, the particles, then the
-// overlay items in painting order. BuildDrawList fills it from the scene; a backend's renderer only
-// reads it, and a headless test can look at it to see what a frame would show.
+// What one frame draws, as plain data: the 3D meshes with their materials, the canvases placed in the
+// scene, the particles, then the overlay items in painting order. BuildDrawList fills it from the scene; a
+// backend's renderer only reads it, and a headless test can look at it to see what a frame would show.
 #pragma once
 
 #include <string>
@@ -60,6 +60,16 @@ struct OverlayItem {
     glm::vec4 fillColor{1.0f};
 };
 
+// A canvas placed in the 3D scene (Canvas::RenderMode::WorldSpace). Its items are in pixels as it
+// appears now, from its top-left corner (x right, y down), so texts and rounded corners are made for
+// the size they are seen at; `toWorld` puts such a pixel (x, y, 0) in the world. Drawn with the
+// scene's depth after the meshes.
+struct WorldCanvasDraw {
+    glm::mat4 toWorld{1.0f};
+    float depth = 0.0f;  // of its centre, along the camera's view
+    std::vector<OverlayItem> items;
+};
+
 struct DirectionalLight {
     // The way the light travels: down, and away from a camera that looks along +z (the engine's
     // left-handed world), so the faces turned to the camera are lit.
@@ -78,11 +88,13 @@ struct DrawList {
     DirectionalLight light;
     std::vector<MeshDraw> meshes;
     std::vector<ParticleDraw> particles;
+    std::vector<WorldCanvasDraw> worldCanvases;  // farthest first
     std::vector<OverlayItem> overlay;
 
     void Clear() {
         meshes.clear();
         particles.clear();
+        worldCanvases.clear();
         overlay.clear();
     }
 };

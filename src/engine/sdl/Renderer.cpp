@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/sdl/ShaderSources.h"
@@ -60,15 +61,19 @@ Renderer::Renderer(GlslDialect dialect, std::filesystem::path imageDirectory)
     FloatAttribute(1, 3, sizeof(LitVertex), offsetof(LitVertex, normal));
     FloatAttribute(2, 4, sizeof(LitVertex), offsetof(LitVertex, color));
 
-    glGenVertexArrays(1, &overlayVao);
-    glGenBuffers(1, &overlayVbo);
-    glBindVertexArray(overlayVao);
-    glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
-    FloatAttribute(0, 2, sizeof(OverlayVertex), offsetof(OverlayVertex, pixel));
-    FloatAttribute(1, 2, sizeof(OverlayVertex), offsetof(OverlayVertex, uv));
-    FloatAttribute(2, 4, sizeof(OverlayVertex), offsetof(OverlayVertex, color));
-    FloatAttribute(3, 4, sizeof(OverlayVertex), offsetof(OverlayVertex, shape));
-    FloatAttribute(4, 1, sizeof(OverlayVertex), offsetof(OverlayVertex, radius));
+    for (auto [vao, vbo] :
+         {std::pair{&overlayVao, &overlayVbo}, std::pair{&worldCanvasVao, &worldCanvasVbo}}) {
+        glGenVertexArrays(1, vao);
+        glGenBuffers(1, vbo);
+        glBindVertexArray(*vao);
+        glBindBuffer(GL_ARRAY_BUFFER, *vbo);
+        FloatAttribute(0, 2, sizeof(OverlayVertex), offsetof(OverlayVertex, pixel));
+        FloatAttribute(1, 2, sizeof(OverlayVertex), offsetof(OverlayVertex, uv));
+        FloatAttribute(2, 4, sizeof(OverlayVertex), offsetof(OverlayVertex, color));
+        FloatAttribute(3, 4, sizeof(OverlayVertex), offsetof(OverlayVertex, shape));
+        FloatAttribute(4, 1, sizeof(OverlayVertex), offsetof(OverlayVertex, radius));
+        FloatAttribute(5, 3, sizeof(OverlayVertex), offsetof(OverlayVertex, position));
+    }
 
     glGenVertexArrays(1, &particleVao);
     glGenBuffers(1, &particleVbo);
@@ -99,6 +104,8 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &litEbo);
     glDeleteVertexArrays(1, &overlayVao);
     glDeleteBuffers(1, &overlayVbo);
+    glDeleteVertexArrays(1, &worldCanvasVao);
+    glDeleteBuffers(1, &worldCanvasVbo);
     glDeleteVertexArrays(1, &particleVao);
     glDeleteBuffers(1, &particleVbo);
 }
@@ -116,6 +123,7 @@ void Renderer::Draw(const DrawList& list, glm::ivec2 drawableSize) {
     // Hands the meshes to the software renderer's drawing threads now, so they draw them while this
     // thread prepares the particles and the overlay (without it they wait for the whole frame).
     glFlush();
+    DrawWorldCanvases(list);
     DrawParticles(list, drawableSize.y);
     DrawOverlay(list, drawableSize);
     texts.EndFrame(KEEP_FRAMES);
@@ -307,11 +315,13 @@ void Renderer::AddCorners(const PixelRect& r, const PixelRect& shape, glm::vec4 
         overlayRuns.push_back({style, texture, GLint(overlayVertices.size()), 0});
     }
     const glm::vec4 s(shape.x, shape.y, shape.width, shape.height);
+    const float x1 = r.x + r.width;
+    const float y1 = r.y + r.height;
     const OverlayVertex corners[4] = {
-        {{r.x, r.y}, {uv.x, uv.y}, color, s, radius},
-        {{r.x + r.width, r.y}, {uv.z, uv.y}, color, s, radius},
-        {{r.x + r.width, r.y + r.height}, {uv.z, uv.w}, color, s, radius},
-        {{r.x, r.y + r.height}, {uv.x, uv.w}, color, s, radius},
+        {{r.x, r.y}, {uv.x, uv.y}, color, s, radius, {r.x, r.y, 0.0f}},
+        {{x1, r.y}, {uv.z, uv.y}, color, s, radius, {x1, r.y, 0.0f}},
+        {{x1, y1}, {uv.z, uv.w}, color, s, radius, {x1, y1, 0.0f}},
+        {{r.x, y1}, {uv.x, uv.w}, color, s, radius, {r.x, y1, 0.0f}},
     };
     for (int i : {0, 1, 2, 0, 2, 3}) {
         overlayVertices.push_back(corners[i]);
@@ -346,10 +356,8 @@ GLuint Renderer::ImageTexture(const ImageData& image) {
     return g.texture.Id();
 }
 
-void Renderer::DrawOverlay(const DrawList& list, glm::ivec2 size) {
-    overlayVertices.clear();
-    overlayRuns.clear();
-    for (const OverlayItem& item : list.overlay) {
+void Renderer::AddItems(const std::vector<OverlayItem>& items) {
+    for (const OverlayItem& item : items) {
         const float alpha = std::clamp(item.alpha, 0.0f, 1.0f);
         glm::vec4 color = item.color;
         color.a *= alpha;
@@ -412,20 +420,66 @@ void Renderer::DrawOverlay(const DrawList& list, glm::ivec2 size) {
             }
         }
     }
+}
+
+void Renderer::DrawWorldCanvases(const DrawList& list) {
+    overlayVertices.clear();
+    overlayRuns.clear();
+    for (const WorldCanvasDraw& canvas : list.worldCanvases) {
+        const size_t first = overlayVertices.size();
+        AddItems(canvas.items);
+        for (size_t i = first; i < overlayVertices.size(); ++i) {
+            overlayVertices[i].position =
+                glm::vec3(canvas.toWorld * glm::vec4(overlayVertices[i].position, 1.0f));
+        }
+    }
+    if (overlayVertices.empty()) {
+        return;
+    }
+    // Painted in order over the meshes they are in front of, so the layers of one canvas (all in one
+    // plane) never fight over depth; afterwards the canvases' depth is written for what follows.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    const glm::mat4 viewProjection = list.projection * list.view;
+    DrawRuns(viewProjection, worldCanvasVao, worldCanvasVbo, worldCanvasVboCapacity);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_TRUE);
+    overlayFlat.Use();
+    glUniformMatrix4fv(overlayFlat.Uniform("uToClip"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(overlayVertices.size()));
+    ++drawCalls;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBindVertexArray(0);
+    CheckGl("world canvases");
+}
+
+void Renderer::DrawOverlay(const DrawList& list, glm::ivec2 size) {
+    overlayVertices.clear();
+    overlayRuns.clear();
+    AddItems(list.overlay);
     if (overlayVertices.empty()) {
         return;
     }
     glDisable(GL_DEPTH_TEST);
+    // Pixels from the top left to clip space.
+    DrawRuns(glm::ortho(0.0f, float(size.x), float(size.y), 0.0f, -1.0f, 1.0f), overlayVao, overlayVbo,
+             overlayVboCapacity);
+    glBindVertexArray(0);
+    CheckGl("overlay");
+}
+
+void Renderer::DrawRuns(const glm::mat4& toClip, GLuint vao, GLuint vbo, GLsizeiptr& capacity) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     for (const Shader* program : {&overlayFlat, &overlayTextured, &overlayRounded}) {
         program->Use();
-        glUniform2f(program->Uniform("uScreen"), float(size.x), float(size.y));
+        glUniformMatrix4fv(program->Uniform("uToClip"), 1, GL_FALSE, glm::value_ptr(toClip));
     }
     glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(overlayVao);
-    glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
-    Stream(GL_ARRAY_BUFFER, overlayVboCapacity, overlayVertices);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    Stream(GL_ARRAY_BUFFER, capacity, overlayVertices);
     const Shader* current = nullptr;
     for (const OverlayRun& run : overlayRuns) {
         const Shader& program = OverlayProgram(run.style);
@@ -439,8 +493,6 @@ void Renderer::DrawOverlay(const DrawList& list, glm::ivec2 size) {
         glDrawArrays(GL_TRIANGLES, run.first, run.count);
         ++drawCalls;
     }
-    glBindVertexArray(0);
-    CheckGl("overlay");
 }
 
 }  // namespace engine::sdl

@@ -57,8 +57,9 @@ class Renderer {
         glm::vec2 pixel;
         glm::vec2 uv;
         glm::vec4 color;
-        glm::vec4 shape;  // the rounded rectangle: x, y, width, height
-        float radius;     // its corner radius
+        glm::vec4 shape;     // the rounded rectangle: x, y, width, height
+        float radius;        // its corner radius
+        glm::vec3 position;  // the screen pixel, or for a canvas in the scene its world point
     };
     // Which overlay program draws a quad.
     enum class OverlayStyle { Flat, Textured, Rounded };
@@ -81,7 +82,15 @@ class Renderer {
     // Draws the lit batch's indices [first, end).
     void DrawLitRange(size_t first, size_t end);
     void DrawParticles(const DrawList& list, int viewportHeight);
+    // The canvases placed in the scene, depth-tested against the meshes; then their depth, so that
+    // particles behind them stay hidden.
+    void DrawWorldCanvases(const DrawList& list);
     void DrawOverlay(const DrawList& list, glm::ivec2 size);
+    // Turns overlay items into quads of the current runs.
+    void AddItems(const std::vector<OverlayItem>& items);
+    // Draws the runs' quads with their corners taken to clip space by `toClip`, through `vao` and its
+    // buffer `vbo` (one pair for each pass, so no buffer is rewritten while a draw may still read it).
+    void DrawRuns(const glm::mat4& toClip, GLuint vao, GLuint vbo, GLsizeiptr& capacity);
     // Adds a rectangle, textured by `uv` (texel-space x0, y0, x1, y1 divided by the texture's size) of
     // `texture` when that is not 0, rounded by `radius`.
     void AddQuad(const PixelRect& rect, glm::vec4 color, float radius, GLuint texture = 0,
@@ -99,8 +108,10 @@ class Renderer {
     Texture white;
     GLuint litVao = 0, litVbo = 0, litEbo = 0;
     GLuint overlayVao = 0, overlayVbo = 0;
+    GLuint worldCanvasVao = 0, worldCanvasVbo = 0;
     GLuint particleVao = 0, particleVbo = 0;
-    GLsizeiptr litVboCapacity = 0, litEboCapacity = 0, overlayVboCapacity = 0, particleVboCapacity = 0;
+    GLsizeiptr litVboCapacity = 0, litEboCapacity = 0, overlayVboCapacity = 0, worldCanvasVboCapacity = 0,
+               particleVboCapacity = 0;
     float maxPointSize = 1.0f;  // the driver's largest point, in pixels
     std::vector<LitVertex> litVertices;
     std::vector<uint32_t> litIndices;

@@ -70,8 +70,10 @@ void main() {
 }
 )";
 
-// Overlay: the quads of a frame in painting order, in pixels from the top left, in runs that share a
-// program. A software renderer runs every line of a shader for every pixel, both sides of an `if`
+// Overlay and canvases in the scene: the quads of a frame in painting order, in pixels from the top
+// left of their canvas, in runs that share a program. `aPosition` is where a corner goes: the screen
+// pixel itself for the overlay, or the world point for a canvas in the scene; `uToClip` takes it to
+// clip space. A software renderer runs every line of a shader for every pixel, both sides of an `if`
 // included, so each kind of quad gets a program with only the work it needs: flat colour (most of a
 // panel), colour times a texture (text and images), and rounded corners (the corner bands only).
 inline constexpr const char* OVERLAY_VERTEX = R"(
@@ -80,7 +82,8 @@ layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aShape;
 layout(location = 4) in float aRadius;
-uniform vec2 uScreen;
+layout(location = 5) in vec3 aPosition;
+uniform mat4 uToClip;
 out vec2 vPixel;
 out vec2 vUv;
 flat out vec4 vColor;  // the same over a quad: flat, so nothing is interpolated per pixel
@@ -92,7 +95,7 @@ void main() {
     vColor = aColor;
     vShape = aShape;
     vRadius = aRadius;
-    gl_Position = vec4(aPixel.x / uScreen.x * 2.0 - 1.0, 1.0 - aPixel.y / uScreen.y * 2.0, 0.0, 1.0);
+    gl_Position = uToClip * vec4(aPosition, 1.0);
 }
 )";
 

@@ -4,15 +4,16 @@
 #include <glm/gtc/constants.hpp>
 
 #include "engine/Animator.h"
+#include "engine/Canvas.h"
 #include "engine/Collider.h"
 #include "engine/Image.h"
 #include "engine/Mesh.h"
 #include "engine/MeshRenderer.h"
+#include "engine/RectTransform.h"
 #include "engine/Slider.h"
 #include "game/DragDrop3D.h"
 #include "game/LookAtCamera.h"
 #include "game/PlayerCtrl.h"
-#include "game/scene/HPBarView.h"
 #include "game/scene/SceneParts.h"
 #include "game/scene/UnitAnimations.h"
 #include "game/scene/UnitModels.h"
@@ -26,8 +27,9 @@ using TYPE = rules::Player::TYPE;
 
 namespace {
 
-constexpr float BAR_WIDTH = 1.0f;
-constexpr float BAR_HEIGHT = 0.15f;
+constexpr glm::vec2 BAR_SIZE{100.0f, 15.0f};  // canvas units
+constexpr float BAR_FRAME = 5.0f;
+constexpr float NOTCH_WIDTH = 3.5f;
 
 void AddUnitTemplate(engine::SceneObject& roster, TEAM team, TYPE type, const RosterContent& content) {
     const rules::Player sample{team, type};
@@ -60,31 +62,40 @@ void AddUnitTemplate(engine::SceneObject& roster, TEAM team, TYPE type, const Ro
     }
 }
 
+// A canvas in the scene over the unit's head: a dark frame, the bar's background, the fill the slider
+// sizes (coloured per team by the unit's view) and notches between the hit points. Canvas units are
+// hundredths of the unit's own.
 void AddHPBarTemplate(engine::SceneObject& roster) {
-    engine::SceneObject& canvas = roster.CreateChild("HPBarCanvas");
-    canvas.SetActive(false);
-    canvas.SetLocalPosition({0.0f, 1.8f, 0.0f});
-    canvas.AddBehaviour<LookAtCamera>();
-    engine::SceneObject& bar = canvas.CreateChild("HPBar");
+    engine::SceneObject& canvasObject = roster.CreateChild("HPBarCanvas");
+    canvasObject.SetActive(false);
+    canvasObject.SetLocalPosition({0.0f, 1.8f, 0.0f});
+    canvasObject.AddBehaviour<LookAtCamera>();
+    auto* canvas = canvasObject.AddBehaviour<engine::Canvas>();
+    canvas->renderMode = engine::Canvas::RenderMode::WorldSpace;
+    canvas->worldUnitsPerUnit = 0.01f;
+    canvas->worldSize = {BAR_SIZE.x + 2.0f * BAR_FRAME, BAR_SIZE.y + 2.0f * BAR_FRAME};
+    canvasObject.AddBehaviour<engine::RectTransform>()->Stretch();
+    canvasObject.AddBehaviour<engine::Image>()->color = Rgb(20, 22, 30);
+
+    engine::SceneObject& bar = canvasObject.CreateChild("HPBar");
+    bar.AddBehaviour<engine::RectTransform>()->sizeDelta = BAR_SIZE;
+    bar.AddBehaviour<engine::Image>()->color = Rgb(70, 70, 80);
+    engine::SceneObject& area = bar.CreateChild("Fill Area");
+    area.AddBehaviour<engine::RectTransform>()->Stretch();
+    engine::SceneObject& fill = area.CreateChild("Fill");
+    fill.AddBehaviour<engine::RectTransform>()->Stretch();
+    fill.AddBehaviour<engine::Image>();
+    for (int i = 1; i < rules::Const::MAX_HP; ++i) {
+        engine::SceneObject& notch = bar.CreateChild("Notch");
+        auto* rect = notch.AddBehaviour<engine::RectTransform>();
+        rect->anchorMin = rect->anchorMax = {static_cast<float>(i) / rules::Const::MAX_HP, 0.5f};
+        rect->sizeDelta = {NOTCH_WIDTH, BAR_SIZE.y};
+        notch.AddBehaviour<engine::Image>()->color = Rgb(20, 22, 30);
+    }
     auto slider = std::make_unique<engine::Slider>();
     slider->interactable = false;
     slider->wholeNumbers = true;
     bar.AddBehaviour(std::move(slider));
-    auto view = std::make_unique<HPBarView>();
-    view->width = BAR_WIDTH;
-    bar.AddBehaviour(std::move(view));
-    AddPart(bar, "Frame", FacingQuad({BAR_WIDTH + 0.1f, BAR_HEIGHT + 0.1f}, Rgb(20, 22, 30)),
-            {0.0f, 0.0f, 0.01f});
-    AddPart(bar, "Background", FacingQuad({BAR_WIDTH, BAR_HEIGHT}, Rgb(70, 70, 80)), glm::vec3{0.0f});
-    engine::SceneObject& area = bar.CreateChild("Fill Area");
-    engine::SceneObject& fill =
-        AddPart(area, "Fill", FacingQuad({BAR_WIDTH, BAR_HEIGHT}, glm::vec4{1.0f}), {0.0f, 0.0f, -0.01f});
-    fill.AddBehaviour<engine::Image>();
-    // Notches between the hit points.
-    for (int i = 1; i < rules::Const::MAX_HP; ++i) {
-        const float x = -BAR_WIDTH * 0.5f + BAR_WIDTH * static_cast<float>(i) / rules::Const::MAX_HP;
-        AddPart(bar, "Notch", FacingQuad({0.035f, BAR_HEIGHT}, Rgb(20, 22, 30)), {x, 0.0f, -0.02f});
-    }
 }
 
 void AddDizzyTemplate(engine::SceneObject& roster) {

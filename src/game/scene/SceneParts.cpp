@@ -98,12 +98,4 @@ engine::Mesh Star(float outerRadius, float innerRadius, float thickness, glm::ve
     return mesh;
 }
 
-engine::Mesh FacingQuad(glm::vec2 size, glm::vec4 color) {
-    engine::Mesh mesh;
-    engine::Mesh quad = engine::Mesh::Quad(size, color);
-    // The floor quad faces +Y; a quarter turn about X makes it face -Z.
-    mesh.Append(quad, glm::rotate(glm::mat4(1.0f), -glm::half_pi<float>(), glm::vec3{1.0f, 0.0f, 0.0f}));
-    return mesh;
-}
-
 }  // namespace game::scene

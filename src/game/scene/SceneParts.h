@@ -29,7 +29,5 @@ engine::SceneObject& AddPivot(engine::SceneObject& parent, std::string name, glm
 engine::Mesh Ring(float innerRadius, float outerRadius, int segments, glm::vec4 color);
 // A flat five-pointed star in the XY plane, drawn from both sides and lit as a face turned up.
 engine::Mesh Star(float outerRadius, float innerRadius, float thickness, glm::vec4 color);
-// A quad in the XY plane facing -Z (towards a camera whose rotation it copies), centred.
-engine::Mesh FacingQuad(glm::vec2 size, glm::vec4 color);
 
 }  // namespace game::scene

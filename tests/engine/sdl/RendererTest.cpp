@@ -120,6 +120,41 @@ TEST_F(RendererTest, OnlyFacesTowardsTheCameraAreDrawn) {
     }
 }
 
+// A canvas placed in the scene is hidden where a nearer mesh stands, shows unlit over what is
+// behind it, and hides the particles behind it.
+TEST_F(RendererTest, CanvasesInTheSceneTakeTheirPlaceInDepth) {
+    Window window(Options());
+    Renderer renderer;
+    DrawList& list = scene.list;
+    list.overlay.clear();
+    list.particles.clear();
+    list.meshes.resize(2);  // the two boxes
+    const glm::vec3 green{0.1f, 0.8f, 0.2f}, blue{0.1f, 0.2f, 0.9f};
+    // 100 pixels of a canvas to a world unit; y runs down.
+    const auto canvas = [](glm::vec3 topLeft, glm::vec2 size, glm::vec3 color) {
+        WorldCanvasDraw draw;
+        draw.toWorld = glm::scale(glm::translate(glm::mat4(1.0f), topLeft), {0.01f, -0.01f, 1.0f});
+        draw.items.push_back({.kind = OverlayItem::Kind::Rect,
+                              .rect = {0.0f, 0.0f, size.x * 100.0f, size.y * 100.0f},
+                              .color = glm::vec4(color, 1.0f)});
+        return draw;
+    };
+    // Behind the left box and wider than it; in front of the right one, with a particle between.
+    list.worldCanvases.push_back(canvas({-3.0f, 1.5f, -2.0f}, {4.0f, 1.0f}, green));
+    list.worldCanvases.push_back(canvas({0.75f, 1.25f, 1.5f}, {0.5f, 0.5f}, blue));
+    list.particles.push_back(
+        {testscene::RIGHT_BOX + glm::vec3(0.0f, 0.0f, 1.0f), 0.3f, glm::vec4(1.0f), false});
+    const Pixels p = DrawScene(window, renderer);
+
+    const glm::vec3 lit = glm::vec3(testscene::BOX_COLOR) * (testscene::LIGHT + testscene::AMBIENT);
+    const glm::ivec2 box = scene.PixelOf(testscene::LEFT_BOX + glm::vec3(0, 0, 0.5f));
+    const glm::ivec2 behind = scene.PixelOf({-2.4f, 1.0f, -2.0f});
+    const glm::ivec2 front = scene.PixelOf(testscene::RIGHT_BOX + glm::vec3(0, 0, 1.5f));
+    ExpectColor(p.At(box.x, box.y), lit, "the box in front of a canvas");
+    ExpectColor(p.At(behind.x, behind.y), green, "a canvas beside the box");
+    ExpectColor(p.At(front.x, front.y), blue, "a canvas in front of a box and a particle");
+}
+
 // The font has real glyphs for the Japanese the game shows (kana, kanji, punctuation), not boxes; and
 // two different texts of the same length draw differently (boxes would look alike).
 TEST_F(RendererTest, JapaneseTextHasRealGlyphs) {
