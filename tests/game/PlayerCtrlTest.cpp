@@ -5,6 +5,7 @@
 
 #include "BoardFixture.h"
 #include "engine/Animator.h"
+#include "engine/DrawList.h"
 #include "engine/MeshRenderer.h"
 #include "engine/Slider.h"
 #include "engine/Task.h"
@@ -92,6 +93,44 @@ TEST_F(PlayerCtrlTest, InitPreparesTheBarMarkerAndRingAsChildren) {
     player().SetSelection(true);
     EXPECT_TRUE(player().hpBarCanvas->ActiveInHierarchy());
     EXPECT_TRUE(player().selectionEffect->ActiveInHierarchy());
+}
+
+TEST_F(PlayerCtrlTest, ThePlacedUnitsBarIsDrawnOverItInTheSceneFilledToItsHitPoints) {
+    const auto bars = [&] {
+        engine::DrawList list;
+        engine::BuildDrawList(engine, {540, 960}, engine::DirectionalLight{}, list);
+        return list.worldCanvases;
+    };
+    EXPECT_TRUE(bars().empty()) << "units in hand show no bar";
+    player().Object().SetPosition({0.0f, 0.0f, 0.35f});  // placed in the middle of the board
+    player().ShowHPBar(true);
+    player().hpBarSlider->SetValue(2.0f);
+    backend.Step();
+    const auto drawn = bars();
+    ASSERT_EQ(drawn.size(), 1u);
+    // Frame, background, fill, then the two notches over it.
+    ASSERT_EQ(drawn[0].items.size(), 5u);
+    const engine::PixelRect& background = drawn[0].items[1].rect;
+    const engine::PixelRect& fill = drawn[0].items[2].rect;
+    EXPECT_NEAR(fill.width, background.width * 2.0f / 3.0f, 0.01f);
+    EXPECT_EQ(fill.x, background.x);
+    const glm::vec4 team = glm::vec4(PlayerCtrl::HP_BAR_COLORS().at(TEAM::PLAYER)) / 255.0f;
+    EXPECT_EQ(drawn[0].items[2].color, glm::vec4(glm::vec3(team), 1.0f));
+    EXPECT_FLOAT_EQ(drawn[0].items[2].alpha, team.a);
+    // Over the unit's head on the screen, and facing the camera: its rows run across the screen.
+    const glm::vec3 centre =
+        drawn[0].toWorld * glm::vec4(background.x + background.width / 2.0f,
+                                     background.y + background.height / 2.0f, 0.0f, 1.0f);
+    const glm::vec3 atScreen = camera->WorldToScreenPoint(centre);
+    const glm::vec3 unitAtScreen = camera->WorldToScreenPoint(player().Object().Position());
+    EXPECT_NEAR(atScreen.x, unitAtScreen.x, 2.0f);
+    EXPECT_GT(atScreen.y, unitAtScreen.y + 20.0f);
+    const glm::vec3 right = camera->WorldToScreenPoint(
+        glm::vec3(drawn[0].toWorld * glm::vec4(background.x + background.width, background.y, 0.0f, 1.0f)));
+    const glm::vec3 left = camera->WorldToScreenPoint(
+        glm::vec3(drawn[0].toWorld * glm::vec4(background.x, background.y, 0.0f, 1.0f)));
+    EXPECT_NEAR(right.y, left.y, 0.5f);
+    EXPECT_NEAR(right.x - left.x, background.width, 0.5f);
 }
 
 TEST_F(PlayerCtrlTest, BeginDragPositionIsTheLastTargetWhereverTheDragLeftIt) {
