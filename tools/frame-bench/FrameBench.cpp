@@ -1,9 +1,10 @@
 // tictactics-frame-bench: runs a representative frame of the game through the engine and the desktop
-// backend — a board of nine tiles, twelve animated units with hit-point bars over their heads, a
-// 500-particle effect and a full overlay of 30 texts — for a fixed number of frames, and prints the
-// median and 99th-percentile frame times (engine step, scene walk, drawing and presenting), with the
-// mean split of a frame into those parts for all frames and for the slowest 5%. Uses
-// Mesa's software renderer through SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise.
+// backend — a board of nine tiles, twelve animated units with hit-point bars over their heads
+// (canvases in the scene), a 500-particle effect and a full overlay of 30 texts — for a fixed number
+// of frames, and prints the median and 99th-percentile frame times (engine step, scene walk, drawing
+// and presenting), with the mean split of a frame into those parts for all frames and for the slowest
+// 5%. Uses Mesa's software renderer through SDL's offscreen driver unless SDL_VIDEODRIVER says
+// otherwise.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -56,12 +57,13 @@ std::shared_ptr<const Mesh> UnitModel(glm::vec4 color) {
     return std::make_shared<const Mesh>(std::move(m));
 }
 
-// Bobs and turns a unit, glows it now and then, and keeps its bar over its head.
+// Bobs and turns a unit, glows it now and then, and keeps its bar (a canvas in the scene) over its
+// head, turned like the camera as the game's are.
 class UnitMotion : public BehaviourOf<UnitMotion> {
   public:
     glm::vec3 home{0.0f};
     float phase = 0.0f;
-    RectTransform* bar = nullptr;
+    SceneObject* bar = nullptr;
     RectTransform* fill = nullptr;
     void Update() override {
         const float t = float(GetEngine().Clock().Time()) + phase;
@@ -71,9 +73,8 @@ class UnitMotion : public BehaviourOf<UnitMotion> {
             r->material.SetFloat(Material::BRIGHTNESS, std::fmod(t, 3.0f) < 0.3f ? 2.0f : 1.0f);
         }
         if (bar != nullptr) {
-            const glm::vec3 head =
-                GetEngine().MainCamera()->WorldToScreenPoint(Object().Position() + glm::vec3(0, 1.0f, 0));
-            bar->anchoredPosition = glm::vec2(head);
+            bar->SetPosition(Object().Position() + glm::vec3(0, 1.0f, 0));
+            bar->SetRotation(GetEngine().MainCamera()->Object().Rotation());
             fill->anchorMax.x = 0.5f + 0.5f * std::sin(t * 0.7f);
         }
     }
@@ -157,8 +158,13 @@ void BuildScene(Engine& engine, const Parts& parts) {
             motion->phase = float(i);
             u.SetLocalScale(glm::vec3(0.8f));
             if (parts.overlay) {
-                SceneObject& bar = canvasObject.CreateChild("Bar");
-                motion->bar = &Place(bar, {0, 0}, {0.5f, 0.5f}, {0, 0}, {60, 8});
+                SceneObject& bar = root.CreateChild("Bar");
+                auto* barCanvas = bar.AddBehaviour<Canvas>();
+                barCanvas->renderMode = Canvas::RenderMode::WorldSpace;
+                barCanvas->worldSize = {60.0f, 8.0f};
+                barCanvas->worldUnitsPerUnit = 0.012f;
+                motion->bar = &bar;
+                bar.AddBehaviour<RectTransform>()->Stretch();
                 auto* back = bar.AddBehaviour<Image>();
                 back->color = {0.1f, 0.1f, 0.1f, 0.9f};
                 back->cornerRadius = 3.0f;
@@ -288,10 +294,11 @@ int main(int argc, char** argv) {
         texts += item.kind == OverlayItem::Kind::Text;
     }
     fmt::print(
-        "{}x{} pixels, {} samples; {} meshes, {} particles, {} overlay items ({} texts); first frame {:.2f} "
-        "ms, p90 {:.2f} ms, max {:.2f} ms\n",
+        "{}x{} pixels, {} samples; {} meshes, {} particles, {} canvases in the scene, {} overlay items ({} "
+        "texts); first frame {:.2f} ms, p90 {:.2f} ms, max {:.2f} ms\n",
         backend.ScreenSize().x, backend.ScreenSize().y, backend.GetWindow()->Samples(), last.meshes.size(),
-        last.particles.size(), last.overlay.size(), texts, ms.front(), at(0.9), sorted.back());
+        last.particles.size(), last.worldCanvases.size(), last.overlay.size(), texts, ms.front(), at(0.9),
+        sorted.back());
     // The mean split of the frames after the first (shader compilation, text) and of the slowest 5%
     // of them: what makes slow frames slow.
     std::vector<size_t> order;
