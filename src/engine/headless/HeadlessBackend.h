@@ -1,4 +1,5 @@
-// The test backend: a fixed virtual screen, injected input, manual frame stepping, nothing drawn.
+// The test backend: a fixed virtual screen, injected input, manual frame stepping, nothing drawn (a
+// test sees what a frame would draw through BuildDrawList, engine/DrawList.h).
 #pragma once
 
 #include <string>
