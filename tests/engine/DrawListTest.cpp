@@ -59,7 +59,7 @@ struct DrawListTest : ::testing::Test {
         return *canvas;
     }
 
-    void Build() { BuildDrawList(engine, SCREEN, DirectionalLight{}, list); }
+    void Build() { BuildDrawList(engine, SCREEN, list); }
 };
 
 TEST_F(DrawListTest, MeshesAndParticlesOfActiveObjectsThroughTheMainCamera) {

@@ -9,7 +9,7 @@
 
 #include "GameHarness.h"
 #include "engine/Light.h"
-#include "engine/sdl/DrawList.h"
+#include "engine/DrawList.h"
 #include "engine/sdl/ImageFiles.h"
 #include "engine/sdl/SdlBackend.h"
 #include "game/GridGroupCtrl.h"
@@ -75,7 +75,7 @@ TEST_F(GameLightTest, TheGameIsLitFromItsScenesLight) {
     const std::vector<uint8_t> fallback = Draw("no-light");
     light->SetEnabled(true);
     light->Object().SetRotation(
-        glm::quatLookAtLH(engine::sdl::DirectionalLight{}.direction, {0.0f, 1.0f, 0.0f}));
+        glm::quatLookAtLH(engine::DirectionalLight{}.direction, {0.0f, 1.0f, 0.0f}));
     const std::vector<uint8_t> turned = Draw("default-direction");
     backend.Shutdown();
 

@@ -98,7 +98,7 @@ TEST_F(PlayerCtrlTest, InitPreparesTheBarMarkerAndRingAsChildren) {
 TEST_F(PlayerCtrlTest, ThePlacedUnitsBarIsDrawnOverItInTheSceneFilledToItsHitPoints) {
     const auto bars = [&] {
         engine::DrawList list;
-        engine::BuildDrawList(engine, {540, 960}, engine::DirectionalLight{}, list);
+        engine::BuildDrawList(engine, {540, 960}, list);
         return list.worldCanvases;
     };
     EXPECT_TRUE(bars().empty()) << "units in hand show no bar";
