@@ -11,23 +11,6 @@ bool IsContinuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
 
-size_t CodePoints(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s)
-        if (!IsContinuation(c))
-            ++n;
-    return n;
-}
-
-// The first `limit` code points of `s`.
-std::string CutToCodePoints(const std::string& s, size_t limit) {
-    size_t seen = 0;
-    for (size_t i = 0; i < s.size(); ++i)
-        if (!IsContinuation(static_cast<unsigned char>(s[i])) && seen++ == limit)
-            return s.substr(0, i);
-    return s;
-}
-
 void PopCodePoint(std::string& s) {
     while (!s.empty()) {
         unsigned char c = static_cast<unsigned char>(s.back());
@@ -37,6 +20,22 @@ void PopCodePoint(std::string& s) {
     }
 }
 }  // namespace
+
+size_t CodePoints(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if (!IsContinuation(c))
+            ++n;
+    return n;
+}
+
+std::string CutToCodePoints(const std::string& s, size_t limit) {
+    size_t seen = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (!IsContinuation(static_cast<unsigned char>(s[i])) && seen++ == limit)
+            return s.substr(0, i);
+    return s;
+}
 
 void InputField::SetText(std::string text) {
     Set(std::move(text), true);

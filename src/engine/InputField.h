@@ -13,6 +13,11 @@
 
 namespace engine {
 
+// The number of code points of a UTF-8 text.
+size_t CodePoints(const std::string& text);
+// The first `limit` code points of a UTF-8 text.
+std::string CutToCodePoints(const std::string& text, size_t limit);
+
 class InputField : public BehaviourOf<InputField, Selectable>,
                    public IPointerClickHandler,
                    public IDeselectHandler {

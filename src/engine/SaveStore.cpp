@@ -3,6 +3,8 @@
 #include "engine/SaveStore.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -86,6 +89,43 @@ bool HasDatabaseHeader(const std::filesystem::path& path) {
     char head[sizeof(HEADER)] = {};
     in.read(head, sizeof(head));
     return in.gcount() == 0 || (in.gcount() == sizeof(head) && std::equal(head, head + sizeof(head), HEADER));
+}
+
+// The deepest nesting of arrays and objects in a JSON text, counted without building anything (the
+// brackets inside strings do not count).
+size_t NestingDepth(std::string_view text) {
+    size_t depth = 0;
+    size_t deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// Writes the whole text and forces it to the disk; false if any step failed.
+bool WriteDurably(const std::filesystem::path& path, std::string_view text) {
+    std::FILE* file = std::fopen(path.c_str(), "wbx");  // never over an existing file
+    if (file == nullptr) {
+        return false;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 &&
+              fsync(fileno(file)) == 0;
+    ok = std::fclose(file) == 0 && ok;
+    return ok;
 }
 
 OpenResult TryOpen(const std::filesystem::path& path, sqlite3** out, std::string& why) {
@@ -189,18 +229,24 @@ void SaveStore::Close() {
     db_ = nullptr;
 }
 
-bool SaveStore::MoveAside(std::string_view reason) {
-    Close();
+std::filesystem::path SaveStore::DamagedName(std::string_view suffix) const {
     const std::string stamp = fmt::format("{:%Y%m%d-%H%M%S}", fmt::gmtime(std::time(nullptr)));
     std::filesystem::path target;
     std::error_code ec;
     for (int n = 1;; ++n) {
         target = path_;
-        target += n == 1 ? fmt::format(".damaged-{}", stamp) : fmt::format(".damaged-{}-{}", stamp, n);
+        target += n == 1 ? fmt::format(".damaged-{}{}", stamp, suffix)
+                         : fmt::format(".damaged-{}-{}{}", stamp, n, suffix);
         if (!std::filesystem::exists(target, ec)) {
-            break;
+            return target;
         }
     }
+}
+
+bool SaveStore::MoveAside(std::string_view reason) {
+    Close();
+    const std::filesystem::path target = DamagedName("");
+    std::error_code ec;
     std::filesystem::rename(path_, target, ec);
     if (ec) {
         spdlog::error("save store: {} is damaged ({}) and cannot be moved aside: {}", path_.string(), reason,
@@ -260,42 +306,79 @@ bool SaveStore::HasKey(std::string_view key) const {
     return st.Step() == SQLITE_ROW;
 }
 
+std::optional<std::string> SaveStore::ReadText(std::string_view key, int& rc) {
+    Statement st(db_, "SELECT value FROM records WHERE key = ?1");
+    rc = st.PrepareResult();
+    if (st.Ok()) {
+        st.Bind(1, key);
+        rc = st.Step();
+    }
+    if (rc != SQLITE_ROW) {
+        return std::nullopt;
+    }
+    rc = SQLITE_OK;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.Get(), 0));
+    if (sqlite3_column_type(st.Get(), 0) != SQLITE_TEXT || text == nullptr) {
+        rc = SQLITE_MISMATCH;
+        return std::nullopt;
+    }
+    return std::string(text, static_cast<size_t>(sqlite3_column_bytes(st.Get(), 0)));
+}
+
 std::optional<nlohmann::ordered_json> SaveStore::Load(std::string_view key) {
     if (!db_) {
         return std::nullopt;
     }
     std::string damage;
-    {
-        Statement st(db_, "SELECT value FROM records WHERE key = ?1");
-        int rc = st.PrepareResult();
-        if (st.Ok()) {
-            st.Bind(1, key);
-            rc = st.Step();
-        }
-        if (rc == SQLITE_DONE) {
-            return std::nullopt;
-        }
-        if (rc == SQLITE_ROW) {
-            if (sqlite3_column_type(st.Get(), 0) == SQLITE_TEXT) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.Get(), 0));
-                const int size = sqlite3_column_bytes(st.Get(), 0);
-                auto parsed = nlohmann::ordered_json::parse(text, text + size, nullptr, false);
-                if (!parsed.is_discarded()) {
-                    return parsed;
-                }
-            }
-            damage = fmt::format("record \"{}\" is not valid JSON", key);
-        } else if (MeansDamaged(rc)) {
-            damage = ErrorText(db_, rc);
+    int rc = SQLITE_OK;
+    const std::optional<std::string> text = ReadText(key, rc);
+    if (text) {
+        if (NestingDepth(*text) > MAX_DEPTH) {
+            damage = fmt::format("record \"{}\" is nested deeper than {} levels", key, MAX_DEPTH);
+        } else if (auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
+                   !parsed.is_discarded()) {
+            return parsed;
         } else {
-            spdlog::error("save store: cannot load \"{}\": {}", key, ErrorText(db_, rc));
-            return std::nullopt;
+            damage = fmt::format("record \"{}\" is not valid JSON", key);
         }
+    } else if (rc == SQLITE_DONE) {
+        return std::nullopt;
+    } else if (rc == SQLITE_MISMATCH) {
+        damage = fmt::format("record \"{}\" is not a text", key);
+    } else if (MeansDamaged(rc)) {
+        damage = ErrorText(db_, rc);
+    } else {
+        spdlog::error("save store: cannot load \"{}\": {}", key, ErrorText(db_, rc));
+        return std::nullopt;
     }
     if (MoveAside(damage)) {
         Open();
     }
     return std::nullopt;
+}
+
+bool SaveStore::KeepCopy(std::string_view key, std::string_view reason) {
+    if (!db_) {
+        return false;
+    }
+    int rc = SQLITE_OK;
+    const std::optional<std::string> text = ReadText(key, rc);
+    if (!text) {
+        return rc == SQLITE_DONE;
+    }
+    // Only letters and digits of the key reach the file name.
+    std::string safeKey;
+    for (char c : key) {
+        safeKey += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    const std::filesystem::path target = DamagedName(fmt::format("-{}.json", safeKey));
+    if (!WriteDurably(target, *text)) {
+        spdlog::error("save store: cannot keep a copy of \"{}\" ({}) in {}", key, reason, target.string());
+        return false;
+    }
+    spdlog::warn("save store: record \"{}\" was not read whole ({}); its stored text is kept in {}", key,
+                 reason, target.string());
+    return true;
 }
 
 }  // namespace engine

@@ -16,6 +16,9 @@ namespace engine {
 class SaveStore {
   public:
     static constexpr const char* FILE_NAME = "save.db";
+    // Records nested deeper than this are damaged: nothing we save comes near it, and reading (or
+    // copying) a deeper one recursively could exhaust the stack.
+    static constexpr size_t MAX_DEPTH = 64;
 
     // Opens (creating if needed) FILE_NAME in `directory`. A file that is not a readable store is
     // moved aside and a fresh one is created; if no store can be opened at all, the store stays
@@ -36,8 +39,13 @@ class SaveStore {
     // True when a record is stored under `key` (it may still turn out damaged on Load).
     bool HasKey(std::string_view key) const;
     // The record under `key` with its members in their stored order, or none. A record that is not
-    // valid JSON moves the whole file aside (the store then starts empty) and gives none.
+    // valid JSON, or is nested deeper than MAX_DEPTH, moves the whole file aside (the store then starts
+    // empty) and gives none.
     std::optional<nlohmann::ordered_json> Load(std::string_view key);
+    // Writes the stored text of `key` into a file of its own beside the store
+    // (FILE_NAME.damaged-<UTC time>-<key>.json), durably, before a record that could not be read
+    // whole is replaced. True when the copy is on disk (or nothing is stored under `key`).
+    bool KeepCopy(std::string_view key, std::string_view reason);
 
     bool IsAvailable() const { return db_ != nullptr; }
     const std::filesystem::path& FilePath() const { return path_; }
@@ -47,6 +55,10 @@ class SaveStore {
     void Close();
     // Renames the file (and its WAL companions) with a timestamp suffix; false if that failed.
     bool MoveAside(std::string_view reason);
+    // FILE_NAME.damaged-<UTC time><suffix> beside the store, numbered when that name is taken.
+    std::filesystem::path DamagedName(std::string_view suffix) const;
+    // The stored text of `key`: none when absent, an error code in `rc` when the read failed.
+    std::optional<std::string> ReadText(std::string_view key, int& rc);
 
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;

@@ -1,7 +1,13 @@
 // The saved settings record: writing it in a fixed member order, reading it member by member.
 #include "game/AppRecord.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include <spdlog/spdlog.h>
+
+#include "engine/InputField.h"
 
 namespace game {
 
@@ -20,6 +26,9 @@ nlohmann::ordered_json ToJson(const AppRecord& record) {
 }
 
 namespace {
+
+constexpr std::array<std::string_view, 7> KNOWN_MEMBERS{
+    "appLaunchCnt", "unmute", "lv", "multiPlayNotice", "nickname", "rating", "histories"};
 
 // Reads an integer member in [low, high]; false (logged) when present but unusable.
 bool ReadInt(const nlohmann::json& stored, const char* name, int64_t low, int64_t high, int32_t& field) {
@@ -62,32 +71,60 @@ bool ReadNickname(const nlohmann::json& stored, std::string& field) {
         spdlog::warn("saved settings: \"nickname\" is not a non-empty text, keeping \"{}\"", field);
         return false;
     }
-    field = it->get<std::string>();
+    const auto& name = it->get_ref<const std::string&>();
+    if (engine::CodePoints(name) > AppRecord::NICKNAME_CHARACTER_LIMIT) {
+        // As the input field would have cut it: a longer name never reaches the screen or the relay.
+        field = engine::CutToCodePoints(name, AppRecord::NICKNAME_CHARACTER_LIMIT);
+        spdlog::warn("saved settings: \"nickname\" of {} bytes cut to {} characters", name.size(),
+                     AppRecord::NICKNAME_CHARACTER_LIMIT);
+        return false;
+    }
+    field = name;
     return true;
 }
 
-bool ReadHistories(const nlohmann::json& stored, records::HistorySet& histories) {
+// Reads every count it can, entry by entry and count by count, so one bad value costs only itself.
+// Returns the number of counts and entries not read.
+int ReadHistories(const nlohmann::json& stored, records::HistorySet& histories) {
     const auto it = stored.find("histories");
     if (it == stored.end()) {
-        return true;
+        return 0;
     }
     // The set's own saved form wraps the entries in a "histories" member of its own.
-    const auto parsed = records::ReadHistorySet(*it);
-    if (!parsed) {
-        spdlog::warn("saved settings: \"histories\" ignored: {}", parsed.Error());
-        return false;
+    const auto inner = it->is_object() ? it->find("histories") : it->end();
+    if (inner == it->end() || !inner->is_object()) {
+        spdlog::warn("saved settings: \"histories\" ignored: it holds no object of records");
+        return 1;
     }
-    for (const std::string& name : parsed.Value().Keys()) {
+    int refused = 0;
+    for (const auto& [name, entry] : inner->items()) {
         if (histories.Find(name) == nullptr) {
             spdlog::warn("saved settings: unknown record \"{}\" left out", name);
+            ++refused;
             continue;
         }
-        const records::HistorySet::History& from = *parsed.Value().Find(name);
+        if (!entry.is_object()) {
+            spdlog::warn("saved settings: record \"{}\" is not an object, keeping its counts", name);
+            ++refused;
+            continue;
+        }
         records::HistorySet::History& to = histories[name];
-        to.SetWin(from.Win());
-        to.SetLose(from.Lose());
+        for (const char* field : {"win", "lose"}) {
+            const auto value = entry.find(field);
+            if (value == entry.end()) {
+                continue;
+            }
+            const auto count = records::ReadHistoryCount(*value);
+            if (!count) {
+                spdlog::warn("saved settings: record \"{}\": \"{}\" {}, keeping {}", name, field,
+                             count.Error(), std::string_view(field) == "win" ? to.Win() : to.Lose());
+                ++refused;
+                continue;
+            }
+            std::string_view(field) == "win" ? to.SetWin(count.Value()) : to.SetLose(count.Value());
+        }
     }
-    return true;
+    return refused;
 }
 
 }  // namespace
@@ -104,7 +141,13 @@ int ReadInto(const nlohmann::json& stored, AppRecord& record) {
     refused += !ReadBool(stored, "multiPlayNotice", record.multiPlayNotice);
     refused += !ReadNickname(stored, record.nickname);
     refused += !ReadInt(stored, "rating", INT32_MIN, INT32_MAX, record.rating);
-    refused += !ReadHistories(stored, record.histories);
+    refused += ReadHistories(stored, record.histories);
+    for (const auto& [name, value] : stored.items()) {
+        if (std::find(KNOWN_MEMBERS.begin(), KNOWN_MEMBERS.end(), name) == KNOWN_MEMBERS.end()) {
+            spdlog::warn("saved settings: unknown member \"{}\" left out", name);
+            ++refused;
+        }
+    }
     return refused;
 }
 

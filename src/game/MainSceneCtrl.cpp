@@ -37,6 +37,10 @@ void MainSceneCtrl::Save() {
     if (saveStore == nullptr) {
         return;
     }
+    if (keepStoredRecord) {
+        spdlog::error("saved settings: not saved, the stored record that could not be read whole is kept");
+        return;
+    }
     const AppRecord record{appLaunchCnt, unmute, lv, multiPlayNotice, nickname, rating, histories};
     saveStore->Save(SAVE_KEY_APP, ToJson(record));
 }
@@ -53,7 +57,12 @@ void MainSceneCtrl::Load() {
         return;
     }
     AppRecord record{appLaunchCnt, unmute, lv, multiPlayNotice, nickname, rating, histories};
-    ReadInto(nlohmann::json(*stored), record);  // by name, in any order
+    // By name, in any order. The load bounds the record's depth, so this recursive copy is safe.
+    if (ReadInto(nlohmann::json(*stored), record) > 0 &&
+        !saveStore->KeepCopy(SAVE_KEY_APP, "some settings could not be read")) {
+        // The next save would replace the only copy of what we could not read: leave it in place.
+        keepStoredRecord = true;
+    }
     appLaunchCnt = record.appLaunchCnt;
     unmute = record.unmute;
     lv = record.lv;

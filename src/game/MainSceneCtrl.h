@@ -184,6 +184,8 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     void ApplyMasterVolume();
 
   private:
+    // Set when the stored record was not read whole and no copy of it could be kept: saves are skipped.
+    bool keepStoredRecord = false;
     // The previous match's state, kept until the next match start so that the views it replaces
     // (destroyed at the end of the frame) never observe a freed state.
     std::shared_ptr<rules::GameState> retiredGameState;

@@ -72,35 +72,45 @@ void to_json(nlohmann::ordered_json& json, const HistorySet& set) {
 namespace {
 
 template <class Json>
+rules::Parsed<int32_t> ReadCount(const Json& value) {
+    if (!value.is_number_integer()) {
+        return rules::ParseError{"must be an integer"};
+    }
+    if (value.is_number_unsigned()) {
+        return static_cast<int32_t>(std::min<uint64_t>(value.template get<uint64_t>(), INT32_MAX));
+    }
+    const int64_t count = value.template get<int64_t>();
+    if (count < 0) {
+        return rules::ParseError{"is negative"};
+    }
+    return static_cast<int32_t>(std::min<int64_t>(count, std::numeric_limits<int32_t>::max()));
+}
+
+template <class Json>
 rules::Parsed<HistorySet> Read(const Json& json) {
     if (!json.is_object() || !json.contains("histories") || !json["histories"].is_object()) {
         return rules::ParseError{"history set: \"histories\" must be an object"};
     }
     HistorySet set;
     for (const auto& [name, record] : json["histories"].items()) {
-        int64_t counts[2] = {0, 0};
+        int32_t counts[2] = {0, 0};
         const char* fields[2] = {"win", "lose"};
         for (int i = 0; i < 2; ++i) {
-            if (!record.is_object() || !record.contains(fields[i]) ||
-                !record[fields[i]].is_number_integer()) {
+            if (!record.is_object() || !record.contains(fields[i])) {
                 return rules::ParseError{"history \"" + name + "\": \"" + fields[i] +
                                          "\" must be an integer"};
             }
-            const auto& value = record[fields[i]];
-            counts[i] =
-                value.is_number_unsigned()
-                    ? static_cast<int64_t>(std::min<uint64_t>(value.template get<uint64_t>(), INT32_MAX))
-                    : value.template get<int64_t>();
-            if (counts[i] < 0) {
-                return rules::ParseError{"history \"" + name + "\": \"" + fields[i] + "\" is negative"};
+            const auto count = ReadCount(record[fields[i]]);
+            if (!count) {
+                return rules::ParseError{"history \"" + name + "\": \"" + fields[i] + "\" " + count.Error()};
             }
-            counts[i] = std::min<int64_t>(counts[i], std::numeric_limits<int32_t>::max());
+            counts[i] = count.Value();
         }
         if (set.Find(name) != nullptr) {
             return rules::ParseError{"history \"" + name + "\" appears twice"};
         }
-        set[name].SetWin(static_cast<int32_t>(counts[0]));
-        set[name].SetLose(static_cast<int32_t>(counts[1]));
+        set[name].SetWin(counts[0]);
+        set[name].SetLose(counts[1]);
     }
     return set;
 }
@@ -113,6 +123,14 @@ rules::Parsed<HistorySet> ReadHistorySet(const nlohmann::ordered_json& json) {
 
 rules::Parsed<HistorySet> ReadHistorySet(const nlohmann::json& json) {
     return Read(json);
+}
+
+rules::Parsed<int32_t> ReadHistoryCount(const nlohmann::ordered_json& value) {
+    return ReadCount(value);
+}
+
+rules::Parsed<int32_t> ReadHistoryCount(const nlohmann::json& value) {
+    return ReadCount(value);
 }
 
 }  // namespace records

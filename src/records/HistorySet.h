@@ -61,5 +61,9 @@ void to_json(nlohmann::ordered_json& json, const HistorySet& set);
 // the names' order (nlohmann::json sorts members by name).
 rules::Parsed<HistorySet> ReadHistorySet(const nlohmann::ordered_json& json);
 rules::Parsed<HistorySet> ReadHistorySet(const nlohmann::json& json);
+// One saved count ("win" or "lose"): a non-negative integer, larger ones capped at the cap; anything
+// else (a text, a fraction, a negative number) is refused.
+rules::Parsed<int32_t> ReadHistoryCount(const nlohmann::ordered_json& value);
+rules::Parsed<int32_t> ReadHistoryCount(const nlohmann::json& value);
 
 }  // namespace records

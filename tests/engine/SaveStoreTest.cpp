@@ -177,21 +177,74 @@ TEST(SaveStore, SaveSurvivesTheProcessDyingWithoutClosing) {
     EXPECT_EQ(SaveStore(dir.Path()).Load("App"), json({{"appLaunchCnt", 7}}));
 }
 
-TEST(SaveStore, RecordThatIsNotJsonMovesTheFileAside) {
-    test::TempDir dir;
-    {
-        SaveStore store(dir.Path());
-        ASSERT_TRUE(store.Save("Other", 1));
-    }
-    Exec(dir.Path() / SaveStore::FILE_NAME, "INSERT INTO records (key, value) VALUES ('App', '{\"lv\": ');");
+// A record that cannot be read (not JSON, or nested so deep that copying it would exhaust the stack)
+// moves the whole file aside; one just within the depth bound loads.
+TEST(SaveStore, UnreadableRecordMovesTheFileAside) {
+    const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+    const std::string deepMember = "{\"lv\": 1, \"x\": " + deep + "}";
+    const std::string atTheBound =
+        std::string(SaveStore::MAX_DEPTH, '[') + "\"[[[{\"" + std::string(SaveStore::MAX_DEPTH, ']');
+    struct Case {
+        const char* name;
+        std::string text;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"lv\": ", false},
+        {"nested 50,000 deep", deepMember, false},
+        {"one level past the bound", "[" + atTheBound + "]", false},
+        {"at the bound, brackets in a text", atTheBound, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        {
+            SaveStore store(dir.Path());
+            ASSERT_TRUE(store.Save("Other", 1));
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.Path() / SaveStore::FILE_NAME).c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO records (key, value) VALUES ('App', ?1)", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, c.text.data(), static_cast<int>(c.text.size()), SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
 
+        SaveStore store(dir.Path());
+        EXPECT_TRUE(store.HasKey("App"));
+        if (c.loads) {
+            EXPECT_EQ(store.Load("App"), json::parse(c.text));
+            EXPECT_TRUE(MovedAside(dir.Path()).empty());
+            continue;
+        }
+        EXPECT_EQ(store.Load("App"), std::nullopt);
+        const auto aside = MovedAside(dir.Path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(StoredText(aside[0], "App"), c.text);  // kept as it was
+        EXPECT_FALSE(store.HasKey("Other"));             // the store starts empty; the old file keeps it
+        EXPECT_TRUE(store.Save("App", {{"lv", 1}}));
+        EXPECT_EQ(store.Load("App"), json({{"lv", 1}}));
+    }
+}
+
+TEST(SaveStore, KeepCopyWritesTheStoredTextBesideTheStore) {
+    test::TempDir dir;
     SaveStore store(dir.Path());
-    EXPECT_TRUE(store.HasKey("App"));
-    EXPECT_EQ(store.Load("App"), std::nullopt);
-    EXPECT_EQ(MovedAside(dir.Path()).size(), 1u);
-    EXPECT_FALSE(store.HasKey("Other"));  // the store starts empty; the old file keeps it
-    EXPECT_TRUE(store.Save("App", {{"lv", 1}}));
-    EXPECT_EQ(store.Load("App"), json({{"lv", 1}}));
+    EXPECT_TRUE(store.KeepCopy("App", "nothing stored"));  // nothing to keep
+    EXPECT_TRUE(MovedAside(dir.Path()).empty());
+    ASSERT_TRUE(store.Save("App", json::parse(R"({"lv": 1, "histories": {"win": -1}})")));
+    const std::string stored = StoredText(store.FilePath(), "App");
+    ASSERT_TRUE(store.KeepCopy("App", "test"));
+    ASSERT_TRUE(store.KeepCopy("App", "test"));  // a second copy in the same second gets its own name
+    const auto copies = MovedAside(dir.Path());
+    ASSERT_EQ(copies.size(), 2u);
+    for (const auto& copy : copies) {
+        EXPECT_TRUE(copy.filename().string().ends_with("-App.json")) << copy;
+        EXPECT_EQ(ReadBytes(copy), stored);
+    }
+    EXPECT_NE(copies[0], copies[1]);
+    EXPECT_EQ(store.Load("App"), json::parse(stored));  // the store itself is untouched
 }
 
 TEST(SaveStore, UnusableDirectoryLeavesTheStoreUnavailableWithoutThrowing) {

@@ -1,6 +1,7 @@
 // The saved settings record: its written form, and reading records that lack or garble members.
 #include "game/AppRecord.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace game {
@@ -83,7 +84,7 @@ TEST(AppRecordTest, UnusableMembersAreRefusedOneByOne) {
 
 TEST(AppRecordTest, GoodMembersBesideABadOneAreRead) {
     AppRecord record = Fresh();
-    EXPECT_EQ(ReadInto(nlohmann::json::parse(R"({"lv": 9, "rating": 1600, "unknown": true})"), record), 1);
+    EXPECT_EQ(ReadInto(nlohmann::json::parse(R"({"lv": 9, "rating": 1600, "unknown": true})"), record), 2);
     EXPECT_EQ(record.lv, 0);
     EXPECT_EQ(record.rating, 1600);
 }
@@ -92,10 +93,50 @@ TEST(AppRecordTest, AnUnknownRecordNameIsLeftOut) {
     AppRecord record = Fresh();
     const auto stored = nlohmann::json::parse(
         R"({"histories": {"histories": {"Impossible": {"win": 5, "lose": 5}, "Normal": {"win": 1, "lose": 0}}}})");
-    EXPECT_EQ(ReadInto(stored, record), 0);
+    EXPECT_EQ(ReadInto(stored, record), 1);  // not read whole: the caller keeps a copy before saving
     EXPECT_EQ(record.histories.Find("Impossible"), nullptr);
     EXPECT_EQ(record.histories["Normal"].Win(), 1);
     EXPECT_EQ(record.histories.Keys().size(), 4u);
+}
+
+// One bad count costs only itself: every other count of every level is read.
+TEST(AppRecordTest, ABadCountKeepsEveryOtherCount) {
+    for (const char* bad : {"-1", "\"3\"", "3.5", "null", "{}"}) {
+        SCOPED_TRACE(bad);
+        AppRecord record = Fresh();
+        record.histories["Normal"].SetWin(4);
+        const auto stored = nlohmann::json::parse(fmt::format(
+            R"({{"histories": {{"histories": {{"Normal": {{"win": {}, "lose": 2}},
+                "Very Hard": {{"win": 3, "lose": 1}}, "Nightmare": 7, "Multi Play": {{"win": 9, "lose": 8}}}}}}}})",
+            bad));
+        EXPECT_EQ(ReadInto(stored, record), 2);  // Normal's win, Nightmare's entry
+        EXPECT_EQ(record.histories["Normal"].Win(), 4);
+        EXPECT_EQ(record.histories["Normal"].Lose(), 2);
+        EXPECT_EQ(record.histories["Very Hard"].Win(), 3);
+        EXPECT_EQ(record.histories["Very Hard"].Lose(), 1);
+        EXPECT_EQ(record.histories["Nightmare"].Win(), 0);
+        EXPECT_EQ(record.histories["Multi Play"].Lose(), 8);
+    }
+}
+
+TEST(AppRecordTest, ANicknameIsCutToTheFieldsLimit) {
+    struct Case {
+        std::string stored;
+        std::string read;
+        int refused;
+    };
+    const std::string sixteen = "\u3042\u3044\u3046abcdefghijklm";  // 3 kana and 13 letters
+    const Case cases[] = {
+        {sixteen, sixteen, 0},
+        {sixteen + "n", sixteen, 1},
+        {std::string(1 << 20, 'x'), std::string(16, 'x'), 1},
+        {"\u3042" + std::string(20, 'a'), "\u3042" + std::string(15, 'a'), 1},
+    };
+    for (const Case& c : cases) {
+        AppRecord record = Fresh();
+        EXPECT_EQ(ReadInto(nlohmann::json{{"nickname", c.stored}}, record), c.refused);
+        EXPECT_EQ(record.nickname, c.read);
+    }
 }
 
 TEST(AppRecordTest, ARecordThatIsNoObjectChangesNothing) {

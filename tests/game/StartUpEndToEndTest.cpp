@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+
+#include <sqlite3.h>
 
 #include "GameHarness.h"
 #include "engine/AudioSystem.h"
@@ -100,6 +103,90 @@ TEST_F(StartUpEndToEnd, ADamagedSaveIsMovedAsideAndTheGameStartsFromTheDefaults)
         aside += entry.path().filename().string().find("damaged") != std::string::npos;
     }
     EXPECT_EQ(aside, 1);
+}
+
+// Files beside the save whose names say they hold something the game could not read.
+std::vector<std::filesystem::path> KeptAside(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("damaged") != std::string::npos && !name.ends_with("-wal") && !name.ends_with("-shm")) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+// Stores the text as it is, without going through JSON (a deep record would overflow the writer).
+void StoreText(const std::filesystem::path& dir, const std::string& text) {
+    Store(dir, "{}");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / engine::SaveStore::FILE_NAME).c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE records SET value = ?1 WHERE key = 'App'", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A member nested 50,000 deep used to overflow the stack at every start: it is a damaged record now.
+TEST_F(StartUpEndToEnd, ADeeplyNestedRecordIsMovedAsideAndTheGameStarts) {
+    const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+    StoreText(dir.path, R"({"nickname": "Mika", "x": )" + deep + "}");
+    GameHarness game(dir.path);
+    game.ReachTitle();
+    EXPECT_EQ(game.Ctrl().nickname, "Nickname");
+    EXPECT_EQ(game.Stored()->at("appLaunchCnt"), 1);
+    EXPECT_EQ(KeptAside(dir.path).size(), 1u);
+}
+
+// A record not read whole keeps what it can, and its stored text is kept beside the save before the
+// first save replaces it.
+TEST_F(StartUpEndToEnd, ARecordNotReadWholeIsKeptBesideTheSaveBeforeItIsReplaced) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int32_t veryHardWins;  // what is read of the other levels
+    };
+    const Case cases[] = {
+        {"a negative count",
+         R"({"lv": 1, "histories": {"histories": {"Normal": {"win": -1, "lose": 2}, "Very Hard": {"win": 3, "lose": 0}}}})",
+         3},
+        {"a count as text",
+         R"({"histories": {"histories": {"Nightmare": {"win": "3", "lose": 0}, "Very Hard": {"win": 5, "lose": 0}}}})",
+         5},
+        {"a fraction", R"({"histories": {"histories": {"Very Hard": {"win": 2, "lose": 3.5}}}})", 2},
+        {"an unknown entry",
+         R"({"histories": {"histories": {"Impossible": {"win": 1, "lose": 1}, "Very Hard": {"win": 4, "lose": 0}}}})",
+         4},
+        {"not an object", "[1, 2, 3]", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveDir fresh;
+        StoreText(fresh.path, c.text);
+        {
+            GameHarness game(fresh.path);
+            game.ReachTitle();
+            EXPECT_EQ(game.Ctrl().histories["Very Hard"].Win(), c.veryHardWins);
+            EXPECT_EQ(game.Stored()->at("histories").at("histories").at("Very Hard").at("win"),
+                      c.veryHardWins);
+            EXPECT_EQ(game.Stored()->at("appLaunchCnt"), 1);  // the start-up saved
+        }
+        const auto kept = KeptAside(fresh.path);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(ReadFile(kept[0]), c.text);
+        // A record read whole keeps no further copy.
+        GameHarness again(fresh.path);
+        again.ReachTitle();
+        EXPECT_EQ(KeptAside(fresh.path).size(), 1u);
+    }
 }
 
 TEST_F(StartUpEndToEnd, AJapaneseDeviceSelectsTheSecondLocaleBeforeTheTitleFadesIn) {

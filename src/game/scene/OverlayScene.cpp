@@ -25,6 +25,7 @@
 #include "engine/Text.h"
 #include "engine/Toggle.h"
 #include "engine/Typewriter.h"
+#include "game/AppRecord.h"
 #include "game/LocalizedText.h"
 #include "game/OverlayCanasCtrl.h"
 
@@ -188,7 +189,7 @@ void BuildProfile(SceneObject& menu) {
     Fill(field, BORDER, 14.0f, true);
     Fill(Stretched(field, "Face", 2.0f), FIELD, 12.0f);
     auto* input = field.AddBehaviour<engine::InputField>();
-    input->characterLimit = 16;
+    input->characterLimit = AppRecord::NICKNAME_CHARACTER_LIMIT;
     auto* focus = field.AddBehaviour<engine::StateTint>();
     focus->normalColor = BORDER;
     focus->activeColor = BLUE;
