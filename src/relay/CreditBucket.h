@@ -14,11 +14,14 @@ class CreditBucket {
     CreditBucket(uint32_t capacity, uint32_t perSecond, Clock::time_point now)
         : capacity_(capacity), perSecond_(perSecond), credits_(capacity), last_(now) {}
 
-    // Spends one credit if there is one; false means the message must be refused.
-    bool Take(Clock::time_point now) {
+    // Spends one credit if there is one; false means the message must be refused. `serverStall` is how
+    // long the server itself lately did not read: messages sent at the allowed rate meanwhile arrive
+    // together, so the bucket may hold that much more refill than its capacity.
+    bool Take(Clock::time_point now, Clock::duration serverStall = {}) {
         double elapsed = std::chrono::duration<double>(now - last_).count();
         last_ = now;
-        credits_ = std::min<double>(capacity_, credits_ + elapsed * perSecond_);
+        double stall = std::chrono::duration<double>(serverStall).count();
+        credits_ = std::min<double>(capacity_ + stall * perSecond_, credits_ + elapsed * perSecond_);
         if (credits_ < 1.0) {
             return false;
         }

@@ -1,6 +1,7 @@
 // The lobby filter's tokenizer, recursive-descent parser and tree evaluator.
 #include "relay/Filter.h"
 
+#include <algorithm>
 #include <compare>
 #include <limits>
 #include <optional>
@@ -396,7 +397,73 @@ std::variant<Filter, Filter::Error> Filter::Parse(std::string_view text, size_t 
     if (list.size() == 1) {
         return Error{"filter is empty"};
     }
-    return FilterParser(std::move(list)).Run();
+    auto parsed = FilterParser(std::move(list)).Run();
+    if (auto* filter = std::get_if<Filter>(&parsed)) {
+        filter->FindRequiredRange();
+    }
+    return parsed;
+}
+
+std::optional<Filter::Range> Filter::RangeOf(const Node& node) const {
+    if ((node.kind != Node::Kind::Compare && node.kind != Node::Kind::Between) || !node.subject.isProperty) {
+        return std::nullopt;
+    }
+    const auto integer = [](const Operand& operand) -> std::optional<int64_t> {
+        const auto* value = operand.isProperty ? nullptr : std::get_if<int64_t>(&operand.literal);
+        return value ? std::optional<int64_t>(*value) : std::nullopt;
+    };
+    constexpr int64_t lowest = std::numeric_limits<int64_t>::min();
+    constexpr int64_t highest = std::numeric_limits<int64_t>::max();
+    const auto low = integer(node.low);
+    if (!low) {
+        return std::nullopt;
+    }
+    Range range{node.subject.name, *low, *low};
+    if (node.kind == Node::Kind::Between) {
+        const auto high = integer(node.high);
+        if (!high) {
+            return std::nullopt;
+        }
+        range.high = *high;
+        return range;
+    }
+    switch (node.comparison) {
+        case Comparison::Equal:
+            return range;
+        case Comparison::NotEqual:
+            return std::nullopt;
+        case Comparison::Less:  // an empty range (low above high) when nothing can be less
+            return *low == lowest ? Range{range.name, 1, 0} : Range{range.name, lowest, *low - 1};
+        case Comparison::LessEqual:
+            return Range{range.name, lowest, *low};
+        case Comparison::Greater:
+            return *low == highest ? Range{range.name, 1, 0} : Range{range.name, *low + 1, highest};
+        case Comparison::GreaterEqual:
+            return Range{range.name, *low, highest};
+    }
+    return std::nullopt;
+}
+
+void Filter::FindRequiredRange() {
+    const Node& root = nodes_[root_];
+    if (root.kind != Node::Kind::And) {
+        range_ = RangeOf(root);
+        onlyRange_ = range_.has_value();
+        return;
+    }
+    // Every term of an AND must hold: the terms on the first property with a range narrow it together.
+    for (size_t child : root.children) {
+        const auto term = RangeOf(nodes_[child]);
+        if (!term || (range_ && term->name != range_->name)) {
+            continue;
+        }
+        if (!range_) {
+            range_ = term;
+        } else {
+            range_->low = std::max(range_->low, term->low);
+            range_->high = std::min(range_->high, term->high);
+        }
+    }
 }
 
 bool Filter::Matches(const Properties& roomProperties) const {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -41,6 +42,18 @@ class Filter {
     // lobby-visible.
     const std::set<std::string, std::less<>>& Names() const { return names_; }
 
+    // The integers one property must lie in (inclusive) for the filter to hold.
+    struct Range {
+        std::string name;
+        int64_t low = 0;
+        int64_t high = 0;
+    };
+    // The range the filter's top level demands of one property (the game's "C0 BETWEEN a AND b", or one
+    // such term of an AND), so an ordered index can find the candidates; none when it demands none.
+    const std::optional<Range>& RequiredRange() const { return range_; }
+    // True when the filter is that range and nothing more: every room in the range matches.
+    bool IsOnlyRange() const { return onlyRange_; }
+
     // Deeper nesting of parentheses and NOT than this is refused, so neither parsing nor evaluation can
     // exhaust the stack.
     static constexpr int kMaxDepth = 32;
@@ -70,10 +83,15 @@ class Filter {
 
     Filter() = default;
     bool Evaluate(size_t node, const Properties& properties) const;
+    // The range a comparison or BETWEEN node demands of a property, if it is one of those.
+    std::optional<Range> RangeOf(const Node& node) const;
+    void FindRequiredRange();
 
     std::vector<Node> nodes_;
     size_t root_ = 0;
     std::set<std::string, std::less<>> names_;
+    std::optional<Range> range_;
+    bool onlyRange_ = false;
 };
 
 }  // namespace relay

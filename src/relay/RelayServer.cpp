@@ -23,6 +23,12 @@ constexpr uint32_t ENET_MAX_PEERS = 4095;
 constexpr size_t STATS_PER_PASS = 32;
 // The wait of a pass while a round of statistics is under way, so an idle server still ends it soon.
 constexpr uint32_t STATS_ROUND_WAIT_MS = 1;
+// Matchmaking a pass may do before it returns to relaying; a join costs at most one walk of its lobby.
+constexpr auto MATCHMAKING_BUDGET = std::chrono::milliseconds(2);
+// Messages a client may send while its join waits; they are handled, in order, after it.
+constexpr size_t MAX_DEFERRED = 64;
+// How often the handshake and Hello deadlines are checked.
+constexpr auto GUARD_INTERVAL = std::chrono::milliseconds(100);
 
 ActorId ActorOf(const ENetPeer* peer) {
     return static_cast<ActorId>(reinterpret_cast<uintptr_t>(peer->data));
@@ -88,12 +94,18 @@ bool RelayServer::Start() {
     }
     host_->maximumPacketSize = net::ENET_PACKET_LIMIT;
     host_->maximumWaitingData = net::ENET_WAITING_DATA_LIMIT;
+    // ENet itself ignores connects from an address holding this many peers, before any slot is taken.
+    host_->duplicatePeers = options_.maxPerAddress;
     ENetAddress bound{};
     enet_socket_get_address(host_->socket, &bound);
     port_ = bound.port;
-    nextStats_ = Clock::now() + std::chrono::milliseconds(options_.statsIntervalMs);
-    spdlog::info("relay: listening on {}:{} (protocol {}, at most {} clients and {} rooms)", options_.bind,
-                 port_, net::PROTOCOL_VERSION, options_.maxClients, options_.maxRooms);
+    const auto now = Clock::now();
+    nextStats_ = now + std::chrono::milliseconds(options_.statsIntervalMs);
+    nextSummary_ = now + std::chrono::milliseconds(options_.summaryIntervalMs);
+    lastServiceEnd_ = now;
+    spdlog::info("relay: listening on {}:{} (protocol {}, at most {} clients and {} rooms, {} per address)",
+                 options_.bind, port_, net::PROTOCOL_VERSION, options_.maxClients, options_.maxRooms,
+                 options_.maxPerAddress);
     return true;
 }
 
@@ -112,13 +124,25 @@ void RelayServer::Poll(uint32_t timeoutMs) {
     // datagram that has arrived (the events of the batch come from enet_host_check_events), and a call
     // that would find nothing costs as much as one that finds a batch.
     ENetEvent event;
-    uint32_t wait = statsRound_ ? std::min(timeoutMs, STATS_ROUND_WAIT_MS) : timeoutMs;
-    if (enet_host_service(host_, &event, wait) > 0) {
+    uint32_t wait = !joins_.empty() ? 0 : statsRound_ ? std::min(timeoutMs, STATS_ROUND_WAIT_MS) : timeoutMs;
+    NoteServiceGap(Clock::now());
+    int serviced = enet_host_service(host_, &event, wait);
+    lastServiceEnd_ = Clock::now();
+    if (serviced > 0) {
         do {
             Dispatch(event);
         } while (enet_host_check_events(host_, &event) > 0);
     }
+    RunMatchmaking();
     auto now = Clock::now();
+    if (now >= nextGuardCheck_) {
+        CheckHandshakes(now);
+        CheckHellos(now);
+        nextGuardCheck_ = now + GUARD_INTERVAL;
+    }
+    if (now >= nextSummary_) {
+        LogSummary(now);
+    }
     if (!statsRound_ && now >= nextStats_) {
         statsRound_ = true;
         statsBucket_ = 0;
@@ -181,9 +205,10 @@ void RelayServer::Shutdown() {
     const auto& c = counters_;
     spdlog::info(
         "relay: stopped; connections={} departures={} drops={} messages_in={} events_relayed={} refused={} "
-        "rate_limited={} kicked={} server_full={} rooms_created={} rooms_removed={}",
+        "rate_limited={} kicked={} server_full={} rooms_created={} rooms_removed={} handshakes_expired={} "
+        "hello_timeouts={}",
         c.connections, c.departures, c.drops, c.messagesIn, c.eventsRelayed, c.refusedMessages, c.rateLimited,
-        c.kicked, c.serverFull, c.roomsCreated, c.roomsRemoved);
+        c.kicked, c.serverFull, c.roomsCreated, c.roomsRemoved, c.handshakesExpired, c.helloTimeouts);
 }
 
 void RelayServer::OnConnect(ENetPeer* peer) {
@@ -191,7 +216,10 @@ void RelayServer::OnConnect(ENetPeer* peer) {
     if (clients_.size() >= options_.maxClients) {
         ++counters_.serverFull;
         peer->data = nullptr;
-        spdlog::warn("relay: refused {}: server full ({} clients)", AddressOf(peer), clients_.size());
+        if (guardLog_.Allow(Clock::now())) {
+            spdlog::warn("relay: refused {}: server full ({} clients){}", AddressOf(peer), clients_.size(),
+                         guardLog_.Note());
+        }
         enet_peer_disconnect_later(peer, static_cast<enet_uint32>(net::DisconnectReason::ServerFull));
         return;
     }
@@ -200,11 +228,13 @@ void RelayServer::OnConnect(ENetPeer* peer) {
         nextActor_ = 1;  // after two billion connections; the old numbers are long gone
     }
     peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(actor));
+    const auto now = Clock::now();
     Client client{actor, peer, AddressOf(peer),
-                  CreditBucket(options_.rateCredits, options_.rateCreditsPerSecond, Clock::now())};
+                  CreditBucket(options_.rateCredits, options_.rateCreditsPerSecond, now), now};
     ++counters_.connections;
-    spdlog::info("relay: client #{} connected from {}", actor, client.address);
+    spdlog::debug("relay: client #{} connected from {}", actor, client.address);
     clients_.insert_or_assign(actor, std::move(client));
+    helloDeadlines_.emplace_back(actor, now + std::chrono::milliseconds(options_.helloTimeoutMs));
 }
 
 void RelayServer::OnReceive(Client& client, uint8_t channel, uint32_t flags, std::span<const uint8_t> bytes) {
@@ -212,18 +242,26 @@ void RelayServer::OnReceive(Client& client, uint8_t channel, uint32_t flags, std
     if (client.kicked) {
         return;
     }
-    if (!client.credits.Take(Clock::now())) {
+    const auto now = Clock::now();
+    if (!client.credits.Take(now, stallAllowance_)) {
         ++counters_.rateLimited;
-        if (client.refusedInARow++ == 0) {
-            Send(client, net::Error{ErrorCode::RateLimited, "too many messages: slow down"});
-            spdlog::warn("relay: client #{} is over its message rate", client.actor);
+        // Judged over a window: a flood paced to win back a credit now and then is still a flood.
+        if (now - client.floodWindowStart >= std::chrono::milliseconds(options_.floodWindowMs)) {
+            client.floodWindowStart = now;
+            client.refusedInWindow = 0;
         }
-        if (client.refusedInARow >= options_.floodKickAfter) {
+        if (client.refusedInWindow++ == 0) {
+            Send(client, net::Error{ErrorCode::RateLimited, "too many messages: slow down"});
+            if (rateLog_.Allow(now)) {
+                spdlog::warn("relay: client #{} ({}) is over its message rate{}", client.actor,
+                             client.address, rateLog_.Note());
+            }
+        }
+        if (client.refusedInWindow >= options_.floodKickAfter) {
             Kick(client, net::DisconnectReason::Kicked, "flooding");
         }
         return;
     }
-    client.refusedInARow = 0;
     if (channel != net::CHANNEL || (flags & ENET_PACKET_FLAG_RELIABLE) == 0) {
         Refuse(client, ErrorCode::Malformed, "messages must be reliable on channel 0", true);
         return;
@@ -249,10 +287,18 @@ void RelayServer::OnDisconnect(ENetPeer* peer, uint32_t data) {
     }
     bool graceful = data == static_cast<uint32_t>(net::DisconnectReason::ClientLeaving);
     ++(graceful ? counters_.departures : counters_.drops);
-    spdlog::info("relay: client #{} '{}' {}", actor, Printable(client->nickname),
-                 client->kicked ? "disconnected after a kick"
-                 : graceful     ? "disconnected"
-                                : "dropped (timeout)");
+    spdlog::debug("relay: client #{} '{}' {}", actor, Printable(client->nickname),
+                  client->kicked ? "disconnected after a kick"
+                  : graceful     ? "disconnected"
+                                 : "dropped (timeout)");
+    Forget(actor);
+}
+
+void RelayServer::Forget(ActorId actor) {
+    Client* client = Find(actor);
+    if (client == nullptr) {
+        return;
+    }
     LeaveRoom(*client);
     if (client->ready) {
         auto it = versionStats_.find(client->gameVersion);
@@ -264,6 +310,15 @@ void RelayServer::OnDisconnect(ENetPeer* peer, uint32_t data) {
 }
 
 void RelayServer::Handle(Client& client, net::ClientMessage message) {
+    if (client.joinPending) {
+        // Kept in order behind the join, so nothing acts on a room the client is about to enter or not.
+        if (client.deferred.size() >= MAX_DEFERRED) {
+            Refuse(client, ErrorCode::RateLimited, "too many messages while a join is under way", false);
+        } else {
+            client.deferred.push_back(std::move(message));
+        }
+        return;
+    }
     if (auto* hello = std::get_if<net::Hello>(&message)) {
         HandleHello(client, std::move(*hello));
         return;
@@ -273,7 +328,7 @@ void RelayServer::Handle(Client& client, net::ClientMessage message) {
         return;
     }
     if (auto* join = std::get_if<net::JoinRandom>(&message)) {
-        HandleJoinRandom(client, *join);
+        HandleJoinRandom(client, std::move(*join));
     } else if (auto* create = std::get_if<net::CreateRoom>(&message)) {
         HandleCreateRoom(client, *create);
     } else if (std::holds_alternative<net::LeaveRoom>(message)) {
@@ -288,9 +343,9 @@ void RelayServer::Handle(Client& client, net::ClientMessage message) {
             Refuse(client, ErrorCode::NotInRoom, "SetRoomOpen outside a room", false);
             return;
         }
-        room->isOpen = setOpen->isOpen;
-        spdlog::info("relay: room '{}' {} by #{}", Printable(room->name), room->isOpen ? "opened" : "closed",
-                     client.actor);
+        rooms_.SetOpen(*room, setOpen->isOpen);
+        spdlog::debug("relay: room '{}' {} by #{}", Printable(room->name), room->isOpen ? "opened" : "closed",
+                      client.actor);
         SendToMembers(*room, 0, net::RoomUpdated{room->isOpen});
     } else if (auto* raise = std::get_if<net::RaiseEvent>(&message)) {
         HandleRaiseEvent(client, std::move(*raise));
@@ -316,13 +371,45 @@ void RelayServer::HandleHello(Client& client, net::Hello hello) {
     client.properties = std::move(hello.properties);
     ++versionStats_[client.gameVersion].online;
     client.lastStats = StatsFor(client.gameVersion);
-    spdlog::info("relay: client #{} ready as '{}' (game version '{}')", client.actor,
-                 Printable(client.nickname), Printable(client.gameVersion));
+    spdlog::debug("relay: client #{} ready as '{}' (game version '{}')", client.actor,
+                  Printable(client.nickname), Printable(client.gameVersion));
     Send(client, net::Welcome{net::PROTOCOL_VERSION, client.actor, client.lastStats.playersInRooms,
                               client.lastStats.playersOnline});
 }
 
-void RelayServer::HandleJoinRandom(Client& client, const net::JoinRandom& request) {
+void RelayServer::HandleJoinRandom(Client& client, net::JoinRandom request) {
+    if (!client.room.empty()) {
+        Send(client,
+             net::Failed{net::MessageType::JoinRandom, ErrorCode::AlreadyInRoom, "already in a room"});
+        return;
+    }
+    client.joinPending = true;
+    joins_.push_back({client.actor, std::move(request)});
+}
+
+void RelayServer::RunMatchmaking() {
+    const auto deadline = Clock::now() + MATCHMAKING_BUDGET;
+    bool first = true;
+    while (!joins_.empty() && (first || Clock::now() < deadline)) {
+        first = false;
+        PendingJoin join = std::move(joins_.front());
+        joins_.pop_front();
+        Client* client = Find(join.actor);
+        if (client == nullptr || client->kicked) {
+            continue;
+        }
+        client->joinPending = false;
+        Join(*client, join.request);
+        while (!client->joinPending && !client->kicked && !client->deferred.empty()) {
+            net::ClientMessage next = std::move(client->deferred.front());
+            client->deferred.pop_front();
+            Handle(*client, std::move(next));
+        }
+    }
+    counters_.joinsDeferred += joins_.size();
+}
+
+void RelayServer::Join(Client& client, const net::JoinRandom& request) {
     if (!client.room.empty()) {
         Send(client,
              net::Failed{net::MessageType::JoinRandom, ErrorCode::AlreadyInRoom, "already in a room"});
@@ -335,8 +422,8 @@ void RelayServer::HandleJoinRandom(Client& client, const net::JoinRandom& reques
         return;
     }
     const Room& room = *std::get<const Room*>(result);
-    spdlog::info("relay: #{} joined room '{}' ({}/{})", client.actor, Printable(room.name),
-                 room.members.size(), room.maxPlayers);
+    spdlog::debug("relay: #{} joined room '{}' ({}/{})", client.actor, Printable(room.name),
+                  room.members.size(), room.maxPlayers);
     EnterRoom(client, room);
     SendToMembers(room, client.actor, net::PlayerEntered{InfoOf(client)});
 }
@@ -349,14 +436,14 @@ void RelayServer::HandleCreateRoom(Client& client, const net::CreateRoom& reques
     }
     auto result = rooms_.Create(client.actor, client.gameVersion, request);
     if (auto* refusal = std::get_if<Refusal>(&result)) {
-        spdlog::warn("relay: room creation by #{} refused: {}", client.actor, refusal->message);
+        spdlog::debug("relay: room creation by #{} refused: {}", client.actor, refusal->message);
         Send(client, net::Failed{net::MessageType::CreateRoom, refusal->code, refusal->message});
         return;
     }
     const Room& room = *std::get<const Room*>(result);
     ++counters_.roomsCreated;
-    spdlog::info("relay: #{} created room '{}' (max {}, {}, {})", client.actor, Printable(room.name),
-                 room.maxPlayers, room.isVisible ? "visible" : "invisible", room.isOpen ? "open" : "closed");
+    spdlog::debug("relay: #{} created room '{}' (max {}, {}, {})", client.actor, Printable(room.name),
+                  room.maxPlayers, room.isVisible ? "visible" : "invisible", room.isOpen ? "open" : "closed");
     EnterRoom(client, room);
 }
 
@@ -395,7 +482,7 @@ void RelayServer::LeaveRoom(Client& client) {
     Departure departure = rooms_.Leave(client.actor, roomName);
     if (departure.room == nullptr) {
         ++counters_.roomsRemoved;
-        spdlog::info("relay: room '{}' removed (empty)", Printable(roomName));
+        spdlog::debug("relay: room '{}' removed (empty)", Printable(roomName));
         return;
     }
     SendToMembers(*departure.room, 0, net::PlayerLeft{client.actor, departure.master});
@@ -406,8 +493,9 @@ void RelayServer::Refuse(Client& client, ErrorCode code, const std::string& mess
     if (strike) {
         ++client.strikes;
     }
-    if (client.strikes <= LOGGED_REFUSALS) {
-        spdlog::warn("relay: refused a message of #{} ({}): {}", client.actor, client.address, message);
+    if (client.strikes <= LOGGED_REFUSALS && refusalLog_.Allow(Clock::now())) {
+        spdlog::warn("relay: refused a message of #{} ({}): {}{}", client.actor, client.address, message,
+                     refusalLog_.Note());
     }
     Send(client, net::Error{code, message});
     if (client.strikes >= options_.maxStrikes) {
@@ -421,7 +509,10 @@ void RelayServer::Kick(Client& client, net::DisconnectReason reason, const std::
     }
     ++counters_.kicked;
     client.kicked = true;
-    spdlog::warn("relay: disconnecting #{} ({}): {}", client.actor, client.address, why);
+    if (kickLog_.Allow(Clock::now())) {
+        spdlog::warn("relay: disconnecting #{} ({}): {}{}", client.actor, client.address, why,
+                     kickLog_.Note());
+    }
     // Leave at once, so the others of the room hear of it without waiting for the peer to confirm.
     LeaveRoom(client);
     enet_peer_disconnect_later(client.peer, static_cast<enet_uint32>(reason));

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <span>
@@ -12,6 +13,7 @@
 #include "net/EnetLibrary.h"
 #include "net/Protocol.h"
 #include "relay/CreditBucket.h"
+#include "relay/LogLimiter.h"
 #include "relay/RoomRegistry.h"
 #include "relay/ServerOptions.h"
 
@@ -34,6 +36,9 @@ struct ServerCounters {
     uint64_t serverFull = 0;
     uint64_t roomsCreated = 0;
     uint64_t roomsRemoved = 0;
+    uint64_t handshakesExpired = 0;  // connections dropped before completing their handshake
+    uint64_t helloTimeouts = 0;      // connections dropped for not saying Hello in time
+    uint64_t joinsDeferred = 0;      // joins left to a later pass by the matchmaking budget
 };
 
 class RelayServer {
@@ -58,12 +63,19 @@ class RelayServer {
     const ServerCounters& Counters() const { return counters_; }
     size_t ClientCount() const { return clients_.size(); }
     size_t RoomCount() const { return rooms_.RoomCount(); }
+    // Rooms a join's filter was evaluated on, over all joins: what matchmaking has cost.
+    uint64_t FilterTests() const { return rooms_.FilterTests(); }
 
   private:
     using Clock = std::chrono::steady_clock;
     struct Client {
-        Client(ActorId actor, _ENetPeer* peer, std::string address, CreditBucket credits)
-            : actor(actor), peer(peer), address(std::move(address)), credits(credits) {}
+        Client(ActorId actor, _ENetPeer* peer, std::string address, CreditBucket credits,
+               Clock::time_point now)
+            : actor(actor),
+              peer(peer),
+              address(std::move(address)),
+              credits(credits),
+              floodWindowStart(now) {}
 
         ActorId actor = 0;
         _ENetPeer* peer = nullptr;
@@ -76,8 +88,21 @@ class RelayServer {
         net::PlayerProperties properties;
         std::string room;  // empty outside a room
         uint32_t strikes = 0;
-        uint32_t refusedInARow = 0;
+        Clock::time_point floodWindowStart;
+        uint32_t refusedInWindow = 0;  // messages refused for lack of credit since floodWindowStart
         net::Stats lastStats;
+        bool joinPending = false;                 // its join waits for the matchmaking of a pass
+        std::deque<net::ClientMessage> deferred;  // what it sent after that join, handled after it
+    };
+    struct PendingJoin {
+        ActorId actor = 0;
+        net::JoinRandom request;
+    };
+    // A peer slot seen in the middle of its handshake, and since when.
+    struct Handshake {
+        bool open = false;
+        uint32_t connectId = 0;
+        Clock::time_point since;
     };
     struct VersionStats {
         uint32_t online = 0;
@@ -88,9 +113,15 @@ class RelayServer {
     void OnConnect(_ENetPeer* peer);
     void OnReceive(Client& client, uint8_t channel, uint32_t flags, std::span<const uint8_t> bytes);
     void OnDisconnect(_ENetPeer* peer, uint32_t data);
+    // Removes a client that is gone: leaves its room, updates the counts.
+    void Forget(ActorId actor);
     void Handle(Client& client, net::ClientMessage message);
     void HandleHello(Client& client, net::Hello hello);
-    void HandleJoinRandom(Client& client, const net::JoinRandom& request);
+    void HandleJoinRandom(Client& client, net::JoinRandom request);
+    // Runs queued joins until the pass's matchmaking budget is spent (at least one per pass), so relaying
+    // events never waits behind more than that.
+    void RunMatchmaking();
+    void Join(Client& client, const net::JoinRandom& request);
     void HandleCreateRoom(Client& client, const net::CreateRoom& request);
     void HandleRaiseEvent(Client& client, net::RaiseEvent request);
     void EnterRoom(Client& client, const Room& room);
@@ -99,6 +130,17 @@ class RelayServer {
     void Kick(Client& client, net::DisconnectReason reason, const std::string& why);
     // Sends the changed counts to the next few clients of the current round; false when the round is done.
     bool SendStats();
+
+    // The guards against cheap resource attacks (RelayServerLimits.cpp).
+    // Notes how long the server went without reading, so a backlog it built up itself is not held
+    // against the clients' rates.
+    void NoteServiceGap(Clock::time_point serviceStart);
+    // Drops handshakes past their deadline and logs addresses at their connection limit.
+    void CheckHandshakes(Clock::time_point now);
+    // Drops connections that have not said Hello within their deadline.
+    void CheckHellos(Clock::time_point now);
+    // At info level, a line of what happened since the last one.
+    void LogSummary(Clock::time_point now);
 
     void Send(Client& client, const net::ServerMessage& message);
     void SendToMembers(const Room& room, ActorId except, const net::ServerMessage& message);
@@ -119,6 +161,20 @@ class RelayServer {
     bool statsRound_ = false;  // a round of statistics is under way
     size_t statsBucket_ = 0;   // the round resumes at this bucket of clients_
     size_t statsBuckets_ = 0;  // clients_'s bucket count when the round started or last restarted
+
+    std::deque<PendingJoin> joins_;                                     // at most one per client
+    std::vector<Handshake> handshakes_;                                 // by peer slot
+    std::deque<std::pair<ActorId, Clock::time_point>> helloDeadlines_;  // in connection order
+    Clock::time_point nextGuardCheck_;
+    Clock::time_point lastServiceEnd_;
+    Clock::duration stallAllowance_{};  // how far the clients' buckets may exceed their capacity
+    Clock::time_point stallAllowanceUntil_;
+    Clock::time_point nextSummary_;
+    ServerCounters summarized_;  // the counters at the last summary
+    LogLimiter rateLog_{20};
+    LogLimiter refusalLog_{20};
+    LogLimiter kickLog_{20};
+    LogLimiter guardLog_{20};
 };
 
 }  // namespace relay

@@ -50,11 +50,7 @@ std::variant<const Room*, Refusal> RoomRegistry::Create(ActorId creator, const s
     room->members.push_back(creator);
     room->master = creator;
 
-    auto& lobby = lobbies_[{gameVersion, request.lobby.name, request.lobby.type}];
-    lobby.rooms.push_back(room.get());
-    for (const auto& visible : room->lobbyPropertyNames) {
-        ++lobby.visibleNames[visible];
-    }
+    lobbies_[{gameVersion, request.lobby.name, request.lobby.type}].Add(*room);
     const Room* created = room.get();
     rooms_.emplace(name, std::move(room));
     return created;
@@ -74,29 +70,36 @@ std::variant<const Room*, Refusal> RoomRegistry::JoinRandom(ActorId client, cons
     if (lobbyIt == lobbies_.end()) {
         return Refusal{net::ErrorCode::NoMatchingRoom, "no room in this lobby"};
     }
-    LobbyEntry& lobby = lobbyIt->second;
+    LobbyIndex& lobby = lobbyIt->second;
     if (filter) {
         for (const auto& name : filter->Names()) {
-            if (!lobby.visibleNames.contains(name)) {
+            if (!lobby.Shows(name)) {
                 return Refusal{net::ErrorCode::UnknownFilterProperty,
                                fmt::format("the filter names '{}', which no room of this lobby shows", name)};
             }
         }
     }
-    std::vector<Room*> candidates;
-    for (Room* room : lobby.rooms) {
-        if (room->isVisible && room->isOpen && room->members.size() < room->maxPlayers &&
-            (!filter || filter->Matches(room->lobbyProperties))) {
-            candidates.push_back(room);
-        }
-    }
-    if (candidates.empty()) {
+    size_t tested = 0;
+    Room* room = lobby.Pick(filter ? &*filter : nullptr, random_, tested);
+    filterTests_ += tested;
+    if (room == nullptr) {
         return Refusal{net::ErrorCode::NoMatchingRoom, "no open room fits the join"};
     }
-    std::uniform_int_distribution<size_t> pick(0, candidates.size() - 1);
-    Room* room = candidates[pick(random_)];
     room->members.push_back(client);
+    lobby.Update(*room);
     return room;
+}
+
+void RoomRegistry::SetOpen(Room& room, bool isOpen) {
+    room.isOpen = isOpen;
+    if (LobbyIndex* lobby = LobbyOf(room)) {
+        lobby->Update(room);
+    }
+}
+
+LobbyIndex* RoomRegistry::LobbyOf(const Room& room) {
+    auto it = lobbies_.find({room.gameVersion, room.lobby.name, room.lobby.type});
+    return it == lobbies_.end() ? nullptr : &it->second;
 }
 
 Departure RoomRegistry::Leave(ActorId member, const std::string& roomName) {
@@ -113,6 +116,9 @@ Departure RoomRegistry::Leave(ActorId member, const std::string& roomName) {
     if (room->master == member) {
         room->master = room->members.front();
     }
+    if (LobbyIndex* lobby = LobbyOf(*room)) {
+        lobby->Update(*room);
+    }
     departure.room = room;
     departure.remaining = room->members;
     departure.master = room->master;
@@ -127,15 +133,8 @@ Room* RoomRegistry::Find(const std::string& roomName) {
 void RoomRegistry::RemoveRoom(Room& room) {
     auto lobbyIt = lobbies_.find({room.gameVersion, room.lobby.name, room.lobby.type});
     if (lobbyIt != lobbies_.end()) {
-        LobbyEntry& lobby = lobbyIt->second;
-        std::erase(lobby.rooms, &room);
-        for (const auto& visible : room.lobbyPropertyNames) {
-            auto it = lobby.visibleNames.find(visible);
-            if (it != lobby.visibleNames.end() && --it->second == 0) {
-                lobby.visibleNames.erase(it);
-            }
-        }
-        if (lobby.rooms.empty()) {
+        lobbyIt->second.Remove(room);
+        if (lobbyIt->second.Empty()) {
             lobbies_.erase(lobbyIt);
         }
     }

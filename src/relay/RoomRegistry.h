@@ -12,6 +12,7 @@
 
 #include "net/Protocol.h"
 #include "relay/Filter.h"
+#include "relay/LobbyIndex.h"
 
 namespace relay {
 
@@ -29,6 +30,7 @@ struct Room {
     Properties lobbyProperties;    // the properties named lobby-visible, as the filter sees them
     std::vector<ActorId> members;  // in join order
     ActorId master = 0;
+    bool listedAsJoinable = false;  // kept by the lobby's index
 };
 
 // Why a join or create was refused.
@@ -55,6 +57,8 @@ class RoomRegistry {
     // Adds the client to a random open, visible, non-full room of the lobby that the filter accepts.
     std::variant<const Room*, Refusal> JoinRandom(ActorId client, const std::string& gameVersion,
                                                   const net::JoinRandom& request);
+    // Opens or closes the room to joins.
+    void SetOpen(Room& room, bool isOpen);
     // Removes the member; the first remaining member becomes master if the master left; an empty room
     // is removed.
     Departure Leave(ActorId member, const std::string& roomName);
@@ -63,21 +67,21 @@ class RoomRegistry {
 
     size_t RoomCount() const { return rooms_.size(); }
     size_t LobbyCount() const { return lobbies_.size(); }
+    // Rooms a filter has been evaluated on, over all joins so far: the work of matchmaking.
+    uint64_t FilterTests() const { return filterTests_; }
 
   private:
     using LobbyKey = std::tuple<std::string, std::string, net::LobbyType>;  // version, name, type
-    struct LobbyEntry {
-        std::vector<Room*> rooms;
-        std::map<std::string, int, std::less<>> visibleNames;  // name -> rooms that show it
-    };
 
     void RemoveRoom(Room& room);
+    LobbyIndex* LobbyOf(const Room& room);
 
     uint32_t maxRooms_;
     std::mt19937_64 random_;
     uint64_t nextRoomNumber_ = 1;
     std::map<std::string, std::unique_ptr<Room>, std::less<>> rooms_;
-    std::map<LobbyKey, LobbyEntry> lobbies_;
+    std::map<LobbyKey, LobbyIndex> lobbies_;
+    uint64_t filterTests_ = 0;
 };
 
 }  // namespace relay

@@ -18,7 +18,12 @@ struct ServerOptions {
     uint32_t rateCredits = net::RATE_CREDITS;
     uint32_t rateCreditsPerSecond = net::RATE_CREDITS_PER_SECOND;
     uint32_t maxStrikes = 5;        // malformed messages before the sender is disconnected
-    uint32_t floodKickAfter = 200;  // messages refused for lack of credit, in a row, before a disconnect
+    uint32_t floodKickAfter = 200;  // messages refused for lack of credit within the window: a disconnect
+    uint32_t floodWindowMs = 2000;  // the window floodKickAfter counts in
+    uint32_t maxPerAddress = 128;   // connections (finished or not) one IPv4 address may hold
+    uint32_t handshakeTimeoutMs = 1500;  // a connection not completed within this is dropped
+    uint32_t helloTimeoutMs = 3000;      // a connection that has not said Hello within this is dropped
+    uint32_t summaryIntervalMs = 10000;  // how often the info log sums up connections, rooms and refusals
     uint32_t statsIntervalMs = 1000;
     uint32_t shutdownGraceMs = 1000;  // how long shutdown waits for clients to acknowledge
     uint64_t seed = 0;                // random room choice; 0 seeds from the clock
