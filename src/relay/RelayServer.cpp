@@ -24,7 +24,7 @@ constexpr size_t STATS_PER_PASS = 32;
 // The wait of a pass while a round of statistics is under way, so an idle server still ends it soon.
 constexpr uint32_t STATS_ROUND_WAIT_MS = 1;
 // Matchmaking a pass may do before it returns to relaying; a join costs at most one walk of its lobby.
-constexpr auto MATCHMAKING_BUDGET = std::chrono::milliseconds(2);
+constexpr auto MATCHMAKING_BUDGET = std::chrono::microseconds(500);
 // Messages a client may send while its join waits; they are handled, in order, after it.
 constexpr size_t MAX_DEFERRED = 64;
 // How often the handshake and Hello deadlines are checked.
@@ -493,7 +493,8 @@ void RelayServer::Refuse(Client& client, ErrorCode code, const std::string& mess
     if (strike) {
         ++client.strikes;
     }
-    if (client.strikes <= LOGGED_REFUSALS && refusalLog_.Allow(Clock::now())) {
+    if (client.loggedRefusals < LOGGED_REFUSALS && refusalLog_.Allow(Clock::now())) {
+        ++client.loggedRefusals;
         spdlog::warn("relay: refused a message of #{} ({}): {}{}", client.actor, client.address, message,
                      refusalLog_.Note());
     }

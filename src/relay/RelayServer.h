@@ -88,6 +88,7 @@ class RelayServer {
         net::PlayerProperties properties;
         std::string room;  // empty outside a room
         uint32_t strikes = 0;
+        uint32_t loggedRefusals = 0;
         Clock::time_point floodWindowStart;
         uint32_t refusedInWindow = 0;  // messages refused for lack of credit since floodWindowStart
         net::Stats lastStats;

@@ -21,7 +21,7 @@ struct ServerOptions {
     uint32_t floodKickAfter = 200;  // messages refused for lack of credit within the window: a disconnect
     uint32_t floodWindowMs = 2000;  // the window floodKickAfter counts in
     uint32_t maxPerAddress = 128;   // connections (finished or not) one IPv4 address may hold
-    uint32_t handshakeTimeoutMs = 1500;  // a connection not completed within this is dropped
+    uint32_t handshakeTimeoutMs = 3000;  // a connection not completed within this is dropped
     uint32_t helloTimeoutMs = 3000;      // a connection that has not said Hello within this is dropped
     uint32_t summaryIntervalMs = 10000;  // how often the info log sums up connections, rooms and refusals
     uint32_t statsIntervalMs = 1000;
