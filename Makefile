@@ -19,6 +19,9 @@ test: deps
 	@cmake --preset ci --log-level=WARNING >/dev/null
 	cmake --build --preset ci -j $(JOBS)
 	ctest --preset ci -j $(JOBS)
+	@cmake --preset tsan --log-level=WARNING >/dev/null
+	cmake --build --preset tsan -j $(JOBS) --target thread_tests
+	ctest --preset tsan -j $(JOBS) -L threads
 	JOBS=$(JOBS) scripts/fuzz-smoke
 
 # make install PREFIX=/usr/local: the release build of the game, the relay and the tools, the string

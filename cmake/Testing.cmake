@@ -1,5 +1,10 @@
 # tictactics_add_test(<name> SOURCES <files...> LIBS <targets...> [ENV <VAR=value...>] [LABELS <labels...>])
-# One GoogleTest executable whose cases are discovered by CTest when the tests run.
+# One GoogleTest executable whose cases are discovered by CTest when the tests run. The label "threads"
+# marks tests of code that runs on several threads: `make test` runs them under the thread sanitizer
+# too, building only what the target `thread_tests` needs.
+if(NOT TARGET thread_tests)
+  add_custom_target(thread_tests)
+endif()
 function(tictactics_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -10,6 +15,9 @@ function(tictactics_add_test name)
   endif()
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
+    if("threads" IN_LIST T_LABELS)
+      add_dependencies(thread_tests ${name})
+    endif()
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES ${props})

@@ -47,10 +47,32 @@ int main(int argc, char** argv) {
     app.add_option("--max-strikes", options.maxStrikes, "malformed messages before a player is disconnected")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
-    app.add_option("--flood-kick-after", options.floodKickAfter,
-                   "messages refused for lack of credit, in a row, before a player is disconnected")
+    app.add_option(
+           "--flood-kick-after", options.floodKickAfter,
+           "messages refused for lack of credit within --flood-window-ms before a player is disconnected")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
+    app.add_option("--flood-window-ms", options.floodWindowMs, "the window --flood-kick-after counts in")
+        ->capture_default_str()
+        ->check(CLI::Range(100u, 60000u));
+    app.add_option(
+           "--max-per-address", options.maxPerAddress,
+           "most connections one IPv4 address may hold, finished or not (players behind one NAT count "
+           "together)")
+        ->capture_default_str()
+        ->check(CLI::Range(1u, 4095u));
+    app.add_option("--handshake-timeout-ms", options.handshakeTimeoutMs,
+                   "a connection that has not completed its handshake within this is dropped")
+        ->capture_default_str()
+        ->check(CLI::Range(200u, 30000u));
+    app.add_option("--hello-timeout-ms", options.helloTimeoutMs,
+                   "a connection that has not said Hello within this is dropped")
+        ->capture_default_str()
+        ->check(CLI::Range(200u, 60000u));
+    app.add_option("--summary-interval-ms", options.summaryIntervalMs,
+                   "how often the info log sums up what happened (per-connection lines are at debug)")
+        ->capture_default_str()
+        ->check(CLI::Range(1000u, 3600000u));
     app.add_option("--stats-interval-ms", options.statsIntervalMs,
                    "how often players get the counts of players online and in rooms")
         ->capture_default_str()

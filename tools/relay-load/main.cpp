@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -17,6 +18,7 @@
 
 #include <enet/enet.h>
 
+#include "Churn.h"
 #include "EchoBaseline.h"
 #include "RelayLoad.h"
 #include "net/EnetLibrary.h"
@@ -39,13 +41,14 @@ uint16_t FreePort() {
     return bound.port;
 }
 
-// The peak resident memory of a process in MB, from /proc; 0 when unreadable.
-double PeakRssMb(pid_t pid) {
+// A memory figure of a process in MB ("VmHWM:" the peak, "VmRSS:" the current), from /proc; 0 when
+// unreadable.
+double MemoryMb(pid_t pid, const std::string& field = "VmHWM:") {
     std::ifstream status(fmt::format("/proc/{}/status", pid));
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(field, 0) == 0) {
+            return std::stod(line.substr(field.size())) / 1024.0;
         }
     }
     return 0;
@@ -66,6 +69,27 @@ std::string DefaultRelayExecutable() {
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     const std::filesystem::path beside = self.parent_path() / "tictactics-relay";
     return !error && std::filesystem::exists(beside, error) ? beside.string() : TICTACTICS_RELAY_EXECUTABLE;
+}
+
+int RunChurn(pid_t relay, uint16_t port, uint64_t cycles, const relayload::PhaseSettings& settings) {
+    // A first round brings the server to its working size; the figures are after it and after all.
+    const int concurrency = std::min(settings.clients, 400);
+    auto warm =
+        relayload::RunChurn(port, static_cast<uint64_t>(concurrency), concurrency, settings.timeLimitSeconds);
+    const double rssWarm = MemoryMb(relay, "VmRSS:");
+    auto result = relayload::RunChurn(port, cycles, concurrency, settings.timeLimitSeconds);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the last departures reach the server
+    const double rssEnd = MemoryMb(relay, "VmRSS:");
+    const double rssPeak = MemoryMb(relay);
+    kill(relay, SIGTERM);
+    waitpid(relay, nullptr, 0);
+    fmt::print(
+        "churn: cycles={} failed={} concurrency={} seconds={:.1f} cycles_per_s={:.0f} "
+        "server_rss_mb_after_warmup={:.1f} "
+        "server_rss_mb_end={:.1f} server_peak_rss_mb={:.1f}\n",
+        result.cycles, result.failed + warm.failed, concurrency, result.seconds,
+        result.cycles / result.seconds, rssWarm, rssEnd, rssPeak);
+    return result.failed + warm.failed == 0 && result.cycles == cycles ? 0 : 1;
 }
 
 }  // namespace
@@ -97,6 +121,12 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(5.0, 600.0));
     app.add_option("--relay", relayExecutable, "the relay server program to start")->capture_default_str();
+    uint64_t churn = 0;
+    app.add_option(
+           "--churn", churn,
+           "soak instead: N cycles of connect, Hello, a room of one's own and disconnect (--clients at "
+           "a time), then the server's memory")
+        ->check(CLI::Range(uint64_t{1}, uint64_t{100000000}));
     CLI11_PARSE(app, argc, argv);
     if (settings.clients % 2 != 0 || settings.eventsPerPair % 2 != 0) {
         fmt::print(stderr, "--clients and --events must be even\n");
@@ -107,17 +137,13 @@ int main(int argc, char** argv) {
     uint16_t port = FreePort();
     uint32_t ratePerSecond = std::max<uint32_t>(net::RATE_CREDITS_PER_SECOND,
                                                 static_cast<uint32_t>(settings.pingsPerSecond * 2 + 10));
-    std::vector<std::string> args{relayExecutable,
-                                  "--port",
-                                  std::to_string(port),
-                                  "--log-level",
-                                  "warn",
-                                  "--max-clients",
-                                  std::to_string(settings.clients + 10),
-                                  "--max-rooms",
-                                  std::to_string(settings.clients),
-                                  "--rate-per-second",
-                                  std::to_string(ratePerSecond)};
+    std::vector<std::string> args{relayExecutable, "--port", std::to_string(port), "--log-level", "warn",
+                                  "--max-clients", std::to_string(settings.clients + 10), "--max-rooms",
+                                  std::to_string(settings.clients), "--rate-per-second",
+                                  std::to_string(ratePerSecond),
+                                  // Every simulated player comes from 127.0.0.1, and thousands of connects
+                                  // at once from one machine lose datagrams on loopback.
+                                  "--max-per-address", "4095", "--handshake-timeout-ms", "10000"};
     std::vector<char*> argvRelay;
     for (auto& a : args) {
         argvRelay.push_back(a.data());
@@ -130,9 +156,12 @@ int main(int argc, char** argv) {
     }
     fmt::print("relay: {} on 127.0.0.1:{} (pid {})\n", relayExecutable, port, relay);
 
+    if (churn > 0) {
+        return RunChurn(relay, port, churn, settings);
+    }
     spdlog::set_level(spdlog::level::info);
     auto relayResult = relayload::RunRelayPhase(port, settings);
-    double rssMb = PeakRssMb(relay);
+    double rssMb = MemoryMb(relay);
     kill(relay, SIGTERM);
     waitpid(relay, nullptr, 0);
     auto echoResult = relayload::RunEchoPhase(settings);
