@@ -95,8 +95,10 @@ class CrowdHost {
         do {
             if (event.type == ENET_EVENT_TYPE_CONNECT) {
                 connected.push_back(event.peer);
+                ++connectedCount;
             } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
                 std::erase(connected, event.peer);
+                --connectedCount;
                 ++disconnected;
             } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
                 ++received;
@@ -126,6 +128,7 @@ class CrowdHost {
     }
 
     std::vector<ENetPeer*> connected;
+    std::atomic<size_t> connectedCount{0};  // connected.size(), for another thread to watch
     size_t disconnected = 0;
     size_t received = 0;
     std::function<void(ENetPeer*, const net::ServerMessage&)> onMessage;

@@ -45,9 +45,9 @@ TEST(RelayAttackTest, HalfOpenHandshakesFromOneAddressLockNobodyOut) {
         pair.a.client.Service();
         pair.b.client.Service();
     });
-    ASSERT_TRUE(connected.has_value()) << "locked out";
     std::fprintf(stderr, "after 4,200 half-open connects: a new client connected in %lld ms\n",
-                 static_cast<long long>(connected->count()));
+                 connected ? static_cast<long long>(connected->count()) : -1LL);
+    ASSERT_TRUE(connected.has_value()) << "locked out";
     EXPECT_LT(*connected, 2000ms);
     EXPECT_EQ(pair.Lost(), 0u);
     EXPECT_LT(pair.P99(), HONEST_P99) << pair.Summary();
@@ -71,13 +71,15 @@ TEST(RelayAttackTest, ConnectionsThatNeverSayHelloAreDroppedAndCannotFillTheServ
             silent.Service(1);
         }
     });
+    // Once the attacker holds its connections (128 here, its address's limit; 147 before there was one).
+    ASSERT_TRUE(PumpUntil({&pair.a, &pair.b}, [&] { return silent.connectedCount >= 120; }));
     const auto connected = TimeToConnect(server.Address(), [&] {
         pair.a.client.Service();
         pair.b.client.Service();
     });
-    ASSERT_TRUE(connected.has_value()) << "the silent connections filled the server";
     std::fprintf(stderr, "beside 300 silent connections: a new client connected in %lld ms\n",
-                 static_cast<long long>(connected->count()));
+                 connected ? static_cast<long long>(connected->count()) : -1LL);
+    ASSERT_TRUE(connected.has_value()) << "the silent connections filled the server";
     EXPECT_LT(*connected, 2000ms);
     pair.Exchange(1500ms);
     attack.Stop();
@@ -196,7 +198,7 @@ TEST(RelayAttackTest, APacedFloodIsDisconnectedAndLogsLittle) {
         const auto warningsBefore = counter->AtLeast(spdlog::level::warn);
         auto next = std::chrono::steady_clock::now();
         const auto start = next;
-        ASSERT_TRUE(raw.Pump(
+        EXPECT_TRUE(raw.Pump(
             [&] {
                 if (std::chrono::steady_clock::now() >= next && !raw.disconnectReason) {
                     for (int i = 0; i < 199; ++i) {
@@ -209,12 +211,18 @@ TEST(RelayAttackTest, APacedFloodIsDisconnectedAndLogsLittle) {
                 return raw.disconnectReason.has_value();
             },
             5000ms));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
-        EXPECT_EQ(*raw.disconnectReason, net::DisconnectReason::Kicked);
+        const auto kickedAfter = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(kickedAfter, 2000ms);
+        EXPECT_EQ(raw.disconnectReason, net::DisconnectReason::Kicked);
         pair.Exchange(500ms);
         EXPECT_EQ(pair.Lost(), 0u);
         server.Stop();
-        EXPECT_LE(counter->AtLeast(spdlog::level::warn) - warningsBefore, 6u);
+        const auto warnings = counter->AtLeast(spdlog::level::warn) - warningsBefore;
+        std::fprintf(stderr, "paced flood: disconnected after %lld ms, %zu warning lines\n",
+                     static_cast<long long>(
+                         std::chrono::duration_cast<std::chrono::milliseconds>(kickedAfter).count()),
+                     warnings);
+        EXPECT_LE(warnings, 6u);
     }
     LogCounter::Remove(counter);
 }
@@ -294,6 +302,7 @@ TEST(RelayAttackTest, ChurnIsSummedUpNotLoggedLineByLine) {
             {}, [] { return false; }, 400ms);  // one more summary
         server.Stop();
         const auto lines = counter->AtLeast(spdlog::level::info) - before;
+        std::fprintf(stderr, "churn of 100 connections: %zu lines at info\n", lines);
         EXPECT_GE(lines, 1u);   // a summary at least
         EXPECT_LE(lines, 12u);  // 200 connection events would have been 400 lines
         EXPECT_EQ(server.Counters().connections, 100u);
