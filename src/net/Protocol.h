@@ -48,7 +48,8 @@
 // Refusals: a client message that fails the decoder gets an Error and a strike; the server's --max-strikes
 // strikes, or a message failing the decoder before an accepted Hello, or another protocol version, disconnect
 // the client (Kicked or ProtocolMismatch). Room operations in the wrong state get an Error (no strike); a
-// join or create that cannot be done gets Failed. The values of the limits are the constants below.
+// join or create that cannot be done gets Failed. A connection without an accepted Hello after the
+// server's --hello-timeout-ms is disconnected (Kicked). The values of the limits are the constants below.
 
 #include <cstddef>
 #include <cstdint>

@@ -402,7 +402,7 @@ void RelayServer::RunMatchmaking() {
         Join(*client, join.request);
         while (!client->joinPending && !client->kicked && !client->deferred.empty()) {
             net::ClientMessage next = std::move(client->deferred.front());
-            client->deferred.pop_front();
+            client->deferred.erase(client->deferred.begin());
             Handle(*client, std::move(next));
         }
     }

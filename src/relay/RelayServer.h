@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "net/EnetLibrary.h"
 #include "net/Protocol.h"
@@ -92,8 +93,9 @@ class RelayServer {
         Clock::time_point floodWindowStart;
         uint32_t refusedInWindow = 0;  // messages refused for lack of credit since floodWindowStart
         net::Stats lastStats;
-        bool joinPending = false;                 // its join waits for the matchmaking of a pass
-        std::deque<net::ClientMessage> deferred;  // what it sent after that join, handled after it
+        bool joinPending = false;  // its join waits for the matchmaking of a pass
+        // What it sent after that join, handled after it; a vector, as an empty deque still allocates.
+        std::vector<net::ClientMessage> deferred;
     };
     struct PendingJoin {
         ActorId actor = 0;

@@ -162,13 +162,7 @@ class AttackThread {
 struct PingPair {
     explicit PingPair(const std::string& address, uint32_t timeoutMs = 3000)
         : a(address, timeoutMs), b(address, timeoutMs) {
-        a.Start("2", "a", 1500);
-        b.Start("2", "b", 1500);
-        EXPECT_TRUE(PumpUntil({&a, &b}, [&] { return a.ready && b.ready; }));
-        a.client.CreateRoom(GameRoom(1500), SQL_LOBBY);
-        EXPECT_TRUE(PumpUntil({&a, &b}, [&] { return a.roomsJoined == 1; }));
-        b.client.JoinRandomRoom(SQL_LOBBY, std::nullopt);
-        EXPECT_TRUE(PumpUntil({&a, &b}, [&] { return b.roomsJoined == 1 && a.entered.size() == 1; }));
+        SeatTogether(a, b);
         b.client.AddEventReceiver([this](const net::NetworkEvent& e) {
             if (e.code == 1) {
                 b.client.RaiseEvent(2, e.content);

@@ -281,15 +281,7 @@ TEST(RelayRoomTest, ARoomNameIsTakenOnce) {
 
 // Two players in a room of their own, for the event tests.
 struct Pair {
-    explicit Pair(ServerThread& server) : a(server.Address()), b(server.Address()) {
-        a.Start("2", "a", 1500);
-        b.Start("2", "b", 1500);
-        EXPECT_TRUE(PumpUntil({&a, &b}, [&] { return a.ready && b.ready; }));
-        a.client.CreateRoom(GameRoom(1500), SQL_LOBBY);
-        EXPECT_TRUE(PumpUntil({&a, &b}, [&] { return a.roomsJoined == 1; }));
-        b.client.JoinRandomRoom(SQL_LOBBY, std::nullopt);
-        EXPECT_TRUE(PumpUntil({&a, &b}, [&] { return b.roomsJoined == 1 && a.entered.size() == 1; }));
-    }
+    explicit Pair(ServerThread& server) : a(server.Address()), b(server.Address()) { SeatTogether(a, b); }
     TestClient a, b;
 };
 

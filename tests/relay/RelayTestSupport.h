@@ -161,6 +161,17 @@ inline net::RoomOptions GameRoom(int32_t rating) {
     return options;
 }
 
+// Connects both under the game's version; a creates a room of two and b joins it.
+inline void SeatTogether(TestClient& a, TestClient& b) {
+    a.Start("2", "a", 1500);
+    b.Start("2", "b", 1500);
+    EXPECT_TRUE(PumpUntil({&a, &b}, [&] { return a.ready && b.ready; }));
+    a.client.CreateRoom(GameRoom(1500), SQL_LOBBY);
+    EXPECT_TRUE(PumpUntil({&a, &b}, [&] { return a.roomsJoined == 1; }));
+    b.client.JoinRandomRoom(SQL_LOBBY, std::nullopt);
+    EXPECT_TRUE(PumpUntil({&a, &b}, [&] { return b.roomsJoined == 1 && a.entered.size() == 1; }));
+}
+
 // A bare ENet peer that sends whatever bytes a test wants and decodes what comes back.
 class RawPeer {
   public:
