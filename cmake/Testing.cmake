@@ -1,7 +1,8 @@
-# tictactics_add_test(<name> SOURCES <files...> LIBS <targets...> [ENV <VAR=value...>] [LABELS <labels...>])
+# tictactics_add_test(<name> SOURCES <files...> LIBS <targets...> [ENV <VAR=value...>] [LABELS <label>])
 # One GoogleTest executable whose cases are discovered by CTest when the tests run. The label "threads"
 # marks tests of code that runs on several threads: `make test` runs them under the thread sanitizer
-# too, building only what the target `thread_tests` needs.
+# too, building only what the target `thread_tests` needs. One label per program: gtest_discover_tests
+# would read a second one as the name of another test property.
 if(NOT TARGET thread_tests)
   add_custom_target(thread_tests)
 endif()
