@@ -21,6 +21,7 @@ std::optional<Player::Action> AlphaBetaPlayerAI::Proc(const GameState& gameState
     lastSearch = SearchStats{};
     auto [value, action] = AlphaBeta(gameState, gameState.Turn, defaultDepth, MIN, MAX);
     lastSearch.value = value;
+    lastSearch.depth = defaultDepth;
     return action;
 }
 

@@ -8,19 +8,13 @@
 #include <optional>
 #include <utility>
 
-#include "ai/BasePlayerAI.h"
+#include "ai/SearchPlayerAI.h"
 #include "rules/Random.h"
 
 namespace ai {
 
-class AlphaBetaPlayerAI : public BasePlayerAI {
+class AlphaBetaPlayerAI : public SearchPlayerAI {
   public:
-    // What the last Proc found; read-only statistics that play no part in any choice.
-    struct SearchStats {
-        int32_t value = 0;  // the root's value, from the mover's point of view
-        int64_t nodes = 0;  // child positions built, one per candidate tried (symmetric ones included)
-    };
-
     // A search of defaultDepth plies (at least 1); the opening shuffle is seeded by the random device.
     explicit AlphaBetaPlayerAI(int32_t defaultDepth);
     // The same with a seeded opening shuffle, for tests, the arena and analysis.
@@ -31,12 +25,14 @@ class AlphaBetaPlayerAI : public BasePlayerAI {
     std::optional<rules::Player::Action> Proc(const rules::GameState& gameState,
                                               std::stop_token cancellationToken = {}) override;
 
-    const SearchStats& LastSearch() const { return lastSearch; }
+    const SearchStats& LastSearch() const override { return lastSearch; }
 
     // The leaf score of gameState for teamToBeEvaluated (larger is better); reads the state only.
     static int32_t Evaluate(const rules::GameState& gameState, rules::Player::TEAM teamToBeEvaluated);
 
   private:
+    friend class FastAlphaBetaPlayerAI;  // shares rand, so a seed gives both the same shuffles
+
     static constexpr int32_t MIN = std::numeric_limits<int32_t>::min();
     static constexpr int32_t MAX = std::numeric_limits<int32_t>::max();
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Positions.h"
-#include "SearchFactory.h"
+#include "ai/SearchPlayerAI.h"
 
 namespace {
 
@@ -57,16 +57,16 @@ const char* KindName(PositionKind kind) {
     return names[static_cast<size_t>(kind)];
 }
 
-class SearchSignatureTest : public testing::TestWithParam<testsupport::SearchKind> {};
+class SearchSignatureTest : public testing::TestWithParam<ai::SearchKind> {};
 
 TEST_P(SearchSignatureTest, EveryEntryIsReproduced) {
     const bool print = std::getenv("TICTACTICS_PRINT_SIGNATURE") != nullptr;
     for (const Entry& e : SIGNATURE) {
         const GameState s = arena::GeneratePosition(e.seed, e.kind);
-        auto search = testsupport::MakeSearch(GetParam(), e.depth, SHUFFLE_SEED);
+        auto search = ai::MakeSearch(GetParam(), e.depth, SHUFFLE_SEED);
         const auto action = search->Proc(s);
         const std::string text = Describe(s, action);
-        const auto stats = testsupport::Stats(*search);
+        const ai::SearchStats stats = search->LastSearch();
         if (print) {
             std::printf("    {K::%s, %llu, %d, \"%s\", %d, %lld},\n", KindName(e.kind),
                         static_cast<unsigned long long>(e.seed), e.depth, text.c_str(), stats.value,
@@ -81,7 +81,8 @@ TEST_P(SearchSignatureTest, EveryEntryIsReproduced) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Searches, SearchSignatureTest, testing::Values(testsupport::SearchKind::LITERAL),
-                         [](const auto& info) { return testsupport::SearchKindName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Searches, SearchSignatureTest,
+                         testing::Values(ai::SearchKind::FAST, ai::SearchKind::LITERAL),
+                         [](const auto& info) { return std::string(ai::SearchKindName(info.param)); });
 
 }  // namespace

@@ -1,0 +1,67 @@
+// A position in a few machine words for the fast searches: up to twelve units in list order,
+// the board as cell -> unit, the side to move. Cells are numbered x * 3 + y (the column-major
+// order of the candidate lists and the position keys). Making a child is a plain copy.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "rules/GameState.h"
+
+namespace ai {
+
+struct CompactUnit {
+    int8_t team = 0;
+    int8_t type = 0;
+    int8_t hp = 0;
+    int8_t cell = -1;  // -1: in hand
+    int8_t status = 2;
+    int8_t dizzy = 0;
+    bool alive = false;  // false once defeated (the slot keeps the list order of the others)
+};
+
+struct CompactState {
+    static constexpr int32_t MAX_UNITS = 12;
+    static constexpr int8_t EMPTY = -1;
+    static constexpr int8_t ACTIVE = 0, DIZZY = 1, HAND = 2;
+    static constexpr int8_t MOVE = 0, ATTACK = 1;
+
+    std::array<CompactUnit, MAX_UNITS> units{};
+    std::array<int8_t, 9> board{};  // the unit slot on each cell, or EMPTY
+    int8_t count = 0;               // slots in use
+    int8_t turn = 0;
+
+    // The position of state, or none when it cannot be held (more than twelve units, two units on
+    // one cell, a unit in hand off (-1, -1) or on the board off the grid, duplicate Ids, values
+    // out of the rules' ranges); the searches then fall back to the literal one.
+    static std::optional<CompactState> From(const rules::GameState& state);
+
+    int32_t OnBoard() const;
+    int32_t Units(int8_t team) const;
+
+    // The first unit of team still in hand, in list order, or -1.
+    int32_t FirstInHand(int8_t team) const;
+
+    // Applies an action known to be legal: a MOVE of slot to cell, or an ATTACK of slot on cell.
+    void Apply(int8_t slot, int8_t type, int8_t cell);
+    // The end of the turn without the repetition rule: dizziness counted down, then true when the
+    // mover holds a line or a team has fewer than three units (the turn then stays). Otherwise the
+    // turn passes unless repetition, which the caller decides, ends the match (see PassTurn).
+    bool EndTurnEndsByRules();
+    void PassTurn() { turn = static_cast<int8_t>(1 - turn); }
+
+    // The key that is equal for two positions exactly when one board is a turned or mirrored
+    // image of the other (teams, types and hit points of the units on the board).
+    uint64_t CanonicalKey() const;
+    // A key of everything that decides the play from here: the board, hit points, statuses,
+    // dizziness, the hands' order and the side to move.
+    uint64_t PositionKey() const;
+
+    static int32_t Evaluate(const CompactState& s, int8_t team);
+};
+
+// True when attacker's type beats defender's.
+bool Beats(int8_t attacker, int8_t defender);
+
+}  // namespace ai

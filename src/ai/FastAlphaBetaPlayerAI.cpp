@@ -1,0 +1,213 @@
+// The search of AlphaBetaPlayerAI step by step on compact positions: the same candidate order,
+// shuffle, critical-attack swaps, symmetry pruning, endings and bound bookkeeping.
+#include "ai/FastAlphaBetaPlayerAI.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+namespace ai {
+
+using rules::GameState;
+using rules::Player;
+
+namespace {
+
+constexpr int32_t MIN = std::numeric_limits<int32_t>::min();
+constexpr int32_t MAX = std::numeric_limits<int32_t>::max();
+constexpr int32_t MAX_CANDIDATES = 64;  // one hand unit's 9 and five units' 8 at most
+constexpr int32_t THRESHOLD_THREEFOLD_REPETITION = 3;
+
+bool Adjacent(int8_t a, int8_t b) {
+    return std::abs(a / 3 - b / 3) + std::abs(a % 3 - b % 3) == 1;
+}
+
+}  // namespace
+
+FastAlphaBetaPlayerAI::FastAlphaBetaPlayerAI(int32_t defaultDepth)
+    : defaultDepth(defaultDepth), literal(defaultDepth) {}
+
+FastAlphaBetaPlayerAI::FastAlphaBetaPlayerAI(int32_t defaultDepth, uint64_t seed)
+    : defaultDepth(defaultDepth), literal(defaultDepth, seed) {}
+
+std::optional<Player::Action> FastAlphaBetaPlayerAI::Proc(const GameState& gameState,
+                                                          std::stop_token cancellationToken) {
+    const std::optional<CompactState> root = CompactState::From(gameState);
+    if (!root) {
+        auto action = literal.Proc(gameState, cancellationToken);
+        lastSearch = literal.LastSearch();
+        return action;
+    }
+    lastSearch = SearchStats{};
+    lastSearch.depth = defaultDepth;
+    hasher.Bind(gameState);
+    history.assign(gameState.StateHashStack().begin(), gameState.StateHashStack().end());
+    std::sort(history.begin(), history.end());
+    path.assign(static_cast<size_t>(defaultDepth) + 1, 0);
+
+    Candidate best{-1, 0, 0};
+    lastSearch.value = AlphaBeta(*root, root->turn, defaultDepth, MIN, MAX, 0, &best);
+    if (best.slot < 0) {
+        return std::nullopt;
+    }
+    auto unit = gameState.Players.begin();
+    std::advance(unit, best.slot);
+    const auto type =
+        best.type == CompactState::MOVE ? Player::Action::TYPE::MOVE : Player::Action::TYPE::ATTACK;
+    return Player::Action(type, *unit, rules::Point{best.cell / 3, best.cell % 3});
+}
+
+bool FastAlphaBetaPlayerAI::Repeats(int32_t hash, int32_t ply) const {
+    const auto [first, last] = std::equal_range(history.begin(), history.end(), hash);
+    auto occurrences = static_cast<int32_t>(last - first) + 1;
+    for (int32_t i = 0; i < ply; ++i) {
+        occurrences += path[static_cast<size_t>(i)] == hash;
+    }
+    return occurrences >= THRESHOLD_THREEFOLD_REPETITION;
+}
+
+int32_t FastAlphaBetaPlayerAI::AlphaBeta(const CompactState& s, int8_t team, int32_t depth, int32_t alpha,
+                                         int32_t beta, int32_t ply, Candidate* bestAction) {
+    if (depth == 0) {
+        return CompactState::Evaluate(s, team);
+    }
+    const bool maximising = s.turn == team;
+    int32_t best = maximising ? MIN : MAX;
+
+    // The units that may act: the first in hand first, then the active ones, the first of them
+    // moved to the hand unit's place.
+    int8_t movers[CompactState::MAX_UNITS];
+    int32_t moverCount = 0;
+    bool handTaken = false;
+    for (int8_t i = 0; i < s.count; ++i) {
+        const CompactUnit& u = s.units[static_cast<size_t>(i)];
+        if (!u.alive || u.team != s.turn || u.status == CompactState::DIZZY) {
+            continue;
+        }
+        if (u.status == CompactState::HAND) {
+            if (handTaken) {
+                continue;
+            }
+            handTaken = true;
+        }
+        movers[moverCount++] = i;
+    }
+    for (int32_t p = 0; p + 1 < moverCount; ++p) {
+        if (s.units[static_cast<size_t>(movers[p])].status == CompactState::HAND) {
+            continue;
+        }
+        for (int32_t q = p + 1; q < moverCount; ++q) {
+            if (s.units[static_cast<size_t>(movers[q])].status == CompactState::HAND) {
+                std::swap(movers[p], movers[q]);
+                break;
+            }
+        }
+    }
+
+    const bool shuffle = s.OnBoard() <= 1;
+    Candidate candidates[MAX_CANDIDATES];
+    int32_t count = 0;
+    for (int32_t m = 0; m < moverCount; ++m) {
+        const int8_t slot = movers[m];
+        const CompactUnit& u = s.units[static_cast<size_t>(slot)];
+        const int32_t start = count;
+        for (int8_t cell = 0; cell < 9; ++cell) {
+            const int8_t there = s.board[static_cast<size_t>(cell)];
+            if (there == CompactState::EMPTY) {
+                candidates[count++] = {slot, CompactState::MOVE, cell};
+            } else if (u.status == CompactState::ACTIVE && Adjacent(u.cell, cell) &&
+                       s.units[static_cast<size_t>(there)].team != u.team) {
+                candidates[count++] = {slot, CompactState::ATTACK, cell};
+            }
+        }
+        if (shuffle && count > start) {
+            Candidate* list = candidates + start;
+            const int32_t n = count - start;
+            rules::Random& rand = literal.rand;
+            for (int k = 0; k < 10; ++k) {
+                const int32_t i = rand.Next(n);
+                const int32_t j = rand.Next(n);
+                std::swap(list[i], list[j]);
+            }
+        }
+    }
+
+    const auto critical = [&s](const Candidate& c) {
+        return c.type == CompactState::ATTACK &&
+               Beats(s.units[static_cast<size_t>(c.slot)].type,
+                     s.units[static_cast<size_t>(s.board[static_cast<size_t>(c.cell)])].type);
+    };
+    for (int32_t p = 0; p + 1 < count; ++p) {
+        if (candidates[p].type != CompactState::ATTACK || critical(candidates[p])) {
+            continue;
+        }
+        for (int32_t q = p + 1; q < count; ++q) {
+            if (critical(candidates[q])) {
+                std::swap(candidates[p], candidates[q]);
+                break;
+            }
+        }
+    }
+
+    uint64_t seen[MAX_CANDIDATES];
+    int32_t seenCount = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const Candidate& a = candidates[k];
+        CompactState child = s;
+        child.Apply(a.slot, a.type, a.cell);
+        bool ended = child.EndTurnEndsByRules();
+        ++lastSearch.nodes;
+
+        const uint64_t key = child.CanonicalKey();
+        if (std::find(seen, seen + seenCount, key) != seen + seenCount) {
+            continue;
+        }
+        seen[seenCount++] = key;
+
+        if (!ended) {
+            const int32_t hash = hasher.Hash(child);
+            path[static_cast<size_t>(ply)] = hash;
+            ended = Repeats(hash, ply);
+            if (!ended) {
+                child.PassTurn();
+            }
+        }
+        if (ended) {
+            // Any ending counts as won by its mover; nearer wins score higher, nearer losses lower.
+            if (bestAction != nullptr) {
+                *bestAction = a;
+            }
+            best = child.turn == team ? MAX - (defaultDepth - depth) : MIN + (defaultDepth - depth);
+            break;
+        }
+
+        const int32_t v = AlphaBeta(child, team, depth - 1, alpha, beta, ply + 1, nullptr);
+        // The bound takes the improving value itself, and the cut-off is tested only for a value
+        // that does not improve best: both as in AlphaBetaPlayerAI.
+        if (maximising) {
+            if (v > best) {
+                best = v;
+                alpha = v;
+                if (bestAction != nullptr) {
+                    *bestAction = a;
+                }
+            } else if (v >= beta) {
+                break;
+            }
+        } else {
+            if (v < best) {
+                best = v;
+                beta = v;
+                if (bestAction != nullptr) {
+                    *bestAction = a;
+                }
+            } else if (v <= alpha) {
+                break;
+            }
+        }
+    }
+    return best;
+}
+
+}  // namespace ai

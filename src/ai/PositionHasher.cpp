@@ -1,0 +1,68 @@
+// FNV-1a over the same characters as the rules' StringHash, in the same order.
+#include "ai/PositionHasher.h"
+
+#include <charconv>
+
+namespace ai {
+
+namespace {
+
+constexpr uint32_t OFFSET = 2166136261u;
+constexpr uint32_t PRIME = 16777619u;
+
+uint32_t Fold(uint32_t hash, const char* first, const char* last) {
+    for (const char* c = first; c != last; ++c) {
+        hash ^= static_cast<uint8_t>(*c);
+        hash *= PRIME;
+    }
+    return hash;
+}
+
+}  // namespace
+
+void PositionHasher::Bind(const rules::GameState& state) {
+    size_t i = 0;
+    for (const rules::Player& p : state.Players) {
+        Slot& slot = slots[i++];
+        if (slot.id != p.Id) {
+            slot.id = p.Id;
+            slot.afterId = Fold(OFFSET, p.Id.data(), p.Id.data() + p.Id.size());
+            slot.texts.fill(Text{});
+        }
+    }
+}
+
+const PositionHasher::Text& PositionHasher::UnitText(int32_t index, const CompactUnit& u) {
+    const int32_t state = ((u.hp * 10 + u.cell + 1) * 3 + u.status) * 3 + u.dizzy;
+    Slot& slot = slots[static_cast<size_t>(index)];
+    Text& text = slot.texts[static_cast<size_t>(state)];
+    if (text.length == 0) {
+        // Player::GetHashCode: the Id, then Hp, X, Y, Status and DizzyCount in decimal.
+        const int32_t x = u.cell < 0 ? -1 : u.cell / 3;
+        const int32_t y = u.cell < 0 ? -1 : u.cell % 3;
+        char buffer[32];
+        char* end = buffer;
+        for (int32_t field : {static_cast<int32_t>(u.hp), x, y, static_cast<int32_t>(u.status),
+                              static_cast<int32_t>(u.dizzy)}) {
+            end = std::to_chars(end, buffer + sizeof buffer, field).ptr;
+        }
+        const auto unitHash = static_cast<int32_t>(Fold(slot.afterId, buffer, end));
+        const char* last = std::to_chars(text.chars, text.chars + sizeof text.chars, unitHash).ptr;
+        text.length = static_cast<uint8_t>(last - text.chars);
+    }
+    return text;
+}
+
+int32_t PositionHasher::Hash(const CompactState& s) {
+    uint32_t hash = OFFSET;
+    for (int32_t i = 0; i < s.count; ++i) {
+        const CompactUnit& u = s.units[static_cast<size_t>(i)];
+        if (u.alive) {
+            const Text& text = UnitText(i, u);
+            hash = Fold(hash, text.chars, text.chars + text.length);
+        }
+    }
+    return static_cast<int32_t>(hash);
+}
+
+}  // namespace ai
