@@ -1,104 +1,117 @@
-// Decision time of the alpha-beta opponent at depths 1 to 3 on a fixed corpus of positions made
-// by seeded random play, with the positions searched per decision and the corpus's worst case.
+// Decision times of the literal and the fast search, side by side on one fixed corpus of generated
+// positions (ten of each kind: openings, middle games, crowded boards, dizzy units, one move from
+// an ending, repetition history), one thread. Each position is timed several times and its fastest
+// run kept; the table after Google Benchmark's report gives the median and the worst position of
+// the corpus for each search and depth, and the ratio literal / fast.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <vector>
 
-#include "ai/AlphaBetaPlayerAI.h"
-#include "rules/GameState.h"
+#include "Positions.h"
+#include "ai/SearchPlayerAI.h"
 
 namespace {
 
 using rules::GameState;
-using rules::Player;
 
-enum Kind { OPENING = 0, MIDDLE = 1, CROWDED = 2 };
-constexpr const char* kKindNames[] = {"opening", "middle", "crowded"};
-
-int OnBoard(const GameState& s) {
-    return static_cast<int>(std::count_if(s.Players.begin(), s.Players.end(),
-                                          [](const Player& p) { return p.Status != Player::STATUS::HAND; }));
-}
-
-bool HasDizzy(const GameState& s) {
-    return std::any_of(s.Players.begin(), s.Players.end(),
-                       [](const Player& p) { return p.Status == Player::STATUS::DIZZY; });
-}
-
-// Whether random play has reached a position of this kind.
-bool Fits(const GameState& s, Kind kind) {
-    switch (kind) {
-        case OPENING:
-            return OnBoard(s) <= 2;
-        case MIDDLE:
-            return OnBoard(s) >= 4 && OnBoard(s) <= 6;
-        case CROWDED:
-            return OnBoard(s) >= 7 && HasDizzy(s);
-    }
-    return false;
-}
-
-// 16 positions of each kind, from seeded random play; the same on every run.
-const std::vector<GameState>& Corpus(Kind kind) {
-    static std::vector<GameState> corpora[3];
-    std::vector<GameState>& corpus = corpora[kind];
-    for (uint64_t seed = 1; corpus.size() < 16; ++seed) {
-        rules::Random random(seed * 7919 + static_cast<uint64_t>(kind));
-        GameState s(random);
-        const int plies = kind == OPENING ? static_cast<int>(seed % 3) : 60;
-        for (int n = 0; n < plies && !s.Result && !(kind != OPENING && Fits(s, kind)); ++n) {
-            std::vector<Player::Action> all;
-            for (const Player* u : ai::BasePlayerAI::GetAvailablePlayerList(s)) {
-                for (const auto& a : ai::BasePlayerAI::GetAvailableActionList(s, *u)) {
-                    all.push_back(a);
-                }
+const std::vector<GameState>& Corpus() {
+    static const std::vector<GameState> corpus = [] {
+        std::vector<GameState> positions;
+        for (arena::PositionKind kind : arena::ALL_POSITION_KINDS) {
+            for (uint64_t seed = 1; seed <= 10; ++seed) {
+                positions.push_back(arena::GeneratePosition(7000 + seed, kind));
             }
-            if (all.empty()) {
-                break;
-            }
-            s.DoAction(all[random.Next(static_cast<int32_t>(all.size()))]);
-            s.EndTurn();
         }
-        if (!s.Result && Fits(s, kind)) {
-            corpus.push_back(std::move(s));
-        }
-    }
+        return positions;
+    }();
     return corpus;
 }
 
-void BM_Proc(benchmark::State& state) {
-    const auto depth = static_cast<int32_t>(state.range(0));
-    const auto kind = static_cast<Kind>(state.range(1));
-    const std::vector<GameState>& corpus = Corpus(kind);
-    ai::AlphaBetaPlayerAI search(depth, 1);
-    size_t i = 0;
-    int64_t nodes = 0;
-    int64_t worstNodes = 0;
-    double worstSeconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        auto action = search.Proc(corpus[i++ % corpus.size()]);
-        benchmark::DoNotOptimize(action);
-        worstSeconds = std::max(
-            worstSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        nodes += search.LastSearch().nodes;
-        worstNodes = std::max(worstNodes, search.LastSearch().nodes);
-    }
-    state.SetLabel(kKindNames[kind]);
-    state.counters["nodes"] =
-        benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kAvgIterations);
-    state.counters["worst_nodes"] = static_cast<double>(worstNodes);
-    state.counters["worst_ms"] = worstSeconds * 1000;
+// The fastest time seen for each position, per (search, depth).
+std::map<std::pair<int, int>, std::vector<double>>& Fastest() {
+    static std::map<std::pair<int, int>, std::vector<double>> fastest;
+    return fastest;
 }
 
-BENCHMARK(BM_Proc)
-    ->ArgsProduct({{1, 2, 3}, {OPENING, MIDDLE, CROWDED}})
-    ->ArgNames({"depth", "kind"})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.2);
+void BM_Decision(benchmark::State& state) {
+    const auto kind = static_cast<ai::SearchKind>(state.range(0));
+    const auto depth = static_cast<int32_t>(state.range(1));
+    const std::vector<GameState>& corpus = Corpus();
+    auto search = ai::MakeSearch(kind, depth, 1);
+    std::vector<double>& fastest = Fastest()[{static_cast<int>(kind), depth}];
+    fastest.assign(corpus.size(), 1e30);
+    size_t i = 0;
+    int64_t nodes = 0;
+    for (auto _ : state) {
+        const size_t at = i++ % corpus.size();
+        const auto start = std::chrono::steady_clock::now();
+        auto action = search->Proc(corpus[at]);
+        benchmark::DoNotOptimize(action);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        fastest[at] = std::min(fastest[at], seconds);
+        nodes += search->LastSearch().nodes;
+    }
+    state.SetLabel(std::string(ai::SearchKindName(kind)));
+    state.counters["nodes"] =
+        benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kAvgIterations);
+}
+
+// Every position several times (the fastest run counts); the literal search at depth 4 and the fast
+// one at 8 are slow, so they run fewer times.
+void Sizes(benchmark::internal::Benchmark* b) {
+    const auto n = static_cast<benchmark::IterationCount>(Corpus().size());
+    for (int depth = 1; depth <= 4; ++depth) {
+        b->Args({static_cast<int>(ai::SearchKind::LITERAL), depth})->Iterations(n * (depth <= 3 ? 5 : 3));
+        b->Args({static_cast<int>(ai::SearchKind::FAST), depth})->Iterations(n * 20);
+    }
+    for (int depth = 5; depth <= 8; ++depth) {
+        b->Args({static_cast<int>(ai::SearchKind::FAST), depth})->Iterations(n * (depth <= 6 ? 10 : 3));
+    }
+}
+
+BENCHMARK(BM_Decision)->ArgNames({"search", "depth"})->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void PrintTable() {
+    std::printf("\nper decision over %zu positions (fastest of its runs), one thread\n", Corpus().size());
+    std::printf("depth   literal median   worst |   fast median     worst |  ratio median  worst\n");
+    for (int depth = 1; depth <= 8; ++depth) {
+        const auto fast = Fastest().find({static_cast<int>(ai::SearchKind::FAST), depth});
+        if (fast == Fastest().end()) {
+            continue;
+        }
+        const double fm = Median(fast->second) * 1e3;
+        const double fw = *std::max_element(fast->second.begin(), fast->second.end()) * 1e3;
+        const auto literal = Fastest().find({static_cast<int>(ai::SearchKind::LITERAL), depth});
+        if (literal == Fastest().end()) {
+            std::printf("%5d %16s %7s | %10.3f ms %7.3f ms |\n", depth, "-", "-", fm, fw);
+            continue;
+        }
+        const double lm = Median(literal->second) * 1e3;
+        const double lw = *std::max_element(literal->second.begin(), literal->second.end()) * 1e3;
+        std::printf("%5d %13.3f ms %7.3f ms | %10.3f ms %7.3f ms | %12.0fx %5.0fx\n", depth, lm, lw, fm, fw,
+                    lm / fm, lw / fw);
+    }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintTable();
+    return 0;
+}

@@ -30,30 +30,23 @@ constexpr std::array<uint16_t, 8> LINE_MASKS = [] {
     return masks;
 }();
 
-// The orthogonal neighbours of each cell on the grid, -1 past the last.
-constexpr std::array<std::array<int8_t, 5>, 9> NEIGHBOURS = [] {
-    std::array<std::array<int8_t, 5>, 9> table{};
-    for (int32_t x = 0; x < 3; ++x) {
-        for (int32_t y = 0; y < 3; ++y) {
-            auto& row = table[static_cast<size_t>(CellOf(x, y))];
-            row.fill(-1);
-            size_t n = 0;
-            constexpr int32_t dirs[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-            for (const auto& d : dirs) {
-                const int32_t nx = x + d[0], ny = y + d[1];
-                if (nx >= 0 && nx < 3 && ny >= 0 && ny < 3) {
-                    row[n++] = CellOf(nx, ny);
-                }
-            }
-        }
-    }
-    return table;
-}();
-
 // Cells of the corner ring and the edge ring, each in cyclic order around the board.
 constexpr int8_t CORNERS[4] = {CellOf(0, 0), CellOf(2, 0), CellOf(2, 2), CellOf(0, 2)};
 constexpr int8_t EDGES[4] = {CellOf(1, 0), CellOf(2, 1), CellOf(1, 2), CellOf(0, 1)};
 constexpr int8_t CENTRE = CellOf(1, 1);
+
+// Bits set in a 9-bit cell mask; a table, because a plain x86-64 build has no popcount instruction.
+constexpr std::array<uint8_t, 512> BITS = [] {
+    std::array<uint8_t, 512> table{};
+    for (uint32_t m = 0; m < 512; ++m) {
+        table[m] = static_cast<uint8_t>(std::popcount(m));
+    }
+    return table;
+}();
+
+static_assert(Const::Beats(Player::TYPE::SLIME, Player::TYPE::MAGE) &&
+              Const::Beats(Player::TYPE::SKELTON, Player::TYPE::SLIME) &&
+              Const::Beats(Player::TYPE::MAGE, Player::TYPE::SKELTON));
 
 constexpr uint32_t RotateRing(uint32_t ring, int32_t steps) {
     return std::rotl(ring, 8 * steps);
@@ -101,6 +94,10 @@ std::optional<CompactState> CompactState::From(const rules::GameState& state) {
                         static_cast<int8_t>(status),
                         static_cast<int8_t>(p.DizzyCount),
                         true};
+        const auto t = static_cast<size_t>(team);
+        ++s.alive[t];
+        s.hp[t] = static_cast<int8_t>(s.hp[t] + p.Hp);
+        s.dizzyUnits[t] = static_cast<int8_t>(s.dizzyUnits[t] + (u.status == DIZZY));
         if (p.Status == Player::STATUS::HAND) {
             if (p.Pos() != Player::UNDEFINED_POINT) {
                 return std::nullopt;
@@ -114,6 +111,7 @@ std::optional<CompactState> CompactState::From(const rules::GameState& state) {
                 return std::nullopt;
             }
             s.board[static_cast<size_t>(u.cell)] = s.count;
+            s.Place(u, u.cell);
         }
         ++s.count;
     }
@@ -121,29 +119,21 @@ std::optional<CompactState> CompactState::From(const rules::GameState& state) {
 }
 
 int32_t CompactState::OnBoard() const {
-    int32_t n = 0;
-    for (int8_t c : board) {
-        n += c != EMPTY;
-    }
-    return n;
+    return BITS[cells[0] | cells[1]];
 }
 
-int32_t CompactState::Units(int8_t team) const {
-    int32_t n = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        n += units[static_cast<size_t>(i)].alive && units[static_cast<size_t>(i)].team == team;
-    }
-    return n;
+void CompactState::Place(const CompactUnit& u, int8_t cell) {
+    codes[static_cast<size_t>(cell)] = static_cast<uint8_t>(1 + u.team * 12 + u.type * 4 + u.hp);
+    const auto bit = static_cast<uint16_t>(1u << cell);
+    cells[static_cast<size_t>(u.team)] |= bit;
+    typeCells[static_cast<size_t>(u.team)][static_cast<size_t>(u.type)] |= bit;
 }
 
-int32_t CompactState::FirstInHand(int8_t team) const {
-    for (int32_t i = 0; i < count; ++i) {
-        const CompactUnit& u = units[static_cast<size_t>(i)];
-        if (u.alive && u.team == team && u.status == HAND) {
-            return i;
-        }
-    }
-    return -1;
+void CompactState::Lift(const CompactUnit& u, int8_t cell) {
+    codes[static_cast<size_t>(cell)] = 0;
+    const auto bit = static_cast<uint16_t>(~(1u << cell));
+    cells[static_cast<size_t>(u.team)] &= bit;
+    typeCells[static_cast<size_t>(u.team)][static_cast<size_t>(u.type)] &= bit;
 }
 
 void CompactState::Apply(int8_t slot, int8_t type, int8_t cell) {
@@ -151,62 +141,59 @@ void CompactState::Apply(int8_t slot, int8_t type, int8_t cell) {
     if (type == MOVE) {
         if (from.cell != EMPTY) {
             board[static_cast<size_t>(from.cell)] = EMPTY;
+            Lift(from, from.cell);
         }
         from.status = ACTIVE;
         from.cell = cell;
         board[static_cast<size_t>(cell)] = slot;
+        Place(from, cell);
         return;
     }
     const int8_t targetSlot = board[static_cast<size_t>(cell)];
     CompactUnit& target = units[static_cast<size_t>(targetSlot)];
     const int32_t power = Beats(from.type, target.type) ? Const::CRITICAL_ATTACK_POWER : Const::ATTACK_POWER;
     const int32_t rest = target.hp - power;
-    target.hp = static_cast<int8_t>(rest > 0 ? rest : 0);
+    const auto newHp = static_cast<int8_t>(rest > 0 ? rest : 0);
+    hp[static_cast<size_t>(target.team)] =
+        static_cast<int8_t>(hp[static_cast<size_t>(target.team)] - target.hp + newHp);
+    target.hp = newHp;
+    dizzyUnits[static_cast<size_t>(from.team)] =
+        static_cast<int8_t>(dizzyUnits[static_cast<size_t>(from.team)] + (from.status != DIZZY));
     from.status = DIZZY;
     from.dizzy = 2;
     if (rest <= 0) {
         target.alive = false;
         board[static_cast<size_t>(cell)] = EMPTY;
+        Lift(target, cell);
+        --alive[static_cast<size_t>(target.team)];
+        dizzyUnits[static_cast<size_t>(target.team)] =
+            static_cast<int8_t>(dizzyUnits[static_cast<size_t>(target.team)] - (target.status == DIZZY));
+    } else {
+        Place(target, cell);
     }
 }
 
 bool CompactState::EndTurnEndsByRules() {
-    uint16_t mine = 0;
-    int32_t perTeam[2] = {0, 0};
-    for (int32_t i = 0; i < count; ++i) {
-        CompactUnit& u = units[static_cast<size_t>(i)];
-        if (!u.alive) {
-            continue;
-        }
-        ++perTeam[u.team];
-        if (u.team != turn) {
-            continue;
-        }
-        if (u.status == DIZZY && --u.dizzy == 0) {
-            u.status = ACTIVE;
-        }
-        if (u.cell != EMPTY) {
-            mine = static_cast<uint16_t>(mine | (1u << u.cell));
+    if (dizzyUnits[static_cast<size_t>(turn)] > 0) {
+        for (int32_t i = 0; i < count; ++i) {
+            CompactUnit& u = units[static_cast<size_t>(i)];
+            if (u.alive && u.team == turn && u.status == DIZZY && --u.dizzy == 0) {
+                u.status = ACTIVE;
+                --dizzyUnits[static_cast<size_t>(turn)];
+            }
         }
     }
+    const uint16_t mine = cells[static_cast<size_t>(turn)];
     for (uint16_t line : LINE_MASKS) {
         if ((mine & line) == line) {
             return true;
         }
     }
-    return perTeam[0] < Const::MIN_NUM_OF_UNITS || perTeam[1] < Const::MIN_NUM_OF_UNITS;
+    return alive[0] < Const::MIN_NUM_OF_UNITS || alive[1] < Const::MIN_NUM_OF_UNITS;
 }
 
 uint64_t CompactState::CanonicalKey() const {
-    const auto code = [this](int8_t cell) -> uint32_t {
-        const int8_t slot = board[static_cast<size_t>(cell)];
-        if (slot == EMPTY) {
-            return 0;
-        }
-        const CompactUnit& u = units[static_cast<size_t>(slot)];
-        return 1u + static_cast<uint32_t>(u.team) * 12u + static_cast<uint32_t>(u.type) * 4u +
-               static_cast<uint32_t>(u.hp);
-    };
+    const auto code = [this](int8_t cell) -> uint32_t { return codes[static_cast<size_t>(cell)]; };
     uint32_t corners = 0, edges = 0;
     for (int32_t i = 0; i < 4; ++i) {
         corners |= code(CORNERS[i]) << (8 * i);
@@ -242,37 +229,52 @@ uint64_t CompactState::PositionKey() const {
     return key;
 }
 
-int32_t CompactState::Evaluate(const CompactState& s, int8_t t) {
-    uint16_t ownMask = 0, oppMask = 0;
-    int32_t ownUnits = 0, oppUnits = 0, hp = 0;
-    int32_t ownSingle = -1, oppSingle = -1;
-    for (int32_t i = 0; i < s.count; ++i) {
-        const CompactUnit& u = s.units[static_cast<size_t>(i)];
-        if (!u.alive) {
-            continue;
-        }
-        if (u.team == t) {
-            ++ownUnits;
-            hp += u.hp;
-            if (u.cell != EMPTY) {
-                ownMask = static_cast<uint16_t>(ownMask | (1u << u.cell));
-                ownSingle = u.cell;
-            }
-        } else {
-            ++oppUnits;
-            hp -= u.hp;
-            if (u.cell != EMPTY) {
-                oppMask = static_cast<uint16_t>(oppMask | (1u << u.cell));
-                oppSingle = u.cell;
-            }
-        }
+namespace {
+
+// Cells of a, shifted one step in direction d (0 +x, 1 +y, 2 -x, 3 -y), kept on the grid.
+constexpr uint16_t Step(uint16_t a, int32_t d) {
+    switch (d) {
+        case 0:
+            return static_cast<uint16_t>((a << 3) & 0x1FF);
+        case 1:
+            return static_cast<uint16_t>((a & ~0x124u) << 1);
+        case 2:
+            return static_cast<uint16_t>(a >> 3);
+        default:
+            return static_cast<uint16_t>((a & ~0x049u) >> 1);
     }
+}
+
+// The pairs of orthogonal neighbours (a cell of own, a cell of opp) where the own type beats the
+// other, counted once per pair.
+int32_t BeatingPairs(const std::array<uint16_t, 3>& own, const std::array<uint16_t, 3>& opp) {
+    // SLIME beats MAGE, SKELTON beats SLIME, MAGE beats SKELTON (THREE_WAY_DEADLOCK).
+    constexpr int32_t beaten[3] = {2, 0, 1};
+    int32_t pairs = 0;
+    for (int32_t d = 0; d < 4; ++d) {
+        uint16_t hits = 0;
+        for (int32_t a = 0; a < 3; ++a) {
+            hits |= static_cast<uint16_t>(Step(own[static_cast<size_t>(a)], d) &
+                                          opp[static_cast<size_t>(beaten[a])]);
+        }
+        pairs += BITS[hits];
+    }
+    return pairs;
+}
+
+}  // namespace
+
+int32_t CompactState::Evaluate(const CompactState& s, int8_t t) {
+    const auto ti = static_cast<size_t>(t);
+    const auto oi = static_cast<size_t>(1 - t);
+    const uint16_t ownMask = s.cells[ti];
+    const uint16_t oppMask = s.cells[oi];
 
     int32_t value = 0;
     int32_t openOwn = 0, openOpp = 0;
     for (uint16_t line : LINE_MASKS) {
-        const int32_t own = std::popcount(static_cast<unsigned>(ownMask & line));
-        const int32_t opp = std::popcount(static_cast<unsigned>(oppMask & line));
+        const int32_t own = BITS[ownMask & line];
+        const int32_t opp = BITS[oppMask & line];
         if (own >= 2 && opp == 0) {
             value += 1000;
             ++openOwn;
@@ -294,38 +296,21 @@ int32_t CompactState::Evaluate(const CompactState& s, int8_t t) {
     if (openOpp >= 2) {
         value -= 1000000;
     }
-    value += 10000 * (ownUnits - oppUnits);
+    value += 10000 * (s.alive[ti] - s.alive[oi]);
 
-    const int32_t ownOnBoard = std::popcount(static_cast<unsigned>(ownMask));
-    const int32_t oppOnBoard = std::popcount(static_cast<unsigned>(oppMask));
+    const int32_t ownOnBoard = BITS[ownMask];
+    const int32_t oppOnBoard = BITS[oppMask];
     if (ownOnBoard <= 2) {
         value -= 100;
     }
+    value += 10 * (BeatingPairs(s.typeCells[ti], s.typeCells[oi]) -
+                   BeatingPairs(s.typeCells[oi], s.typeCells[ti]));
+    value += 100 * (s.hp[ti] - s.hp[oi]);
 
-    for (uint32_t m = ownMask; m != 0; m &= m - 1) {
-        const int32_t cell = std::countr_zero(m);
-        const CompactUnit& u = s.units[static_cast<size_t>(s.board[static_cast<size_t>(cell)])];
-        for (int8_t n : NEIGHBOURS[static_cast<size_t>(cell)]) {
-            if (n < 0) {
-                break;
-            }
-            if ((oppMask >> n & 1u) == 0) {
-                continue;
-            }
-            const CompactUnit& e = s.units[static_cast<size_t>(s.board[static_cast<size_t>(n)])];
-            if (Beats(u.type, e.type)) {
-                value += 10;
-            } else if (Beats(e.type, u.type)) {
-                value -= 10;
-            }
-        }
-    }
-
-    value += 100 * hp;
-
-    if (ownOnBoard == 1 && oppOnBoard == 1 && oppSingle == CENTRE) {
-        if (ownSingle == CellOf(1, 0) || ownSingle == CellOf(0, 1) || ownSingle == CellOf(2, 1) ||
-            ownSingle == CellOf(1, 2)) {
+    if (ownOnBoard == 1 && oppOnBoard == 1 && oppMask == 1u << CENTRE) {
+        constexpr uint16_t edgeCentres =
+            (1u << CellOf(1, 0)) | (1u << CellOf(0, 1)) | (1u << CellOf(2, 1)) | (1u << CellOf(1, 2));
+        if (ownMask & edgeCentres) {
             value -= 1000000;
         }
     }

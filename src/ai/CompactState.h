@@ -31,6 +31,14 @@ struct CompactState {
     std::array<int8_t, 9> board{};  // the unit slot on each cell, or EMPTY
     int8_t count = 0;               // slots in use
     int8_t turn = 0;
+    // Kept up to date by Apply and the end of turn, per team: the cells held, the cells held by
+    // each type, the units alive, their hit points, the dizzy ones.
+    std::array<uint16_t, 2> cells{};
+    std::array<std::array<uint16_t, 3>, 2> typeCells{};
+    std::array<int8_t, 2> alive{};
+    std::array<int8_t, 2> hp{};
+    std::array<int8_t, 2> dizzyUnits{};
+    std::array<uint8_t, 9> codes{};  // per cell: 0 empty, else 1 + team * 12 + type * 4 + hit points
 
     // The position of state, or none when it cannot be held (more than twelve units, two units on
     // one cell, a unit in hand off (-1, -1) or on the board off the grid, duplicate Ids, values
@@ -38,10 +46,6 @@ struct CompactState {
     static std::optional<CompactState> From(const rules::GameState& state);
 
     int32_t OnBoard() const;
-    int32_t Units(int8_t team) const;
-
-    // The first unit of team still in hand, in list order, or -1.
-    int32_t FirstInHand(int8_t team) const;
 
     // Applies an action known to be legal: a MOVE of slot to cell, or an ATTACK of slot on cell.
     void Apply(int8_t slot, int8_t type, int8_t cell);
@@ -59,6 +63,10 @@ struct CompactState {
     uint64_t PositionKey() const;
 
     static int32_t Evaluate(const CompactState& s, int8_t team);
+
+  private:
+    void Place(const CompactUnit& u, int8_t cell);
+    void Lift(const CompactUnit& u, int8_t cell);
 };
 
 // True when attacker's type beats defender's.

@@ -3,7 +3,8 @@
 #include "ai/FastAlphaBetaPlayerAI.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <array>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -19,9 +20,20 @@ constexpr int32_t MAX = std::numeric_limits<int32_t>::max();
 constexpr int32_t MAX_CANDIDATES = 64;  // one hand unit's 9 and five units' 8 at most
 constexpr int32_t THRESHOLD_THREEFOLD_REPETITION = 3;
 
-bool Adjacent(int8_t a, int8_t b) {
-    return std::abs(a / 3 - b / 3) + std::abs(a % 3 - b % 3) == 1;
-}
+// The orthogonal neighbours of each cell as a mask over cells.
+constexpr std::array<uint16_t, 9> ADJACENT = [] {
+    std::array<uint16_t, 9> masks{};
+    for (int32_t a = 0; a < 9; ++a) {
+        for (int32_t b = 0; b < 9; ++b) {
+            const int32_t dx = a / 3 - b / 3, dy = a % 3 - b % 3;
+            if ((dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy) == 1) {
+                masks[static_cast<size_t>(a)] =
+                    static_cast<uint16_t>(masks[static_cast<size_t>(a)] | (1u << b));
+            }
+        }
+    }
+    return masks;
+}();
 
 }  // namespace
 
@@ -45,9 +57,13 @@ std::optional<Player::Action> FastAlphaBetaPlayerAI::Proc(const GameState& gameS
     history.assign(gameState.StateHashStack().begin(), gameState.StateHashStack().end());
     std::sort(history.begin(), history.end());
     path.assign(static_cast<size_t>(defaultDepth) + 1, 0);
+    prefixes.resize(static_cast<size_t>(defaultDepth) + 2);
+    hasher.Hash(*root, prefixes[0]);
+
+    const bool repeatable = std::adjacent_find(history.begin(), history.end()) != history.end();
 
     Candidate best{-1, 0, 0};
-    lastSearch.value = AlphaBeta(*root, root->turn, defaultDepth, MIN, MAX, 0, &best);
+    lastSearch.value = AlphaBeta(*root, root->turn, defaultDepth, MIN, MAX, 0, repeatable, &best);
     if (best.slot < 0) {
         return std::nullopt;
     }
@@ -58,17 +74,17 @@ std::optional<Player::Action> FastAlphaBetaPlayerAI::Proc(const GameState& gameS
     return Player::Action(type, *unit, rules::Point{best.cell / 3, best.cell % 3});
 }
 
-bool FastAlphaBetaPlayerAI::Repeats(int32_t hash, int32_t ply) const {
+int32_t FastAlphaBetaPlayerAI::Occurrences(int32_t hash, int32_t ply) const {
     const auto [first, last] = std::equal_range(history.begin(), history.end(), hash);
-    auto occurrences = static_cast<int32_t>(last - first) + 1;
+    auto occurrences = static_cast<int32_t>(last - first);
     for (int32_t i = 0; i < ply; ++i) {
         occurrences += path[static_cast<size_t>(i)] == hash;
     }
-    return occurrences >= THRESHOLD_THREEFOLD_REPETITION;
+    return occurrences;
 }
 
 int32_t FastAlphaBetaPlayerAI::AlphaBeta(const CompactState& s, int8_t team, int32_t depth, int32_t alpha,
-                                         int32_t beta, int32_t ply, Candidate* bestAction) {
+                                         int32_t beta, int32_t ply, bool repeatable, Candidate* bestAction) {
     if (depth == 0) {
         return CompactState::Evaluate(s, team);
     }
@@ -116,7 +132,8 @@ int32_t FastAlphaBetaPlayerAI::AlphaBeta(const CompactState& s, int8_t team, int
             const int8_t there = s.board[static_cast<size_t>(cell)];
             if (there == CompactState::EMPTY) {
                 candidates[count++] = {slot, CompactState::MOVE, cell};
-            } else if (u.status == CompactState::ACTIVE && Adjacent(u.cell, cell) &&
+            } else if (u.status == CompactState::ACTIVE &&
+                       (ADJACENT[static_cast<size_t>(u.cell)] >> cell & 1u) &&
                        s.units[static_cast<size_t>(there)].team != u.team) {
                 candidates[count++] = {slot, CompactState::ATTACK, cell};
             }
@@ -133,21 +150,30 @@ int32_t FastAlphaBetaPlayerAI::AlphaBeta(const CompactState& s, int8_t team, int
         }
     }
 
-    const auto critical = [&s](const Candidate& c) {
-        return c.type == CompactState::ATTACK &&
-               Beats(s.units[static_cast<size_t>(c.slot)].type,
-                     s.units[static_cast<size_t>(s.board[static_cast<size_t>(c.cell)])].type);
-    };
+    // Critical attacks first: a non-critical attack gives its place to the next critical one.
+    // The next critical one never lies before the last found, so one cursor walks the list once.
+    bool critical[MAX_CANDIDATES];
+    for (int32_t k = 0; k < count; ++k) {
+        const Candidate& c = candidates[k];
+        critical[k] = c.type == CompactState::ATTACK &&
+                      Beats(s.units[static_cast<size_t>(c.slot)].type,
+                            s.units[static_cast<size_t>(s.board[static_cast<size_t>(c.cell)])].type);
+    }
+    int32_t cursor = 0;
     for (int32_t p = 0; p + 1 < count; ++p) {
-        if (candidates[p].type != CompactState::ATTACK || critical(candidates[p])) {
+        if (candidates[p].type != CompactState::ATTACK || critical[p]) {
             continue;
         }
-        for (int32_t q = p + 1; q < count; ++q) {
-            if (critical(candidates[q])) {
-                std::swap(candidates[p], candidates[q]);
-                break;
-            }
+        cursor = std::max(cursor, p + 1);
+        while (cursor < count && !critical[cursor]) {
+            ++cursor;
         }
+        if (cursor == count) {
+            break;
+        }
+        std::swap(candidates[p], candidates[cursor]);
+        critical[p] = true;
+        critical[cursor] = false;
     }
 
     uint64_t seen[MAX_CANDIDATES];
@@ -165,13 +191,26 @@ int32_t FastAlphaBetaPlayerAI::AlphaBeta(const CompactState& s, int8_t team, int
         }
         seen[seenCount++] = key;
 
-        if (!ended) {
-            const int32_t hash = hasher.Hash(child);
-            path[static_cast<size_t>(ply)] = hash;
-            ended = Repeats(hash, ply);
-            if (!ended) {
-                child.PassTurn();
+        bool childRepeatable = repeatable;
+        // While no position hash has been made twice, a last-ply child cannot be a third
+        // occurrence, and nothing below it needs its hash: it is not made.
+        if (!ended && (depth > 1 || repeatable)) {
+            // Units before the first one the action changed keep the parent's hash prefix.
+            int32_t first = 0;
+            while (first < s.count &&
+                   std::memcmp(&s.units[static_cast<size_t>(first)], &child.units[static_cast<size_t>(first)],
+                               sizeof(CompactUnit)) == 0) {
+                ++first;
             }
+            const int32_t hash = hasher.HashFrom(child, first, prefixes[static_cast<size_t>(ply)],
+                                                 prefixes[static_cast<size_t>(ply) + 1]);
+            path[static_cast<size_t>(ply)] = hash;
+            const int32_t before = Occurrences(hash, ply);
+            ended = before + 1 >= THRESHOLD_THREEFOLD_REPETITION;
+            childRepeatable = repeatable || before >= 1;
+        }
+        if (!ended) {
+            child.PassTurn();
         }
         if (ended) {
             // Any ending counts as won by its mover; nearer wins score higher, nearer losses lower.
@@ -182,7 +221,7 @@ int32_t FastAlphaBetaPlayerAI::AlphaBeta(const CompactState& s, int8_t team, int
             break;
         }
 
-        const int32_t v = AlphaBeta(child, team, depth - 1, alpha, beta, ply + 1, nullptr);
+        const int32_t v = AlphaBeta(child, team, depth - 1, alpha, beta, ply + 1, childRepeatable, nullptr);
         // The bound takes the improving value itself, and the cut-off is tested only for a value
         // that does not improve best: both as in AlphaBetaPlayerAI.
         if (maximising) {

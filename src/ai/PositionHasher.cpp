@@ -53,15 +53,27 @@ const PositionHasher::Text& PositionHasher::UnitText(int32_t index, const Compac
     return text;
 }
 
-int32_t PositionHasher::Hash(const CompactState& s) {
-    uint32_t hash = OFFSET;
-    for (int32_t i = 0; i < s.count; ++i) {
+int32_t PositionHasher::Hash(const CompactState& s, Prefixes& out) {
+    Prefixes start;
+    start[0] = OFFSET;
+    return HashFrom(s, 0, start, out);
+}
+
+int32_t PositionHasher::HashFrom(const CompactState& s, int32_t first, const Prefixes& parent,
+                                 Prefixes& out) {
+    uint32_t hash = parent[static_cast<size_t>(first)];
+    for (int32_t i = 0; i < first; ++i) {
+        out[static_cast<size_t>(i)] = parent[static_cast<size_t>(i)];
+    }
+    for (int32_t i = first; i < s.count; ++i) {
+        out[static_cast<size_t>(i)] = hash;
         const CompactUnit& u = s.units[static_cast<size_t>(i)];
         if (u.alive) {
             const Text& text = UnitText(i, u);
             hash = Fold(hash, text.chars, text.chars + text.length);
         }
     }
+    out[static_cast<size_t>(s.count)] = hash;
     return static_cast<int32_t>(hash);
 }
 

@@ -15,8 +15,13 @@ class PositionHasher {
   public:
     // Takes the unit Ids of state, slot by slot; what is kept for a slot whose Id is unchanged stays.
     void Bind(const rules::GameState& state);
-    // The hash of s, whose slots are those of the bound state.
-    int32_t Hash(const CompactState& s);
+    // The hash state after each slot: [i] before slot i, [count] the hash itself.
+    using Prefixes = std::array<uint32_t, CompactState::MAX_UNITS + 1>;
+
+    // The hash of s, whose slots are those of the bound state, and its prefixes.
+    int32_t Hash(const CompactState& s, Prefixes& out);
+    // The same for s, whose slots before first are those of the position parent describes.
+    int32_t HashFrom(const CompactState& s, int32_t first, const Prefixes& parent, Prefixes& out);
 
   private:
     static constexpr int32_t STATES = 4 * 10 * 3 * 3;  // hit points, cell or hand, status, dizziness

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "Match.h"
-#include "ai/AlphaBetaPlayerAI.h"
 #include "rules/RecordJson.h"
 
 namespace arena {
@@ -22,7 +21,7 @@ struct Job {
     bool failed = false;
 };
 
-void AnalyzeOne(Job& job, int32_t depth, uint64_t seed) {
+void AnalyzeOne(Job& job, int32_t depth, uint64_t seed, ai::SearchKind kind) {
     const nlohmann::json json = nlohmann::json::parse(job.text, nullptr, false);
     auto state = json.is_discarded()
                      ? rules::Parsed<rules::GameState>(rules::ParseError{"game state: not valid JSON"})
@@ -32,18 +31,19 @@ void AnalyzeOne(Job& job, int32_t depth, uint64_t seed) {
         job.answer = nlohmann::ordered_json{{"error", state.Error()}, {"line", job.lineNumber}}.dump();
         return;
     }
-    ai::AlphaBetaPlayerAI search(depth, MixSeed(seed, static_cast<uint64_t>(job.lineNumber)));
-    const auto action = search.Proc(state.Value());
+    const auto search = ai::MakeSearch(kind, depth, MixSeed(seed, static_cast<uint64_t>(job.lineNumber)));
+    const auto action = search->Proc(state.Value());
     nlohmann::ordered_json answer;
     answer["action"] = action ? nlohmann::ordered_json(*action) : nlohmann::ordered_json(nullptr);
-    answer["value"] = search.LastSearch().value;
-    answer["nodes"] = search.LastSearch().nodes;
+    answer["value"] = search->LastSearch().value;
+    answer["nodes"] = search->LastSearch().nodes;
     job.answer = answer.dump();
 }
 
 }  // namespace
 
-bool Analyze(std::istream& in, std::ostream& out, int32_t depth, uint64_t seed, int32_t threads) {
+bool Analyze(std::istream& in, std::ostream& out, int32_t depth, uint64_t seed, int32_t threads,
+             ai::SearchKind search) {
     constexpr size_t batchSize = 256;
     bool allGood = true;
     int64_t lineNumber = 0;
@@ -52,7 +52,7 @@ bool Analyze(std::istream& in, std::ostream& out, int32_t depth, uint64_t seed, 
         std::atomic<size_t> next{0};
         const auto work = [&] {
             for (size_t i = next++; i < batch.size(); i = next++) {
-                AnalyzeOne(batch[i], depth, seed);
+                AnalyzeOne(batch[i], depth, seed, search);
             }
         };
         {

@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "ai/AlphaBetaPlayerAI.h"
+#include "ai/SearchPlayerAI.h"
 
 namespace arena {
 
@@ -20,8 +20,8 @@ uint64_t MixSeed(uint64_t seed, uint64_t stream) {
 MatchOutcome PlayMatch(const MatchSetup& setup, MatchListener& listener) {
     rules::Random random(MixSeed(setup.seed, 0));
     rules::GameState state(random);
-    ai::AlphaBetaPlayerAI playerAI(setup.playerDepth, MixSeed(setup.seed, 1));
-    ai::AlphaBetaPlayerAI enemyAI(setup.enemyDepth, MixSeed(setup.seed, 2));
+    const auto playerAI = ai::MakeSearch(ai::SearchKind::FAST, setup.playerDepth, MixSeed(setup.seed, 1));
+    const auto enemyAI = ai::MakeSearch(ai::SearchKind::FAST, setup.enemyDepth, MixSeed(setup.seed, 2));
     listener.OnStart(state);
 
     MatchOutcome outcome{GameResult(std::nullopt, GameResult::TYPE::UNDEFINED, std::nullopt), 0, true};
@@ -31,7 +31,7 @@ MatchOutcome PlayMatch(const MatchSetup& setup, MatchListener& listener) {
             listener.OnEnd(state, outcome.result, false);
             return outcome;
         }
-        ai::AlphaBetaPlayerAI& mover = state.Turn == Player::TEAM::PLAYER ? playerAI : enemyAI;
+        ai::SearchPlayerAI& mover = state.Turn == Player::TEAM::PLAYER ? *playerAI : *enemyAI;
         const auto start = std::chrono::steady_clock::now();
         const auto action = mover.Proc(state);
         const double seconds =

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <random>
 #include <thread>
@@ -14,7 +15,9 @@
 #include "Match.h"
 #include "MatchPrinter.h"
 #include "MatchRecord.h"
+#include "Positions.h"
 #include "Tournament.h"
+#include "rules/RecordJson.h"
 
 int main(int argc, char** argv) {
     CLI::App app{
@@ -43,6 +46,19 @@ int main(int argc, char** argv) {
     analyze->add_option("--threads", threads, "Worker threads (default: all cores)")
         ->check(CLI::Range(1, 256));
     analyze->add_option("file", input, "Records to analyse (default: standard input)");
+    ai::SearchKind searchKind = ai::SearchKind::FAST;
+    analyze
+        ->add_option("--search", searchKind,
+                     "fast (the game's search) or literal (the reference, same answers)")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, ai::SearchKind>{
+            {"fast", ai::SearchKind::FAST}, {"literal", ai::SearchKind::LITERAL}}));
+
+    CLI::App* positions = app.add_subcommand(
+        "positions", "Write generated positions of every kind as game-state records, one per line");
+    int32_t positionCount = 60;
+    positions->add_option("--count", positionCount, "How many (the kinds take turns)")
+        ->check(CLI::Range(1, 1000000));
+    positions->add_option("--seed", seed, "Seed of the positions (default: random)");
 
     CLI::App* show = app.add_subcommand("show", "Show one match move by move, side A playing PLAYER");
     show->add_option("--a", setup.depthA, "Search depth of PLAYER")->check(CLI::Range(1, 8));
@@ -67,7 +83,19 @@ int main(int argc, char** argv) {
             }
         }
         std::ios::sync_with_stdio(false);
-        return arena::Analyze(input.empty() ? std::cin : file, std::cout, depth, runSeed, threads) ? 0 : 1;
+        return arena::Analyze(input.empty() ? std::cin : file, std::cout, depth, runSeed, threads, searchKind)
+                   ? 0
+                   : 1;
+    }
+    if (positions->parsed()) {
+        for (int32_t i = 0; i < positionCount; ++i) {
+            const auto kind =
+                arena::ALL_POSITION_KINDS[static_cast<size_t>(i) % arena::ALL_POSITION_KINDS.size()];
+            std::cout << rules::ToText(
+                             arena::GeneratePosition(arena::MixSeed(runSeed, static_cast<uint64_t>(i)), kind))
+                      << "\n";
+        }
+        return 0;
     }
     if (show->parsed()) {
         fmt::print("seed {}, PLAYER: depth {}, ENEMY: depth {}\n", runSeed, setup.depthA, setup.depthB);
