@@ -14,7 +14,7 @@ struct GameOptions {
     std::optional<std::string> lang;  // the language to start in ("en", "ja"); none: the system's
     int width = 540;                  // window size
     int height = 960;
-    std::optional<int> autoplayLevel;  // 0 to 2: the computer plays the person's side at this level
+    std::optional<int> autoplayLevel;  // 0 to 3: the computer plays the person's side at this level
     int matches = 1;                   // with autoplay: results to reach before the program ends
     std::optional<std::filesystem::path> capture;  // with autoplay: PNG of the last frame
 };

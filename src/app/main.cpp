@@ -20,8 +20,9 @@ int main(int argc, char** argv) {
     app.add_option("--lang", game.lang, "Language to start in: en or ja (default: the system's)")
         ->check(CLI::IsMember({"en", "ja"}));
     app.add_option("--windowed", windowed, "Window size WxH (default: 540x960)");
-    app.add_option("--autoplay", game.autoplayLevel, "Let the computer play the person's side at LEVEL (0-2)")
-        ->check(CLI::Range(0, 2));
+    app.add_option("--autoplay", game.autoplayLevel,
+                   "Let the computer play the person's side at LEVEL (0-3, 3 is Master)")
+        ->check(CLI::Range(0, 3));
     app.add_option("--matches", game.matches, "With --autoplay: matches to play before exiting (default: 1)")
         ->check(CLI::PositiveNumber);
     app.add_option("--capture", game.capture, "With --autoplay: write the last frame as PNG");

@@ -15,7 +15,7 @@ namespace game {
 
 struct AppRecord {
     static constexpr int32_t MAX_APP_LAUNCH_COUNT = 999999;
-    static constexpr int32_t NUM_OF_LVS = 3;
+    static constexpr int32_t NUM_OF_LVS = 4;  // Normal, Very Hard, Nightmare, Master
     // The nickname field's limit, in code points; a longer stored name is cut to it.
     static constexpr size_t NICKNAME_CHARACTER_LIMIT = 16;
 

@@ -5,7 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "ai/AlphaBetaPlayerAI.h"
+#include "ai/Levels.h"
 #include "engine/Camera.h"
 #include "engine/Dropdown.h"
 #include "engine/Engine.h"
@@ -157,9 +157,9 @@ void AutoPlayer::Update() {
 
 engine::Task<> AutoPlayer::PlayTurn() {
     const auto copy = std::make_shared<const rules::GameState>(mainSceneCtrl->gameState->DeepCopy());
-    auto search = seed ? std::make_shared<ai::AlphaBetaPlayerAI>(
-                             level + 1, *seed + mainSceneCtrl->gameState->StateHashStack().size())
-                       : std::make_shared<ai::AlphaBetaPlayerAI>(level + 1);
+    std::shared_ptr<ai::BasePlayerAI> search = ai::MakeLevelPlayerAI(
+        level,
+        seed ? std::optional(*seed + mainSceneCtrl->gameState->StateHashStack().size()) : std::nullopt);
     // A named awaiter: g++ 12 mishandles a temporary one in this position.
     auto think = engine::RunOnWorker([search, copy] {
         auto action = search->Proc(*copy);

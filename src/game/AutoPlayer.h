@@ -28,7 +28,7 @@ class AutoPlayer : public engine::BehaviourOf<AutoPlayer> {
   public:
     MainSceneCtrl* mainSceneCtrl = nullptr;
     engine::SceneObject* overlayRoot = nullptr;
-    int32_t level = 0;    // chosen on the title menu; the person's side searches at level + 1 too
+    int32_t level = 0;    // chosen on the title menu; the person's side plays at this level too
     int32_t matches = 1;  // results to reach before onFinished
     std::optional<uint64_t> seed;
     std::function<void()> onFinished;  // called once

@@ -59,11 +59,13 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     static constexpr int32_t MAX_RATING_WINDOW = 400;
     static constexpr const char* ELO_PROP_KEY = "C0";
     static constexpr const char* SAVE_KEY_APP = "App";
-    static constexpr std::array<const char*, 3> LV_ABBREVIATED_NAMES{"Norm", "VH", "NM"};
-    static constexpr std::array<const char*, 3> LV_NAMES{"Normal", "Very Hard", "Nightmare"};
+    // The levels in the order of ai::MakeLevelPlayerAI; Master, the fourth, came after the first
+    // three, so saved level indices and records of those keep their meaning.
+    static constexpr std::array<const char*, 4> LV_ABBREVIATED_NAMES{"Norm", "VH", "NM", "MS"};
+    static constexpr std::array<const char*, 4> LV_NAMES{"Normal", "Very Hard", "Nightmare", "Master"};
     static constexpr const char* MULTI_NAME = "Multi Play";
-    static constexpr std::array<const char*, 4> HISTORY_NAMES{LV_NAMES[0], LV_NAMES[1], LV_NAMES[2],
-                                                              MULTI_NAME};
+    static constexpr std::array<const char*, 5> HISTORY_NAMES{LV_NAMES[0], LV_NAMES[1], LV_NAMES[2],
+                                                              LV_NAMES[3], MULTI_NAME};
     static constexpr int32_t MAX_APP_LAUNCH_COUNT = 999999;
     static constexpr const char* PLAYER_CUSTOM_PROPERTY_RATING = "rating";
     static constexpr int32_t BGM_TITLE = 0;

@@ -5,7 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "ai/AlphaBetaPlayerAI.h"
+#include "ai/Levels.h"
 #include "engine/EventSystem.h"
 #include "engine/SceneObject.h"
 #include "game/DragDrop3D.h"
@@ -45,8 +45,8 @@ void MainSceneCtrl::StartSinglePlay(std::optional<int32_t> level) {
     multiPlayGameEnd = true;
     playingLv = level.value_or(lv);
     EXPECTS(playingLv >= 0 && playingLv < static_cast<int32_t>(LV_NAMES.size()), "a level of LV_NAMES");
-    playerAI = random != nullptr ? std::make_shared<ai::AlphaBetaPlayerAI>(playingLv + 1, random->NextBits())
-                                 : std::make_shared<ai::AlphaBetaPlayerAI>(playingLv + 1);
+    playerAI = ai::MakeLevelPlayerAI(playingLv,
+                                     random != nullptr ? std::optional(random->NextBits()) : std::nullopt);
     StartGame(std::nullopt);
 }
 
@@ -334,6 +334,10 @@ void MainSceneCtrl::OnExitGame() {
     if (scene != SCENE::PLAYER_TURN && scene != SCENE::OPPOSITE_TURN) {
         spdlog::warn("exit asked while no match is running");
         return;
+    }
+    // A search still running for the match left is told to stop; its answer is dropped anyway.
+    if (cancellationTokenSource) {
+        cancellationTokenSource->request_stop();
     }
     gameState->Result = rules::GameResult(TEAM::ENEMY, rules::GameResult::TYPE::UNDEFINED, std::nullopt);
     EndGame(true);

@@ -85,7 +85,7 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
     void SetMessageOnMultiButtonDialog(std::string_view name, const std::optional<std::string>& message);
 
     // --- Title menu ---
-    void SetLv(int32_t lv);  // selects entry `lv` (0 to 2) of the level list
+    void SetLv(int32_t lv);  // selects entry `lv` (0 to 3) of the level list
     void SetMultiPlayNotice(bool value);
     void SetNickname(const std::string& nickname);
     void SetRating(int32_t rating);  // "{0:#,0}"

@@ -9,7 +9,7 @@ namespace {
 
 AppRecord Fresh() {
     AppRecord record;
-    record.histories = records::HistorySet({"Normal", "Very Hard", "Nightmare", "Multi Play"});
+    record.histories = records::HistorySet({"Normal", "Very Hard", "Nightmare", "Master", "Multi Play"});
     return record;
 }
 
@@ -63,7 +63,7 @@ TEST(AppRecordTest, UnusableMembersAreRefusedOneByOne) {
         const char* stored;
     };
     const Case cases[] = {
-        {"level out of range", R"({"lv": 3})"},
+        {"level out of range", R"({"lv": 4})"},
         {"negative level", R"({"lv": -1})"},
         {"level as text", R"({"lv": "1"})"},
         {"empty nickname", R"({"nickname": ""})"},
@@ -96,7 +96,49 @@ TEST(AppRecordTest, AnUnknownRecordNameIsLeftOut) {
     EXPECT_EQ(ReadInto(stored, record), 1);  // not read whole: the caller keeps a copy before saving
     EXPECT_EQ(record.histories.Find("Impossible"), nullptr);
     EXPECT_EQ(record.histories["Normal"].Win(), 1);
-    EXPECT_EQ(record.histories.Keys().size(), 4u);
+    EXPECT_EQ(record.histories.Keys().size(), 5u);
+}
+
+// The "App" record as the build before the Master level wrote it: three levels and online play.
+constexpr const char* SAVED_BEFORE_MASTER =
+    R"({"appLaunchCnt":12,"unmute":false,"lv":2,"multiPlayNotice":true,"nickname":"Ann","rating":1516,)"
+    R"("histories":{"histories":{"Normal":{"win":5,"lose":1},"Very Hard":{"win":3,"lose":4},)"
+    R"("Nightmare":{"win":1,"lose":9},"Multi Play":{"win":2,"lose":2}}}})";
+
+TEST(AppRecordTest, ASaveFromBeforeTheMasterLevelLoadsWholeAndGainsAnEmptyMasterRecord) {
+    AppRecord record = Fresh();
+    EXPECT_EQ(ReadInto(nlohmann::json::parse(SAVED_BEFORE_MASTER), record), 0);
+    EXPECT_EQ(record.appLaunchCnt, 12);
+    EXPECT_FALSE(record.unmute);
+    EXPECT_EQ(record.lv, 2);
+    EXPECT_EQ(record.nickname, "Ann");
+    EXPECT_EQ(record.rating, 1516);
+    const std::pair<const char*, std::pair<int32_t, int32_t>> expected[] = {{"Normal", {5, 1}},
+                                                                            {"Very Hard", {3, 4}},
+                                                                            {"Nightmare", {1, 9}},
+                                                                            {"Master", {0, 0}},
+                                                                            {"Multi Play", {2, 2}}};
+    for (const auto& [name, counts] : expected) {
+        EXPECT_EQ(record.histories[name].Win(), counts.first) << name;
+        EXPECT_EQ(record.histories[name].Lose(), counts.second) << name;
+    }
+    EXPECT_EQ(record.histories.Keys(),
+              (std::vector<std::string>{"Normal", "Very Hard", "Nightmare", "Master", "Multi Play"}));
+}
+
+TEST(AppRecordTest, ASaveWithAMasterRecordReadWithTheOldThreeLevelsKeepsTheOthers) {
+    AppRecord record = Fresh();
+    record.histories["Master"].SetWin(6);
+    record.histories["Nightmare"].SetLose(2);
+    record.nickname = "Bo";
+    const nlohmann::json saved = nlohmann::json::parse(ToJson(record).dump());
+
+    AppRecord old;
+    old.histories = records::HistorySet({"Normal", "Very Hard", "Nightmare", "Multi Play"});
+    EXPECT_EQ(ReadInto(saved, old), 0);
+    EXPECT_EQ(old.nickname, "Bo");
+    EXPECT_EQ(old.histories["Nightmare"].Lose(), 2);
+    EXPECT_EQ(old.histories.Find("Master"), nullptr);
 }
 
 // One bad count costs only itself: every other count of every level is read.

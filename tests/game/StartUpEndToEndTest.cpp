@@ -51,11 +51,11 @@ TEST_F(StartUpEndToEnd, AFirstLaunchStoresTheDefaults) {
         EXPECT_EQ(stored.at("histories").at("histories").at(name), (nlohmann::json{{"lose", 0}, {"win", 0}}));
     }
     // The stored text keeps the members in their declared order, the history set's own fields too.
-    EXPECT_EQ(
-        game.Stored()->dump(),
-        R"({"appLaunchCnt":1,"unmute":true,"lv":0,"multiPlayNotice":true,"nickname":"Nickname",)"
-        R"("rating":1500,"histories":{"histories":{"Normal":{"win":0,"lose":0},)"
-        R"("Very Hard":{"win":0,"lose":0},"Nightmare":{"win":0,"lose":0},"Multi Play":{"win":0,"lose":0}}}})");
+    EXPECT_EQ(game.Stored()->dump(),
+              R"({"appLaunchCnt":1,"unmute":true,"lv":0,"multiPlayNotice":true,"nickname":"Nickname",)"
+              R"("rating":1500,"histories":{"histories":{"Normal":{"win":0,"lose":0},)"
+              R"("Very Hard":{"win":0,"lose":0},"Nightmare":{"win":0,"lose":0},"Master":{"win":0,"lose":0},)"
+              R"("Multi Play":{"win":0,"lose":0}}}})");
     EXPECT_EQ(game.TextOf("TitleMenu/Rating/Text"), "1,500");
     EXPECT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU));
     EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_BATTLE_INFO));

@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "ai/Levels.h"
 #include "ai/SearchPlayerAI.h"
 
 namespace arena {
@@ -17,11 +18,20 @@ uint64_t MixSeed(uint64_t seed, uint64_t stream) {
     return z ^ (z >> 31);
 }
 
+namespace {
+
+std::unique_ptr<ai::SearchPlayerAI> MakeSide(int32_t depth, uint64_t seed) {
+    return depth == MASTER ? ai::MakeLevelPlayerAI(ai::MASTER_LEVEL, seed)
+                           : ai::MakeSearch(ai::SearchKind::FAST, depth, seed);
+}
+
+}  // namespace
+
 MatchOutcome PlayMatch(const MatchSetup& setup, MatchListener& listener) {
     rules::Random random(MixSeed(setup.seed, 0));
     rules::GameState state(random);
-    const auto playerAI = ai::MakeSearch(ai::SearchKind::FAST, setup.playerDepth, MixSeed(setup.seed, 1));
-    const auto enemyAI = ai::MakeSearch(ai::SearchKind::FAST, setup.enemyDepth, MixSeed(setup.seed, 2));
+    const auto playerAI = MakeSide(setup.playerDepth, MixSeed(setup.seed, 1));
+    const auto enemyAI = MakeSide(setup.enemyDepth, MixSeed(setup.seed, 2));
     listener.OnStart(state);
 
     MatchOutcome outcome{GameResult(std::nullopt, GameResult::TYPE::UNDEFINED, std::nullopt), 0, true};

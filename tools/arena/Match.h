@@ -9,9 +9,12 @@
 
 namespace arena {
 
+// A side's depth: 1 and up is the fixed-depth search of that depth, MASTER the Master level.
+inline constexpr int32_t MASTER = 0;
+
 struct MatchSetup {
-    int32_t playerDepth = 3;  // the search depth playing PLAYER
-    int32_t enemyDepth = 1;   // the search depth playing ENEMY
+    int32_t playerDepth = 3;  // the search depth (or MASTER) playing PLAYER
+    int32_t enemyDepth = 1;   // the search depth (or MASTER) playing ENEMY
     uint64_t seed = 0;        // draws the set-up and seeds both opening shuffles
     int32_t maxTurns = 1000;  // a match still running after this many turns stops unfinished
 };

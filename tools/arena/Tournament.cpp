@@ -123,8 +123,9 @@ std::string TallyText(const TournamentTally& t) {
                         "avg decision", "worst");
     for (const auto& [name, s] : {std::pair{"A", &t.a}, std::pair{"B", &t.b}}) {
         text += fmt::format("{:<12} {:>6} {:>6} {:>6} {:>10.2f}ms {:>10.2f}ms\n",
-                            fmt::format("{} (depth {})", name, s->depth), s->wins, s->losses, s->draws,
-                            s->AverageSeconds() * 1000, s->worstSeconds * 1000);
+                            s->depth == MASTER ? fmt::format("{} (master)", name)
+                                               : fmt::format("{} (depth {})", name, s->depth),
+                            s->wins, s->losses, s->draws, s->AverageSeconds() * 1000, s->worstSeconds * 1000);
     }
     text += fmt::format("by kind: three marks {}, units {}, repetition {}", t.threeMarks, t.numOfUnits,
                         t.repetition);

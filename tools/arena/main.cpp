@@ -27,8 +27,18 @@ int main(int argc, char** argv) {
     arena::TournamentSetup setup;
     std::optional<uint64_t> seed;
     std::string recordPath;
-    app.add_option("--a", setup.depthA, "Search depth of side A")->check(CLI::Range(1, 8));
-    app.add_option("--b", setup.depthB, "Search depth of side B")->check(CLI::Range(1, 8));
+    // A side is a fixed search depth or the Master level.
+    const auto side = CLI::Validator(
+        [](std::string& text) -> std::string {
+            if (text == "master") {
+                text = std::to_string(arena::MASTER);
+                return {};
+            }
+            return CLI::Range(1, 8)(text);
+        },
+        "1..8 or master");
+    app.add_option("--a", setup.depthA, "Search depth of side A (1 to 8), or master")->transform(side);
+    app.add_option("--b", setup.depthB, "Search depth of side B (1 to 8), or master")->transform(side);
     app.add_option("--games", setup.games, "Number of matches; A plays PLAYER in odd-numbered ones")
         ->check(CLI::Range(1, 1000000));
     app.add_option("--seed", seed, "Seed of the set-ups and opening shuffles (default: random)");

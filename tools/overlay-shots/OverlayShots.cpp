@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     auto& overlay = scene.overlay;
     auto& ctrl = *overlay.overlayCanvasCtrl;
 
-    records::HistorySet histories({"Normal", "Very Hard", "Nightmare", "Multi Play"});
+    records::HistorySet histories({"Normal", "Very Hard", "Nightmare", "Master", "Multi Play"});
     histories["Normal"].SetWin(12);
     histories["Normal"].SetLose(3);
     histories["Very Hard"].SetWin(4);

@@ -135,8 +135,8 @@ int main(int argc, char** argv) {
     uint64_t seed = 9;
     cli.add_option("out", out, "Folder for the PNGs (and a fresh save)")->required();
     cli.add_option("--lang", lang, "Language: en or ja")->check(CLI::IsMember({"en", "ja"}));
-    cli.add_option("--level", level, "Level of the computer that plays the person's side")
-        ->check(CLI::Range(0, 2));
+    cli.add_option("--level", level, "Level of the computer that plays the person's side (3 is Master)")
+        ->check(CLI::Range(0, 3));
     cli.add_option("--seed", seed, "Seed of the matches");
     CLI11_PARSE(cli, argc, argv);
 

@@ -39,8 +39,11 @@ using glm::vec2;
 using glm::vec4;
 
 constexpr const char* TABLE = "GameText";
-constexpr std::array<const char*, 3> LEVEL_NAMES{"Normal", "Very Hard", "Nightmare"};
-constexpr std::array<const char*, 4> HISTORY_ROWS{"Normal", "Very Hard", "Nightmare", "Multi Play"};
+constexpr std::array<const char*, 4> LEVEL_NAMES{"Normal", "Very Hard", "Nightmare", "Master"};
+constexpr std::array<const char*, 5> HISTORY_ROWS{"Normal", "Very Hard", "Nightmare", "Master", "Multi Play"};
+// Five rows fit the record card above its button.
+constexpr float TABLE_ROW_HEIGHT = 56.0f;
+constexpr float TABLE_ROW_PITCH = 62.0f;
 
 // Palette.
 constexpr vec4 BACKDROP{0.03f, 0.05f, 0.11f, 0.72f};
@@ -359,14 +362,16 @@ void TableHeader(SceneObject& table, vec2 pos, const char* firstKey, const char*
 
 // One row: "Name/Text", "Win/Text", "Lose/Text", "WPCT/Text".
 void TableRow(SceneObject& table, std::string name, vec2 pos, const std::string& title, vec4 face) {
-    auto& row = Element(table, std::move(name), TOP, pos, vec2(440.0f, 64.0f));
+    auto& row = Element(table, std::move(name), TOP, pos, vec2(440.0f, TABLE_ROW_HEIGHT));
     Fill(row, face, 14.0f);
-    Label(Element(row, "Name", LEFT, vec2(14.0f, 0.0f), vec2(TABLE_NAME_WIDTH, 64.0f)), "Text", CENTER,
-          vec2(0.0f), vec2(TABLE_NAME_WIDTH, 64.0f), title, 22.0f, WHITE, TextAlignment::MiddleLeft, true);
+    Label(Element(row, "Name", LEFT, vec2(14.0f, 0.0f), vec2(TABLE_NAME_WIDTH, TABLE_ROW_HEIGHT)), "Text",
+          CENTER, vec2(0.0f), vec2(TABLE_NAME_WIDTH, TABLE_ROW_HEIGHT), title, 22.0f, WHITE,
+          TextAlignment::MiddleLeft, true);
     for (const TableColumn& column : TABLE_COLUMNS) {
-        auto& cell = Element(row, column.name, LEFT, vec2(column.x, 0.0f), vec2(column.width, 64.0f));
+        auto& cell =
+            Element(row, column.name, LEFT, vec2(column.x, 0.0f), vec2(column.width, TABLE_ROW_HEIGHT));
         // A figure is one line: "100.0%" must never break before its sign.
-        Label(cell, "Text", CENTER, vec2(0.0f), vec2(column.width, 64.0f), column.initial, 24.0f,
+        Label(cell, "Text", CENTER, vec2(0.0f), vec2(column.width, TABLE_ROW_HEIGHT), column.initial, 24.0f,
               column.color, TextAlignment::MiddleCenter, true)
             .GetBehaviour<engine::Text>()
             ->wrap = false;
@@ -383,7 +388,8 @@ void BuildHistory(SceneObject& root, OverlayCanasCtrl& ctrl) {
     auto& table = Element(history, "Table", CENTER, vec2(0.0f, 30.0f), vec2(440.0f, 330.0f));
     TableHeader(table, vec2(0.0f, 0.0f), "LEVEL", "Level");
     for (size_t i = 0; i < HISTORY_ROWS.size(); ++i)
-        TableRow(table, HISTORY_ROWS[i], vec2(0.0f, -44.0f - 72.0f * static_cast<float>(i)), HISTORY_ROWS[i],
+        TableRow(table, HISTORY_ROWS[i], vec2(0.0f, -44.0f - TABLE_ROW_PITCH * static_cast<float>(i)),
+                 HISTORY_ROWS[i],
                  i % 2 == 0 ? CARD_LIGHT : vec4(CARD_LIGHT.r, CARD_LIGHT.g, CARD_LIGHT.b, 0.55f));
     auto& back = MakeButton(history, "Back", CENTER, vec2(0.0f, -232.0f), vec2(300.0f, 76.0f), BLUE, "Back",
                             30.0f, "BACK");
