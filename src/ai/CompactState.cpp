@@ -174,6 +174,17 @@ void CompactState::Apply(int8_t slot, int8_t type, int8_t cell) {
 }
 
 bool CompactState::EndTurnEndsByRules() {
+    CountDownDizzy();
+    const uint16_t mine = cells[static_cast<size_t>(turn)];
+    for (uint16_t line : LINE_MASKS) {
+        if ((mine & line) == line) {
+            return true;
+        }
+    }
+    return alive[0] < Const::MIN_NUM_OF_UNITS || alive[1] < Const::MIN_NUM_OF_UNITS;
+}
+
+void CompactState::CountDownDizzy() {
     if (dizzyUnits[static_cast<size_t>(turn)] > 0) {
         for (int32_t i = 0; i < count; ++i) {
             CompactUnit& u = units[static_cast<size_t>(i)];
@@ -183,13 +194,6 @@ bool CompactState::EndTurnEndsByRules() {
             }
         }
     }
-    const uint16_t mine = cells[static_cast<size_t>(turn)];
-    for (uint16_t line : LINE_MASKS) {
-        if ((mine & line) == line) {
-            return true;
-        }
-    }
-    return alive[0] < Const::MIN_NUM_OF_UNITS || alive[1] < Const::MIN_NUM_OF_UNITS;
 }
 
 uint64_t CompactState::CanonicalKey() const {

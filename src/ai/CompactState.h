@@ -53,6 +53,8 @@ struct CompactState {
     // mover holds a line or a team has fewer than three units (the turn then stays). Otherwise the
     // turn passes unless repetition, which the caller decides, ends the match (see PassTurn).
     bool EndTurnEndsByRules();
+    // The first step of the end of turn: the mover's dizzy units count down.
+    void CountDownDizzy();
     void PassTurn() { turn = static_cast<int8_t>(1 - turn); }
 
     // The key that is equal for two positions exactly when one board is a turned or mirrored

@@ -60,7 +60,15 @@ std::optional<Player::Action> FastAlphaBetaPlayerAI::Proc(const GameState& gameS
     prefixes.resize(static_cast<size_t>(defaultDepth) + 2);
     hasher.Hash(*root, prefixes[0]);
 
-    const bool repeatable = std::adjacent_find(history.begin(), history.end()) != history.end();
+    historyTwice.clear();
+    for (auto it = history.begin(); it != history.end();) {
+        const auto next = std::upper_bound(it, history.end(), *it);
+        if (next - it >= 2) {
+            historyTwice.push_back(*it);
+        }
+        it = next;
+    }
+    const bool repeatable = !historyTwice.empty();
 
     Candidate best{-1, 0, 0};
     lastSearch.value = AlphaBeta(*root, root->turn, defaultDepth, MIN, MAX, 0, repeatable, &best);
@@ -82,6 +90,81 @@ int32_t FastAlphaBetaPlayerAI::Occurrences(int32_t hash, int32_t ply) const {
     }
     return occurrences;
 }
+
+// A leaf is a third occurrence when its hash is one of the values already made twice (among the
+// history and the line above). Its units differ from the node's, once the mover's dizzy units have
+// counted down, only in the actor and the attacked unit, slots lo to hi; every unit after hi is
+// the node's. As each step of the hash is one-to-one, those values are traced back through the
+// units after hi once per hi, and a leaf needs only its hash folded from lo to hi to be compared.
+class FastAlphaBetaPlayerAI::LeafRepetitions {
+  public:
+    static constexpr int32_t MAX_VALUES = 4;
+
+    // False when more than MAX_VALUES values occur twice: tracing them all back costs more than
+    // the leaves' whole hashes, which they then get.
+    bool Prepare(FastAlphaBetaPlayerAI& search, const CompactState& node, int32_t ply) {
+        values = 0;
+        const auto add = [this](int32_t v) {
+            if (std::find(twice, twice + values, v) != twice + values) {
+                return true;
+            }
+            if (values == MAX_VALUES) {
+                return false;
+            }
+            twice[values++] = v;
+            return true;
+        };
+        for (int32_t v : search.historyTwice) {
+            if (!add(v)) {
+                return false;
+            }
+        }
+        for (int32_t i = 0; i < ply; ++i) {
+            const int32_t v = search.path[static_cast<size_t>(i)];
+            if (search.Occurrences(v, ply) >= 2 && !add(v)) {
+                return false;
+            }
+        }
+        counted = node;
+        counted.CountDownDizzy();
+        int32_t first = 0;
+        while (first < node.count &&
+               std::memcmp(&node.units[static_cast<size_t>(first)],
+                           &counted.units[static_cast<size_t>(first)], sizeof(CompactUnit)) == 0) {
+            ++first;
+        }
+        search.hasher.HashFrom(counted, first, search.prefixes[static_cast<size_t>(ply)], prefixes);
+        // Behind the last slot there is nothing to undo.
+        tracedDownTo = counted.count - 1;
+        for (int32_t j = 0; j < values; ++j) {
+            backs[tracedDownTo][j] = static_cast<uint32_t>(twice[j]);
+        }
+        return true;
+    }
+
+    // Whether the leaf, made from the node by the action of actor (on target, or -1), is a third occurrence.
+    bool IsThird(PositionHasher& hasher, const CompactState& leaf, int32_t actor, int32_t target) {
+        const int32_t lo = target < 0 ? actor : std::min(actor, target);
+        const int32_t hi = target < 0 ? actor : std::max(actor, target);
+        const uint32_t folded = hasher.FoldSlots(leaf, lo, hi, prefixes[static_cast<size_t>(lo)]);
+        // Traced back one slot at a time, each from the one after it, all values side by side.
+        for (; tracedDownTo > hi; --tracedDownTo) {
+            uint32_t* into = backs[tracedDownTo - 1];
+            std::copy(backs[tracedDownTo], backs[tracedDownTo] + values, into);
+            hasher.UnfoldSlot(counted, tracedDownTo, into, values);
+        }
+        const uint32_t* back = backs[hi];
+        return std::find(back, back + values, folded) != back + values;
+    }
+
+  private:
+    int32_t twice[MAX_VALUES];
+    int32_t values = 0;
+    CompactState counted;
+    PositionHasher::Prefixes prefixes;
+    uint32_t backs[CompactState::MAX_UNITS][MAX_VALUES];  // [hi]: the values before slots after hi
+    int32_t tracedDownTo = 0;
+};
 
 int32_t FastAlphaBetaPlayerAI::AlphaBeta(const CompactState& s, int8_t team, int32_t depth, int32_t alpha,
                                          int32_t beta, int32_t ply, bool repeatable, Candidate* bestAction) {
@@ -178,8 +261,11 @@ int32_t FastAlphaBetaPlayerAI::AlphaBeta(const CompactState& s, int8_t team, int
 
     uint64_t seen[MAX_CANDIDATES];
     int32_t seenCount = 0;
+    LeafRepetitions leaves;
+    enum { UNPREPARED, PREPARED, WHOLE_HASHES } leafState = UNPREPARED;
     for (int32_t k = 0; k < count; ++k) {
         const Candidate& a = candidates[k];
+        const int32_t target = a.type == CompactState::ATTACK ? s.board[static_cast<size_t>(a.cell)] : -1;
         CompactState child = s;
         child.Apply(a.slot, a.type, a.cell);
         bool ended = child.EndTurnEndsByRules();
@@ -194,7 +280,15 @@ int32_t FastAlphaBetaPlayerAI::AlphaBeta(const CompactState& s, int8_t team, int
         bool childRepeatable = repeatable;
         // While no position hash has been made twice, a last-ply child cannot be a third
         // occurrence, and nothing below it needs its hash: it is not made.
-        if (!ended && (depth > 1 || repeatable)) {
+        if (!ended && depth == 1 && repeatable && leafState != WHOLE_HASHES) {
+            if (leafState == UNPREPARED) {
+                leafState = leaves.Prepare(*this, s, ply) ? PREPARED : WHOLE_HASHES;
+            }
+            if (leafState == PREPARED) {
+                ended = leaves.IsThird(hasher, child, a.slot, target);
+            }
+        }
+        if (!ended && (depth > 1 || (repeatable && leafState == WHOLE_HASHES))) {
             // Units before the first one the action changed keep the parent's hash prefix.
             int32_t first = 0;
             while (first < s.count &&

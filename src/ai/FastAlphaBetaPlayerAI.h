@@ -40,6 +40,7 @@ class FastAlphaBetaPlayerAI : public SearchPlayerAI {
     SearchStats lastSearch;
     PositionHasher hasher;
     std::vector<int32_t> history;                    // the root's position hashes, sorted
+    std::vector<int32_t> historyTwice;               // those that occur at least twice, once each
     std::vector<int32_t> path;                       // the position hash made at each ply of the current line
     std::vector<PositionHasher::Prefixes> prefixes;  // [ply]: those of the position searched at ply
 
@@ -48,6 +49,10 @@ class FastAlphaBetaPlayerAI : public SearchPlayerAI {
                       int32_t ply, bool repeatable, Candidate* bestAction);
     // How often hash occurs among the root's history and the first ply entries of the line.
     int32_t Occurrences(int32_t hash, int32_t ply) const;
+
+    // At a node one ply above the leaves: which leaves are a third occurrence of a position,
+    // found without making their whole hash (see FastAlphaBetaPlayerAI.cpp).
+    class LeafRepetitions;
 };
 
 }  // namespace ai

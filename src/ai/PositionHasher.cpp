@@ -10,6 +10,16 @@ namespace {
 constexpr uint32_t OFFSET = 2166136261u;
 constexpr uint32_t PRIME = 16777619u;
 
+// The inverse of PRIME modulo 2^32, by Newton's iteration.
+constexpr uint32_t PRIME_INVERSE = [] {
+    uint32_t x = PRIME;
+    for (int i = 0; i < 5; ++i) {
+        x *= 2u - PRIME * x;
+    }
+    return x;
+}();
+static_assert(PRIME * PRIME_INVERSE == 1u);
+
 uint32_t Fold(uint32_t hash, const char* first, const char* last) {
     for (const char* c = first; c != last; ++c) {
         hash ^= static_cast<uint8_t>(*c);
@@ -51,6 +61,31 @@ const PositionHasher::Text& PositionHasher::UnitText(int32_t index, const Compac
         text.length = static_cast<uint8_t>(last - text.chars);
     }
     return text;
+}
+
+uint32_t PositionHasher::FoldSlots(const CompactState& s, int32_t first, int32_t last, uint32_t hash) {
+    for (int32_t i = first; i <= last; ++i) {
+        const CompactUnit& u = s.units[static_cast<size_t>(i)];
+        if (u.alive) {
+            const Text& text = UnitText(i, u);
+            hash = Fold(hash, text.chars, text.chars + text.length);
+        }
+    }
+    return hash;
+}
+
+void PositionHasher::UnfoldSlot(const CompactState& s, int32_t slot, uint32_t* hashes, int32_t count) {
+    const CompactUnit& u = s.units[static_cast<size_t>(slot)];
+    if (!u.alive) {
+        return;
+    }
+    const Text& text = UnitText(slot, u);
+    for (int32_t c = text.length - 1; c >= 0; --c) {
+        const auto byte = static_cast<uint8_t>(text.chars[c]);
+        for (int32_t j = 0; j < count; ++j) {
+            hashes[j] = (hashes[j] * PRIME_INVERSE) ^ byte;
+        }
+    }
 }
 
 int32_t PositionHasher::Hash(const CompactState& s, Prefixes& out) {

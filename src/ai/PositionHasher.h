@@ -23,6 +23,12 @@ class PositionHasher {
     // The same for s, whose slots before first are those of the position parent describes.
     int32_t HashFrom(const CompactState& s, int32_t first, const Prefixes& parent, Prefixes& out);
 
+    // hash folded on over the units of slots first to last of s.
+    uint32_t FoldSlots(const CompactState& s, int32_t first, int32_t last, uint32_t hash);
+    // For each of the count hash states, the state from which folding the unit of slot gives it
+    // (each step of the hash is one-to-one, so it can be undone).
+    void UnfoldSlot(const CompactState& s, int32_t slot, uint32_t* hashes, int32_t count);
+
   private:
     static constexpr int32_t STATES = 4 * 10 * 3 * 3;  // hit points, cell or hand, status, dizziness
     struct Text {
