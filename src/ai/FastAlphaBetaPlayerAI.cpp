@@ -54,21 +54,11 @@ std::optional<Player::Action> FastAlphaBetaPlayerAI::Proc(const GameState& gameS
     lastSearch = SearchStats{};
     lastSearch.depth = defaultDepth;
     hasher.Bind(gameState);
-    history.assign(gameState.StateHashStack().begin(), gameState.StateHashStack().end());
-    std::sort(history.begin(), history.end());
-    path.assign(static_cast<size_t>(defaultDepth) + 1, 0);
+    repetitions.Reset(gameState.StateHashStack(), defaultDepth);
     prefixes.resize(static_cast<size_t>(defaultDepth) + 2);
     hasher.Hash(*root, prefixes[0]);
 
-    historyTwice.clear();
-    for (auto it = history.begin(); it != history.end();) {
-        const auto next = std::upper_bound(it, history.end(), *it);
-        if (next - it >= 2) {
-            historyTwice.push_back(*it);
-        }
-        it = next;
-    }
-    const bool repeatable = !historyTwice.empty();
+    const bool repeatable = !repetitions.HistoryTwice().empty();
 
     Candidate best{-1, 0, 0};
     lastSearch.value = AlphaBeta(*root, root->turn, defaultDepth, MIN, MAX, 0, repeatable, &best);
@@ -80,15 +70,6 @@ std::optional<Player::Action> FastAlphaBetaPlayerAI::Proc(const GameState& gameS
     const auto type =
         best.type == CompactState::MOVE ? Player::Action::TYPE::MOVE : Player::Action::TYPE::ATTACK;
     return Player::Action(type, *unit, rules::Point{best.cell / 3, best.cell % 3});
-}
-
-int32_t FastAlphaBetaPlayerAI::Occurrences(int32_t hash, int32_t ply) const {
-    const auto [first, last] = std::equal_range(history.begin(), history.end(), hash);
-    auto occurrences = static_cast<int32_t>(last - first);
-    for (int32_t i = 0; i < ply; ++i) {
-        occurrences += path[static_cast<size_t>(i)] == hash;
-    }
-    return occurrences;
 }
 
 // A leaf is a third occurrence when its hash is one of the values already made twice (among the
@@ -114,14 +95,14 @@ class FastAlphaBetaPlayerAI::LeafRepetitions {
             twice[values++] = v;
             return true;
         };
-        for (int32_t v : search.historyTwice) {
+        for (int32_t v : search.repetitions.HistoryTwice()) {
             if (!add(v)) {
                 return false;
             }
         }
         for (int32_t i = 0; i < ply; ++i) {
-            const int32_t v = search.path[static_cast<size_t>(i)];
-            if (search.Occurrences(v, ply) >= 2 && !add(v)) {
+            const int32_t v = search.repetitions.At(i);
+            if (search.repetitions.Occurrences(v, ply) >= 2 && !add(v)) {
                 return false;
             }
         }
@@ -298,8 +279,8 @@ int32_t FastAlphaBetaPlayerAI::AlphaBeta(const CompactState& s, int8_t team, int
             }
             const int32_t hash = hasher.HashFrom(child, first, prefixes[static_cast<size_t>(ply)],
                                                  prefixes[static_cast<size_t>(ply) + 1]);
-            path[static_cast<size_t>(ply)] = hash;
-            const int32_t before = Occurrences(hash, ply);
+            repetitions.Set(ply, hash);
+            const int32_t before = repetitions.Occurrences(hash, ply);
             ended = before + 1 >= THRESHOLD_THREEFOLD_REPETITION;
             childRepeatable = repeatable || before >= 1;
         }

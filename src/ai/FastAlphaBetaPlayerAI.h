@@ -10,6 +10,7 @@
 #include "ai/AlphaBetaPlayerAI.h"
 #include "ai/CompactState.h"
 #include "ai/PositionHasher.h"
+#include "ai/RepetitionLine.h"
 #include "ai/SearchPlayerAI.h"
 
 namespace ai {
@@ -39,16 +40,12 @@ class FastAlphaBetaPlayerAI : public SearchPlayerAI {
     AlphaBetaPlayerAI literal;  // the fallback, and the owner of the random source both use
     SearchStats lastSearch;
     PositionHasher hasher;
-    std::vector<int32_t> history;                    // the root's position hashes, sorted
-    std::vector<int32_t> historyTwice;               // those that occur at least twice, once each
-    std::vector<int32_t> path;                       // the position hash made at each ply of the current line
+    RepetitionLine repetitions;
     std::vector<PositionHasher::Prefixes> prefixes;  // [ply]: those of the position searched at ply
 
     // repeatable: some hash occurs twice among the root's history and the line above s.
     int32_t AlphaBeta(const CompactState& s, int8_t team, int32_t depth, int32_t alpha, int32_t beta,
                       int32_t ply, bool repeatable, Candidate* bestAction);
-    // How often hash occurs among the root's history and the first ply entries of the line.
-    int32_t Occurrences(int32_t hash, int32_t ply) const;
 
     // At a node one ply above the leaves: which leaves are a third occurrence of a position,
     // found without making their whole hash (see FastAlphaBetaPlayerAI.cpp).

@@ -51,15 +51,6 @@ bool MasterPlayerAI::OutOfTime() {
     return aborted;
 }
 
-int32_t MasterPlayerAI::Occurrences(int32_t hash, int32_t ply) const {
-    const auto [first, last] = std::equal_range(history.begin(), history.end(), hash);
-    auto occurrences = static_cast<int32_t>(last - first);
-    for (int32_t i = 0; i < ply; ++i) {
-        occurrences += path[static_cast<size_t>(i)] == hash;
-    }
-    return occurrences;
-}
-
 std::optional<Player::Action> MasterPlayerAI::Proc(const GameState& gameState,
                                                    std::stop_token cancellationToken) {
     const auto start = std::chrono::steady_clock::now();
@@ -79,9 +70,7 @@ std::optional<Player::Action> MasterPlayerAI::Proc(const GameState& gameState,
     }
     lastSearch = SearchStats{};
     hasher.Bind(gameState);
-    history.assign(gameState.StateHashStack().begin(), gameState.StateHashStack().end());
-    std::sort(history.begin(), history.end());
-    path.assign(static_cast<size_t>(MAX_DEPTH) + 1, 0);
+    repetitions.Reset(gameState.StateHashStack(), MAX_DEPTH);
     rootTeam = root->turn;
     deadline = start + budget;
     token = cancellationToken;
@@ -221,8 +210,8 @@ int32_t MasterPlayerAI::Search(const CompactState& s, int32_t depth, int32_t alp
         } else {
             PositionHasher::Prefixes prefixes;
             const int32_t hash = hasher.Hash(child, prefixes);
-            path[static_cast<size_t>(ply)] = hash;
-            if (Occurrences(hash, ply) + 1 >= THRESHOLD_THREEFOLD_REPETITION) {
+            repetitions.Set(ply, hash);
+            if (repetitions.Occurrences(hash, ply) + 1 >= THRESHOLD_THREEFOLD_REPETITION) {
                 score = 0;  // a draw
             } else {
                 child.PassTurn();

@@ -12,6 +12,7 @@
 
 #include "ai/CompactState.h"
 #include "ai/PositionHasher.h"
+#include "ai/RepetitionLine.h"
 #include "ai/SearchPlayerAI.h"
 #include "rules/Random.h"
 
@@ -61,8 +62,7 @@ class MasterPlayerAI : public SearchPlayerAI {
     PositionHasher hasher;
     std::vector<Entry> table;
     uint16_t generation = 0;
-    std::vector<int32_t> history;  // the root's position hashes, sorted
-    std::vector<int32_t> path;     // the position hash made at each ply of the current line
+    RepetitionLine repetitions;
     int8_t rootTeam = 0;
     std::chrono::steady_clock::time_point deadline;
     std::stop_token token;
@@ -72,7 +72,6 @@ class MasterPlayerAI : public SearchPlayerAI {
 
     int32_t Search(const CompactState& s, int32_t depth, int32_t alpha, int32_t beta, int32_t ply,
                    uint64_t window, Move* bestMove);
-    int32_t Occurrences(int32_t hash, int32_t ply) const;
     bool OutOfTime();
 };
 
