@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <string>
 
 #include "rules/Const.h"
@@ -116,6 +117,13 @@ std::optional<CompactState> CompactState::From(const rules::GameState& state) {
         ++s.count;
     }
     return s;
+}
+
+Player::Action CompactState::ToAction(const rules::GameState& state, int8_t slot, int8_t type, int8_t cell) {
+    auto unit = state.Players.begin();
+    std::advance(unit, slot);
+    return Player::Action(type == MOVE ? Player::Action::TYPE::MOVE : Player::Action::TYPE::ATTACK, *unit,
+                          rules::Point{cell / 3, cell % 3});
 }
 
 int32_t CompactState::OnBoard() const {

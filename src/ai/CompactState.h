@@ -45,6 +45,11 @@ struct CompactState {
     // out of the rules' ranges); the searches then fall back to the literal one.
     static std::optional<CompactState> From(const rules::GameState& state);
 
+    // The action of type by the unit of slot to cell, as an action on the units of state, the
+    // position this one was made from.
+    static rules::Player::Action ToAction(const rules::GameState& state, int8_t slot, int8_t type,
+                                          int8_t cell);
+
     int32_t OnBoard() const;
 
     // Applies an action known to be legal: a MOVE of slot to cell, or an ATTACK of slot on cell.

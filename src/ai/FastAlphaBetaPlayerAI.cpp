@@ -65,11 +65,7 @@ std::optional<Player::Action> FastAlphaBetaPlayerAI::Proc(const GameState& gameS
     if (best.slot < 0) {
         return std::nullopt;
     }
-    auto unit = gameState.Players.begin();
-    std::advance(unit, best.slot);
-    const auto type =
-        best.type == CompactState::MOVE ? Player::Action::TYPE::MOVE : Player::Action::TYPE::ATTACK;
-    return Player::Action(type, *unit, rules::Point{best.cell / 3, best.cell % 3});
+    return CompactState::ToAction(gameState, best.slot, best.type, best.cell);
 }
 
 // A leaf is a third occurrence when its hash is one of the values already made twice (among the

@@ -96,11 +96,7 @@ std::optional<Player::Action> MasterPlayerAI::Proc(const GameState& gameState,
     if (chosen.slot < 0) {
         return std::nullopt;
     }
-    auto unit = gameState.Players.begin();
-    std::advance(unit, chosen.slot);
-    const auto type =
-        chosen.type == CompactState::MOVE ? Player::Action::TYPE::MOVE : Player::Action::TYPE::ATTACK;
-    return Player::Action(type, *unit, rules::Point{chosen.cell / 3, chosen.cell % 3});
+    return CompactState::ToAction(gameState, chosen.slot, chosen.type, chosen.cell);
 }
 
 int32_t MasterPlayerAI::Search(const CompactState& s, int32_t depth, int32_t alpha, int32_t beta, int32_t ply,
