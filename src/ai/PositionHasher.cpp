@@ -80,6 +80,14 @@ void PositionHasher::UnfoldSlot(const CompactState& s, int32_t slot, uint32_t* h
         return;
     }
     const Text& text = UnitText(slot, u);
+    if (count == 1) {  // the usual case: one position seen twice
+        uint32_t hash = hashes[0];
+        for (int32_t c = text.length - 1; c >= 0; --c) {
+            hash = (hash * PRIME_INVERSE) ^ static_cast<uint8_t>(text.chars[c]);
+        }
+        hashes[0] = hash;
+        return;
+    }
     for (int32_t c = text.length - 1; c >= 0; --c) {
         const auto byte = static_cast<uint8_t>(text.chars[c]);
         for (int32_t j = 0; j < count; ++j) {
