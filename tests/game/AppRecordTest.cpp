@@ -135,7 +135,8 @@ TEST(AppRecordTest, ASaveWithAMasterRecordReadWithTheOldThreeLevelsKeepsTheOther
 
     AppRecord old;
     old.histories = records::HistorySet({"Normal", "Very Hard", "Nightmare", "Multi Play"});
-    EXPECT_EQ(ReadInto(saved, old), 0);
+    // The Master record is the one entry it cannot place (and the game then keeps a copy of the save).
+    EXPECT_EQ(ReadInto(saved, old), 1);
     EXPECT_EQ(old.nickname, "Bo");
     EXPECT_EQ(old.histories["Nightmare"].Lose(), 2);
     EXPECT_EQ(old.histories.Find("Master"), nullptr);
