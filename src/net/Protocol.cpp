@@ -231,6 +231,28 @@ json ParseMap(std::span<const uint8_t> bytes, size_t maxBytes, uint64_t& type) {
     return message;
 }
 
+// The room fields CreateRoom and JoinOrCreate share.
+void ReadRoomOptions(Fields& f, CreateRoom& m, const std::string& what) {
+    m.maxPlayers = static_cast<uint32_t>(f.Unsigned("max", 1, MAX_ROOM_PLAYERS));
+    m.isVisible = f.Bool("visible");
+    m.isOpen = f.Bool("open");
+    m.properties = ReadRoomProperties(f.Get("props"), what + ".props");
+    const json& names = f.Get("lobbyProps");
+    if (!names.is_array() || names.size() > MAX_PROPERTIES) {
+        Fail(ErrorCode::InvalidField,
+             fmt::format("{}.lobbyProps must be an array of at most {} names", what, MAX_PROPERTIES));
+    }
+    std::set<std::string, std::less<>> seen;
+    for (const auto& name : names) {
+        auto text = Fields::CheckText(name, what + ".lobbyProps", 1, MAX_PROPERTY_NAME_BYTES);
+        CheckName(text, what + ".lobbyProps");
+        if (!seen.insert(text).second) {
+            Fail(ErrorCode::InvalidField, what + ".lobbyProps repeats a name");
+        }
+        m.lobbyProperties.push_back(std::move(text));
+    }
+}
+
 ClientMessage ReadClientMessage(json& message, uint64_t type) {
     Fields f(message, "message");
     f.Get("t");
@@ -260,26 +282,31 @@ ClientMessage ReadClientMessage(json& message, uint64_t type) {
             if (f.Has("name")) {
                 m.name = f.Text("name", 1, MAX_ROOM_NAME_BYTES);
             }
-            m.maxPlayers = static_cast<uint32_t>(f.Unsigned("max", 1, MAX_ROOM_PLAYERS));
-            m.isVisible = f.Bool("visible");
-            m.isOpen = f.Bool("open");
-            m.properties = ReadRoomProperties(f.Get("props"), "CreateRoom.props");
-            const json& names = f.Get("lobbyProps");
-            if (!names.is_array() || names.size() > MAX_PROPERTIES) {
-                Fail(ErrorCode::InvalidField,
-                     fmt::format("CreateRoom.lobbyProps must be an array of at most {} names",
-                                 MAX_PROPERTIES));
-            }
-            std::set<std::string, std::less<>> seen;
-            for (const auto& name : names) {
-                auto text = Fields::CheckText(name, "CreateRoom.lobbyProps", 1, MAX_PROPERTY_NAME_BYTES);
-                CheckName(text, "CreateRoom.lobbyProps");
-                if (!seen.insert(text).second) {
-                    Fail(ErrorCode::InvalidField, "CreateRoom.lobbyProps repeats a name");
-                }
-                m.lobbyProperties.push_back(std::move(text));
-            }
+            ReadRoomOptions(f, m, "CreateRoom");
             m.lobby = ReadLobby(f.Get("lobby"));
+            result = std::move(m);
+            break;
+        }
+        case static_cast<uint64_t>(MessageType::JoinOrCreate): {
+            JoinOrCreate m;
+            m.lobby = ReadLobby(f.Get("lobby"));
+            const json& filters = f.Get("filters");
+            if (!filters.is_array() || filters.empty() || filters.size() > MAX_JOIN_FILTERS) {
+                Fail(ErrorCode::InvalidField,
+                     fmt::format("JoinOrCreate.filters must be an array of 1 to {} filters",
+                                 MAX_JOIN_FILTERS));
+            }
+            for (const auto& filter : filters) {
+                if (filter.is_null()) {
+                    m.filters.emplace_back();
+                } else {
+                    // As for JoinRandom, the length is the join's to refuse.
+                    m.filters.emplace_back(
+                        Fields::CheckText(filter, "JoinOrCreate.filters", 0, MAX_MESSAGE_BYTES));
+                }
+            }
+            ReadRoomOptions(f, m.room, "JoinOrCreate");
+            m.room.lobby = m.lobby;
             result = std::move(m);
             break;
         }
@@ -323,7 +350,10 @@ ServerMessage ReadServerMessage(json& message, uint64_t type) {
             break;
         case static_cast<uint64_t>(MessageType::Failed): {
             Failed m;
-            auto op = f.Unsigned("op", 2, 3);
+            auto op = f.Unsigned("op", 2, 7);
+            if (op != 2 && op != 3 && op != 7) {
+                Fail(ErrorCode::InvalidField, "Failed.op must be 2, 3 or 7");
+            }
             m.operation = static_cast<MessageType>(op);
             m.code = ReadErrorCode(f);
             m.message = f.Text("msg", 0, MAX_ERROR_TEXT_BYTES);
@@ -344,6 +374,7 @@ ServerMessage ReadServerMessage(json& message, uint64_t type) {
             for (const auto& player : players) {
                 m.players.push_back(ReadPlayer(player));
             }
+            m.properties = ReadRoomProperties(f.Get("props"), "RoomJoined.props");
             result = std::move(m);
             break;
         }
@@ -393,6 +424,22 @@ json PlayerPropertiesJson(const PlayerProperties& properties) {
         map[name] = value;
     }
     return map;
+}
+
+json RoomPropertiesJson(const RoomProperties& properties) {
+    json map = json::object();
+    for (const auto& [name, value] : properties) {
+        std::visit([&](const auto& v) { map[name] = v; }, value);
+    }
+    return map;
+}
+
+void PutRoomOptions(json& j, const CreateRoom& m) {
+    j["max"] = uint64_t{m.maxPlayers};
+    j["visible"] = m.isVisible;
+    j["open"] = m.isOpen;
+    j["props"] = RoomPropertiesJson(m.properties);
+    j["lobbyProps"] = m.lobbyProperties;
 }
 
 json PlayerJson(const PlayerInfo& player) {
@@ -485,16 +532,18 @@ Bytes Encode(const ClientMessage& message) {
                 if (m.name) {
                     j["name"] = *m.name;
                 }
-                j["max"] = uint64_t{m.maxPlayers};
-                j["visible"] = m.isVisible;
-                j["open"] = m.isOpen;
-                json props = json::object();
-                for (const auto& [name, value] : m.properties) {
-                    std::visit([&](const auto& v) { props[name] = v; }, value);
-                }
-                j["props"] = std::move(props);
-                j["lobbyProps"] = m.lobbyProperties;
+                PutRoomOptions(j, m);
                 j["lobby"] = LobbyJson(m.lobby);
+                return ToBytes(j);
+            } else if constexpr (std::is_same_v<T, JoinOrCreate>) {
+                json j = Typed(MessageType::JoinOrCreate);
+                j["lobby"] = LobbyJson(m.lobby);
+                json filters = json::array();
+                for (const auto& filter : m.filters) {
+                    filters.push_back(filter ? json(*filter) : json());
+                }
+                j["filters"] = std::move(filters);
+                PutRoomOptions(j, m.room);
                 return ToBytes(j);
             } else if constexpr (std::is_same_v<T, LeaveRoom>) {
                 return ToBytes(Typed(MessageType::LeaveRoom));
@@ -544,6 +593,7 @@ Bytes Encode(const ServerMessage& message) {
                     players.push_back(PlayerJson(player));
                 }
                 j["players"] = std::move(players);
+                j["props"] = RoomPropertiesJson(m.properties);
                 return ToBytes(j);
             } else if constexpr (std::is_same_v<T, PlayerEntered>) {
                 json j = Typed(MessageType::PlayerEntered);

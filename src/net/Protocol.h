@@ -20,11 +20,17 @@
 //   4 LeaveRoom      c>s  (none)
 //   5 SetRoomOpen    c>s  open: bool
 //   6 RaiseEvent     c>s  code: uint 0..LAST_GAME_EVENT_CODE; content: Content
+//   7 JoinOrCreate   c>s  lobby: Lobby; filters: array of 1..MAX_JOIN_FILTERS of (nil | text);
+//                         max, visible, open, props, lobbyProps: as CreateRoom. One server step: joins a
+//                         random room that the first filter with any fitting room accepts (nil: no
+//                         filter; a filter naming a property no room shows fits none), else creates the
+//                         room, so two clients searching at once always meet
 //  32 Welcome        s>c  v: uint; actor: uint 1..2^31-1 (this client's number); inRooms, online: uint
 //  33 Stats          s>c  inRooms: uint (players in rooms); online: uint (players online, incl. you)
-//  34 Failed         s>c  op: uint (2 JoinRandom, 3 CreateRoom); code: ErrorCode; msg: text
+//  34 Failed         s>c  op: uint (2 JoinRandom, 3 CreateRoom, 7 JoinOrCreate); code: ErrorCode; msg: text
 //  35 RoomJoined     s>c  room: text; max: uint; open: bool; visible: bool; master: actor;
-//                         players: array of <= MAX_ROOM_PLAYERS Player (the others, in join order)
+//                         players: array of <= MAX_ROOM_PLAYERS Player (the others, in join order);
+//                         props: map of <= MAX_PROPERTIES, name -> Value (the lobby-visible properties)
 //  36 PlayerEntered  s>c  player: Player
 //  37 PlayerLeft     s>c  actor: actor; master: actor (the master after the departure)
 //  38 RoomUpdated    s>c  open: bool
@@ -65,7 +71,7 @@
 
 namespace net {
 
-constexpr uint32_t PROTOCOL_VERSION = 1;
+constexpr uint32_t PROTOCOL_VERSION = 2;
 
 constexpr size_t MAX_MESSAGE_BYTES = 4096;
 constexpr size_t MAX_SERVER_MESSAGE_BYTES = MAX_MESSAGE_BYTES + 64;  // room for Event's sender field
@@ -79,6 +85,7 @@ constexpr size_t MAX_PROPERTY_TEXT_BYTES = 64;
 constexpr size_t MAX_ROOM_NAME_BYTES = 32;
 constexpr size_t MAX_LOBBY_NAME_BYTES = 32;
 constexpr size_t MAX_FILTER_BYTES = 256;
+constexpr size_t MAX_JOIN_FILTERS = 16;
 constexpr uint32_t MAX_ROOM_PLAYERS = 16;
 constexpr size_t MAX_CONTENT_ITEMS = 16;
 constexpr size_t MAX_ERROR_TEXT_BYTES = 256;
@@ -97,6 +104,7 @@ enum class MessageType : uint8_t {
     LeaveRoom = 4,
     SetRoomOpen = 5,
     RaiseEvent = 6,
+    JoinOrCreate = 7,
     Welcome = 32,
     Stats = 33,
     Failed = 34,
@@ -175,6 +183,13 @@ struct CreateRoom {
     std::vector<std::string> lobbyProperties;
     Lobby lobby;
 };
+// Joins with the first filter that any room fits, else creates the room described (its name and lobby
+// unused: the server names it, the lobby is the join's).
+struct JoinOrCreate {
+    Lobby lobby;
+    std::vector<std::optional<std::string>> filters;  // none: no filter
+    CreateRoom room;
+};
 struct LeaveRoom {};
 struct SetRoomOpen {
     bool isOpen = false;
@@ -208,6 +223,7 @@ struct RoomJoined {
     bool isVisible = true;
     uint32_t master = 0;
     std::vector<PlayerInfo> players;
+    RoomProperties properties;  // the lobby-visible ones
 };
 struct PlayerEntered {
     PlayerInfo player;
@@ -229,7 +245,8 @@ struct Error {
     std::string message;
 };
 
-using ClientMessage = std::variant<Hello, JoinRandom, CreateRoom, LeaveRoom, SetRoomOpen, RaiseEvent>;
+using ClientMessage =
+    std::variant<Hello, JoinRandom, CreateRoom, LeaveRoom, SetRoomOpen, RaiseEvent, JoinOrCreate>;
 using ServerMessage =
     std::variant<Welcome, Stats, Failed, RoomJoined, PlayerEntered, PlayerLeft, RoomUpdated, Event, Error>;
 

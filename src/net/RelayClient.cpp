@@ -118,7 +118,9 @@ void RelayClient::Disconnect() {
         peer_ = nullptr;
         pendingClose_ = DisconnectCause::ClientDisconnect;
     } else {
-        enet_peer_disconnect(peer_, static_cast<enet_uint32>(DisconnectReason::ClientLeaving));
+        // "Later": after everything queued has been sent and acknowledged, so the last event raised
+        // before leaving still reaches the room (a plain disconnect throws the queue away).
+        enet_peer_disconnect_later(peer_, static_cast<enet_uint32>(DisconnectReason::ClientLeaving));
     }
     state_ = State::Disconnecting;
 }
@@ -238,15 +240,16 @@ void RelayClient::HandleMessage(ServerMessage message) {
     } else if (auto* stats = std::get_if<Stats>(&message)) {
         stats_ = *stats;
     } else if (auto* failed = std::get_if<Failed>(&message)) {
-        auto& callback = failed->operation == MessageType::CreateRoom ? callbacks_.onCreateRoomFailed
-                                                                      : callbacks_.onRandomJoinFailed;
+        auto& callback = failed->operation == MessageType::JoinRandom ? callbacks_.onRandomJoinFailed
+                                                                      : callbacks_.onCreateRoomFailed;
         if (callback) {
             callback(failed->code, failed->message);
         }
     } else if (auto* joined = std::get_if<RoomJoined>(&message)) {
         Room room;
-        room.info = {joined->room, static_cast<int>(joined->players.size()) + 1, joined->maxPlayers,
-                     joined->isOpen, joined->isVisible};
+        room.info = {joined->room,       static_cast<int>(joined->players.size()) + 1,
+                     joined->maxPlayers, joined->isOpen,
+                     joined->isVisible,  std::move(joined->properties)};
         room.master = joined->master;
         room.others = std::move(joined->players);
         room_ = std::move(room);
@@ -326,6 +329,17 @@ bool RelayClient::CreateRoom(const RoomOptions& options, const Lobby& lobby) {
     }
     return Send(net::CreateRoom{options.name, options.maxPlayers, options.isVisible, options.isOpen,
                                 options.customRoomProperties, options.customRoomPropertiesForLobby, lobby});
+}
+
+bool RelayClient::JoinOrCreateRoom(const Lobby& lobby, const std::vector<std::optional<std::string>>& filters,
+                                   const RoomOptions& options) {
+    if (state_ != State::Ready || room_) {
+        return false;
+    }
+    net::CreateRoom room{std::nullopt,   options.maxPlayers,           options.isVisible,
+                         options.isOpen, options.customRoomProperties, options.customRoomPropertiesForLobby,
+                         lobby};
+    return Send(JoinOrCreate{lobby, filters, std::move(room)});
 }
 
 bool RelayClient::LeaveRoom() {

@@ -12,6 +12,7 @@
 
 #include "net/EnetLibrary.h"
 #include "net/Protocol.h"
+#include "net/RelayService.h"
 #include "net/RelaySettings.h"
 
 struct _ENetHost;
@@ -19,120 +20,74 @@ struct _ENetPeer;
 
 namespace net {
 
-// Why a connection ended, as reported to OnConnectionClosed.
-enum class DisconnectCause {
-    ClientDisconnect,  // this client called Disconnect (or Connect again)
-    ConnectFailed,     // the server did not answer the connect
-    ConnectionLost,    // the server went silent past the peer timeout
-    ServerShutdown,    // the server is stopping
-    Kicked,            // the server refused this client's input
-    ProtocolMismatch,  // the server speaks another protocol version
-    ServerFull,        // the server holds as many clients as it may
-    InvalidAddress,    // the server address setting does not parse
-    InvalidPlayer,     // the game version, nickname or properties break the protocol's limits
-};
-const char* ToString(DisconnectCause cause);
-
-// One event as handed to the receivers: a game code (0..LAST_GAME_EVENT_CODE) or a service code.
-struct NetworkEvent {
-    uint8_t code = 0;
-    nlohmann::json content;  // null or an array of values
-    uint32_t sender = 0;     // actor number of the sending player
-};
-
-struct RoomOptions {
-    std::optional<std::string> name;  // none: the server names the room
-    uint32_t maxPlayers = 2;
-    bool isVisible = true;
-    bool isOpen = true;
-    RoomProperties customRoomProperties;
-    std::vector<std::string> customRoomPropertiesForLobby;
-};
-
-// The room this client is in.
-struct RoomInfo {
-    std::string name;
-    int playerCount = 0;  // this client included
-    uint32_t maxPlayers = 0;
-    bool isOpen = true;
-    bool isVisible = true;
-};
-
-// Every handler is optional and runs inside Service() on the caller's thread.
-struct RelayCallbacks {
-    std::function<void()> onServiceReady;
-    std::function<void(DisconnectCause)> onConnectionClosed;
-    std::function<void(ErrorCode, const std::string&)> onRandomJoinFailed;
-    std::function<void(ErrorCode, const std::string&)> onCreateRoomFailed;
-    std::function<void()> onRoomJoined;
-    std::function<void(const PlayerInfo&)> onOpponentEntered;
-    std::function<void(const PlayerInfo&)> onOpponentLeft;
-    std::function<void(ErrorCode, const std::string&)> onServerError;  // a refused message of ours
-};
-
 // Not thread-safe: one thread owns a client and calls Service() once per frame. Nothing blocks. A
 // callback may call any operation except destroying the client.
-class RelayClient {
+class RelayClient : public RelayService {
   public:
     explicit RelayClient(RelaySettings settings = {});
-    ~RelayClient();
+    ~RelayClient() override;
     RelayClient(const RelayClient&) = delete;
     RelayClient& operator=(const RelayClient&) = delete;
 
-    void SetCallbacks(RelayCallbacks callbacks) { callbacks_ = std::move(callbacks); }
+    void SetCallbacks(RelayCallbacks callbacks) override { callbacks_ = std::move(callbacks); }
     const RelaySettings& Settings() const { return settings_; }
     void SetSettings(RelaySettings settings) { settings_ = std::move(settings); }
 
     // True from Connect until the connection ends or Disconnect is called, in any state.
-    bool IsConnected() const;
+    bool IsConnected() const override;
     // True once the server has welcomed this client (matchmaking possible).
-    bool IsConnectedAndReady() const { return state_ == State::Ready; }
+    bool IsConnectedAndReady() const override { return state_ == State::Ready; }
 
     // Used by the next Connect; they are not sent again while connected.
-    void SetGameVersion(std::string gameVersion) { gameVersion_ = std::move(gameVersion); }
-    void SetNickName(std::string nickname) { nickname_ = std::move(nickname); }
-    void SetPlayerProperties(PlayerProperties properties) { playerProperties_ = std::move(properties); }
+    void SetGameVersion(std::string gameVersion) override { gameVersion_ = std::move(gameVersion); }
+    void SetNickName(std::string nickname) override { nickname_ = std::move(nickname); }
+    void SetPlayerProperties(PlayerProperties properties) override {
+        playerProperties_ = std::move(properties);
+    }
     const std::string& NickName() const { return nickname_; }
 
     // Starts connecting to the settings' address, dropping any earlier connection without a report.
     // The outcome arrives as onServiceReady or onConnectionClosed.
-    void Connect();
+    void Connect() override;
     // Starts a graceful disconnect; onConnectionClosed(ClientDisconnect) follows in a later Service().
-    void Disconnect();
+    void Disconnect() override;
     // Sends, receives and runs the callbacks of whatever arrived. Call once per frame.
-    void Service();
+    void Service() override;
     // Sends everything queued now instead of at the next Service().
-    void SendOutgoingCommands();
+    void SendOutgoingCommands() override;
     // The UDP socket's descriptor once Connect has been called (-1 before), for a loop that sleeps
     // until one of many clients has traffic; reading it is Service()'s job alone.
     int NativeSocket() const;
 
     // From the server's latest statistics (same game version); 0 until ready.
-    int CountOfPlayersInRooms() const { return static_cast<int>(stats_.playersInRooms); }
-    int CountOfPlayers() const { return static_cast<int>(stats_.playersOnline); }
+    int CountOfPlayersInRooms() const override { return static_cast<int>(stats_.playersInRooms); }
+    int CountOfPlayers() const override { return static_cast<int>(stats_.playersOnline); }
 
     // Each returns false and sends nothing when the client is not ready, is in the wrong room state (in a
     // room for a join or create, outside one otherwise) or the request breaks the protocol's limits.
-    bool JoinRandomRoom(const Lobby& lobby, std::optional<std::string> filter);
-    bool CreateRoom(const RoomOptions& options, const Lobby& lobby);
-    bool LeaveRoom();
+    bool JoinRandomRoom(const Lobby& lobby, std::optional<std::string> filter) override;
+    bool CreateRoom(const RoomOptions& options, const Lobby& lobby) override;
+    bool JoinOrCreateRoom(const Lobby& lobby, const std::vector<std::optional<std::string>>& filters,
+                          const RoomOptions& options) override;
+    bool LeaveRoom() override;
     // Opens or closes the current room for joining; a closed room stays listed.
-    bool SetRoomOpen(bool isOpen);
+    bool SetRoomOpen(bool isOpen) override;
 
-    bool InRoom() const { return room_.has_value(); }
-    std::optional<RoomInfo> CurrentRoom() const;
-    bool IsMasterClient() const { return room_ && room_->master == actor_; }
-    uint32_t LocalActor() const { return actor_; }
+    bool InRoom() const override { return room_.has_value(); }
+    std::optional<RoomInfo> CurrentRoom() const override;
+    bool IsMasterClient() const override { return room_ && room_->master == actor_; }
+    uint32_t LocalActor() const override { return actor_; }
+    uint32_t MasterActor() const override { return room_ ? room_->master : 0; }
     // The other players of the current room, in the order they joined.
-    const std::vector<PlayerInfo>& OtherPlayers() const;
+    const std::vector<PlayerInfo>& OtherPlayers() const override;
 
     // Raises an event to every other player of the room, reliable and in order; false when not in a
     // room, the code is a service code or the content is not null or an array of scalars that fits.
-    bool RaiseEvent(uint8_t code, const nlohmann::json& content);
+    bool RaiseEvent(uint8_t code, const nlohmann::json& content) override;
 
     // Receivers get every event (service codes included) until removed; returns a handle for removal.
-    int AddEventReceiver(std::function<void(const NetworkEvent&)> receiver);
-    void RemoveEventReceiver(int handle);
+    int AddEventReceiver(std::function<void(const NetworkEvent&)> receiver) override;
+    void RemoveEventReceiver(int handle) override;
 
   private:
     enum class State { Disconnected, Connecting, Handshaking, Ready, Disconnecting };

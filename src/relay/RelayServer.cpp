@@ -328,9 +328,11 @@ void RelayServer::Handle(Client& client, net::ClientMessage message) {
         return;
     }
     if (auto* join = std::get_if<net::JoinRandom>(&message)) {
-        HandleJoinRandom(client, std::move(*join));
+        QueueJoin(client, std::move(*join));
     } else if (auto* create = std::get_if<net::CreateRoom>(&message)) {
         HandleCreateRoom(client, *create);
+    } else if (auto* joinOrCreate = std::get_if<net::JoinOrCreate>(&message)) {
+        QueueJoin(client, std::move(*joinOrCreate));
     } else if (std::holds_alternative<net::LeaveRoom>(message)) {
         if (client.room.empty()) {
             Refuse(client, ErrorCode::NotInRoom, "LeaveRoom outside a room", false);
@@ -377,10 +379,12 @@ void RelayServer::HandleHello(Client& client, net::Hello hello) {
                               client.lastStats.playersOnline});
 }
 
-void RelayServer::HandleJoinRandom(Client& client, net::JoinRandom request) {
+void RelayServer::QueueJoin(Client& client, std::variant<net::JoinRandom, net::JoinOrCreate> request) {
     if (!client.room.empty()) {
-        Send(client,
-             net::Failed{net::MessageType::JoinRandom, ErrorCode::AlreadyInRoom, "already in a room"});
+        const auto operation = std::holds_alternative<net::JoinRandom>(request)
+                                   ? net::MessageType::JoinRandom
+                                   : net::MessageType::JoinOrCreate;
+        Send(client, net::Failed{operation, ErrorCode::AlreadyInRoom, "already in a room"});
         return;
     }
     client.joinPending = true;
@@ -399,7 +403,11 @@ void RelayServer::RunMatchmaking() {
             continue;
         }
         client->joinPending = false;
-        Join(*client, join.request);
+        if (const auto* random = std::get_if<net::JoinRandom>(&join.request)) {
+            Join(*client, *random);
+        } else {
+            JoinOrCreate(*client, std::get<net::JoinOrCreate>(join.request));
+        }
         while (!client->joinPending && !client->kicked && !client->deferred.empty()) {
             net::ClientMessage next = std::move(client->deferred.front());
             client->deferred.erase(client->deferred.begin());
@@ -447,6 +455,32 @@ void RelayServer::HandleCreateRoom(Client& client, const net::CreateRoom& reques
     EnterRoom(client, room);
 }
 
+void RelayServer::JoinOrCreate(Client& client, const net::JoinOrCreate& request) {
+    if (!client.room.empty()) {
+        Send(client,
+             net::Failed{net::MessageType::JoinOrCreate, ErrorCode::AlreadyInRoom, "already in a room"});
+        return;
+    }
+    auto result = rooms_.JoinOrCreate(client.actor, client.gameVersion, request);
+    if (auto* refusal = std::get_if<Refusal>(&result)) {
+        spdlog::debug("relay: join-or-create of #{} refused: {}", client.actor, refusal->message);
+        Send(client, net::Failed{net::MessageType::JoinOrCreate, refusal->code, refusal->message});
+        return;
+    }
+    const Placement placement = std::get<Placement>(result);
+    const Room& room = *placement.room;
+    if (placement.created) {
+        ++counters_.roomsCreated;
+        spdlog::debug("relay: #{} created room '{}' to wait in", client.actor, Printable(room.name));
+        EnterRoom(client, room);
+        return;
+    }
+    spdlog::debug("relay: #{} joined room '{}' ({}/{})", client.actor, Printable(room.name),
+                  room.members.size(), room.maxPlayers);
+    EnterRoom(client, room);
+    SendToMembers(room, client.actor, net::PlayerEntered{InfoOf(client)});
+}
+
 void RelayServer::HandleRaiseEvent(Client& client, net::RaiseEvent request) {
     Room* room = client.room.empty() ? nullptr : rooms_.Find(client.room);
     if (room == nullptr) {
@@ -460,7 +494,12 @@ void RelayServer::HandleRaiseEvent(Client& client, net::RaiseEvent request) {
 void RelayServer::EnterRoom(Client& client, const Room& room) {
     client.room = room.name;
     ++versionStats_[client.gameVersion].inRooms;
-    net::RoomJoined joined{room.name, room.maxPlayers, room.isOpen, room.isVisible, room.master, {}};
+    net::RoomJoined joined{room.name, room.maxPlayers, room.isOpen, room.isVisible, room.master, {}, {}};
+    for (const auto& name : room.lobbyPropertyNames) {
+        if (auto it = room.properties.find(name); it != room.properties.end()) {
+            joined.properties.insert(*it);
+        }
+    }
     for (ActorId member : room.members) {
         if (member == client.actor) {
             continue;

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "net/EnetLibrary.h"
@@ -99,7 +100,7 @@ class RelayServer {
     };
     struct PendingJoin {
         ActorId actor = 0;
-        net::JoinRandom request;
+        std::variant<net::JoinRandom, net::JoinOrCreate> request;
     };
     // A peer slot seen in the middle of its handshake, and since when.
     struct Handshake {
@@ -120,12 +121,14 @@ class RelayServer {
     void Forget(ActorId actor);
     void Handle(Client& client, net::ClientMessage message);
     void HandleHello(Client& client, net::Hello hello);
-    void HandleJoinRandom(Client& client, net::JoinRandom request);
     // Runs queued joins until the pass's matchmaking budget is spent (at least one per pass), so relaying
     // events never waits behind more than that.
     void RunMatchmaking();
     void Join(Client& client, const net::JoinRandom& request);
     void HandleCreateRoom(Client& client, const net::CreateRoom& request);
+    // Queues a join (JoinRandom or JoinOrCreate) for the matchmaking pass.
+    void QueueJoin(Client& client, std::variant<net::JoinRandom, net::JoinOrCreate> request);
+    void JoinOrCreate(Client& client, const net::JoinOrCreate& request);
     void HandleRaiseEvent(Client& client, net::RaiseEvent request);
     void EnterRoom(Client& client, const Room& room);
     void LeaveRoom(Client& client);

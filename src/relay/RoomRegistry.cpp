@@ -56,16 +56,36 @@ std::variant<const Room*, Refusal> RoomRegistry::Create(ActorId creator, const s
     return created;
 }
 
+std::variant<std::optional<Filter>, Refusal> RoomRegistry::ParseFilter(
+    const std::optional<std::string>& text) {
+    if (!text || text->empty()) {
+        return std::optional<Filter>();
+    }
+    auto parsed = Filter::Parse(*text, net::MAX_FILTER_BYTES);
+    if (auto* error = std::get_if<Filter::Error>(&parsed)) {
+        return Refusal{net::ErrorCode::InvalidFilter, fmt::format("invalid filter: {}", error->message)};
+    }
+    return std::optional<Filter>(std::move(std::get<Filter>(parsed)));
+}
+
+Room* RoomRegistry::Seat(ActorId client, LobbyIndex& lobby, const std::optional<Filter>& filter) {
+    size_t tested = 0;
+    Room* room = lobby.Pick(filter ? &*filter : nullptr, random_, tested);
+    filterTests_ += tested;
+    if (room != nullptr) {
+        room->members.push_back(client);
+        lobby.Update(*room);
+    }
+    return room;
+}
+
 std::variant<const Room*, Refusal> RoomRegistry::JoinRandom(ActorId client, const std::string& gameVersion,
                                                             const net::JoinRandom& request) {
-    std::optional<Filter> filter;
-    if (request.filter && !request.filter->empty()) {
-        auto parsed = Filter::Parse(*request.filter, net::MAX_FILTER_BYTES);
-        if (auto* error = std::get_if<Filter::Error>(&parsed)) {
-            return Refusal{net::ErrorCode::InvalidFilter, fmt::format("invalid filter: {}", error->message)};
-        }
-        filter = std::move(std::get<Filter>(parsed));
+    auto parsed = ParseFilter(request.filter);
+    if (auto* refusal = std::get_if<Refusal>(&parsed)) {
+        return *refusal;
     }
+    const auto& filter = std::get<std::optional<Filter>>(parsed);
     auto lobbyIt = lobbies_.find({gameVersion, request.lobby.name, request.lobby.type});
     if (lobbyIt == lobbies_.end()) {
         return Refusal{net::ErrorCode::NoMatchingRoom, "no room in this lobby"};
@@ -79,15 +99,40 @@ std::variant<const Room*, Refusal> RoomRegistry::JoinRandom(ActorId client, cons
             }
         }
     }
-    size_t tested = 0;
-    Room* room = lobby.Pick(filter ? &*filter : nullptr, random_, tested);
-    filterTests_ += tested;
+    Room* room = Seat(client, lobby, filter);
     if (room == nullptr) {
         return Refusal{net::ErrorCode::NoMatchingRoom, "no open room fits the join"};
     }
-    room->members.push_back(client);
-    lobby.Update(*room);
     return room;
+}
+
+std::variant<Placement, Refusal> RoomRegistry::JoinOrCreate(ActorId client, const std::string& gameVersion,
+                                                            const net::JoinOrCreate& request) {
+    std::vector<std::optional<Filter>> filters;
+    for (const auto& text : request.filters) {
+        auto parsed = ParseFilter(text);
+        if (auto* refusal = std::get_if<Refusal>(&parsed)) {
+            return *refusal;
+        }
+        filters.push_back(std::move(std::get<std::optional<Filter>>(parsed)));
+    }
+    auto lobbyIt = lobbies_.find({gameVersion, request.lobby.name, request.lobby.type});
+    if (lobbyIt != lobbies_.end()) {
+        for (const auto& filter : filters) {
+            // A room fits the filter only through properties it shows, so an unknown name fits none.
+            if (Room* room = Seat(client, lobbyIt->second, filter)) {
+                return Placement{room, false};
+            }
+        }
+    }
+    net::CreateRoom create = request.room;
+    create.name.reset();
+    create.lobby = request.lobby;
+    auto created = Create(client, gameVersion, create);
+    if (auto* refusal = std::get_if<Refusal>(&created)) {
+        return *refusal;
+    }
+    return Placement{std::get<const Room*>(created), true};
 }
 
 void RoomRegistry::SetOpen(Room& room, bool isOpen) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -39,6 +40,12 @@ struct Refusal {
     std::string message;
 };
 
+// Where a join-or-create put the client.
+struct Placement {
+    const Room* room = nullptr;
+    bool created = false;  // a new room, the client its master
+};
+
 // What remains after a member leaves: the room (null when it was removed) and its members.
 struct Departure {
     const Room* room = nullptr;
@@ -57,6 +64,10 @@ class RoomRegistry {
     // Adds the client to a random open, visible, non-full room of the lobby that the filter accepts.
     std::variant<const Room*, Refusal> JoinRandom(ActorId client, const std::string& gameVersion,
                                                   const net::JoinRandom& request);
+    // One step: joins a random fitting room of the first filter that any room fits, else creates the
+    // room. Refused when a filter does not parse (nothing happens then) or the room cannot be created.
+    std::variant<Placement, Refusal> JoinOrCreate(ActorId client, const std::string& gameVersion,
+                                                  const net::JoinOrCreate& request);
     // Opens or closes the room to joins.
     void SetOpen(Room& room, bool isOpen);
     // Removes the member; the first remaining member becomes master if the master left; an empty room
@@ -73,6 +84,10 @@ class RoomRegistry {
   private:
     using LobbyKey = std::tuple<std::string, std::string, net::LobbyType>;  // version, name, type
 
+    // Parses a join's filter text; none for an absent or empty one.
+    static std::variant<std::optional<Filter>, Refusal> ParseFilter(const std::optional<std::string>& text);
+    // Seats the client in a random room of the lobby that the filter accepts; null when none fits.
+    Room* Seat(ActorId client, LobbyIndex& lobby, const std::optional<Filter>& filter);
     void RemoveRoom(Room& room);
     LobbyIndex* LobbyOf(const Room& room);
 

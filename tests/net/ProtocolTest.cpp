@@ -57,12 +57,21 @@ TEST(ProtocolTest, ClientMessagesRoundTrip) {
     EXPECT_EQ(e.code, 3);
     EXPECT_EQ(e.content, json::array({"{\"Type\":0}", 1, -2, 0.5, true, nullptr}));
     EXPECT_FALSE(RoundTrip<SetRoomOpen>(ClientMessage{SetRoomOpen{false}}).isOpen);
+
+    JoinOrCreate joinOrCreate{
+        {"customSqlLobby", LobbyType::Sql}, {"C0 BETWEEN 1450 AND 1550", std::nullopt}, create};
+    auto jc = RoundTrip<JoinOrCreate>(ClientMessage{joinOrCreate});
+    EXPECT_EQ(jc.filters, joinOrCreate.filters);
+    EXPECT_EQ(jc.room.properties, create.properties);
+    EXPECT_EQ(jc.room.lobby, joinOrCreate.lobby);
+    EXPECT_FALSE(jc.room.isVisible);
 }
 
 TEST(ProtocolTest, ServerMessagesRoundTrip) {
-    RoomJoined joined{"room-1", 2, false, true, 7, {{7, "host", {{"rating", 1500}}}}};
+    RoomJoined joined{"room-1", 2, false, true, 7, {{7, "host", {{"rating", 1500}}}}, {{"C0", 1500}}};
     auto r = RoundTrip<RoomJoined>(ServerMessage{joined});
     EXPECT_EQ(r.room, "room-1");
+    EXPECT_EQ(r.properties, joined.properties);
     EXPECT_EQ(r.master, 7u);
     ASSERT_EQ(r.players.size(), 1u);
     EXPECT_EQ(r.players[0].properties.at("rating"), 1500);

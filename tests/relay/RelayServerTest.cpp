@@ -102,6 +102,94 @@ TEST(RelayMatchmakingTest, WideningMatchesAPartnerOrCreatesARoom) {
     }
 }
 
+// The filters of one join-or-create: half-widths 50 to 400 around the rating, then none.
+std::vector<std::optional<std::string>> WideningFilters(int32_t rating) {
+    std::vector<std::optional<std::string>> filters;
+    for (int window = 50; window <= 400; window += 50) {
+        filters.emplace_back(fmt::format("C0 BETWEEN {} AND {}", rating - window, rating + window));
+    }
+    filters.emplace_back();
+    return filters;
+}
+
+TEST(RelayMatchmakingTest, JoinOrCreatePicksTheNarrowestFittingRoomInOneStep) {
+    ServerThread server;
+    ASSERT_TRUE(server.Started());
+    TestClient low(server.Address());
+    TestClient high(server.Address());
+    TestClient far(server.Address());
+    TestClient joiner(server.Address());
+    std::vector<TestClient*> all{&low, &high, &far, &joiner};
+    low.Start("2", "low", 1500);
+    high.Start("2", "high", 1700);
+    far.Start("2", "far", 3000);
+    joiner.Start("2", "joiner", 1690);
+    ASSERT_TRUE(PumpUntil(all, [&] { return low.ready && high.ready && far.ready && joiner.ready; }));
+    for (TestClient* waiting : {&low, &high}) {
+        ASSERT_TRUE(waiting->client.CreateRoom(GameRoom(waiting == &low ? 1500 : 1700), SQL_LOBBY));
+        ASSERT_TRUE(PumpUntil(all, [&] { return waiting->roomsJoined == 1; }));
+        EXPECT_TRUE(waiting->client.IsMasterClient());
+        EXPECT_EQ(std::get<int32_t>(waiting->client.CurrentRoom()->properties.at("C0")),
+                  waiting == &low ? 1500 : 1700);
+    }
+    // 1690 is within 50 of 1700: that room, not the older one at 1500 that a wider filter fits.
+    ASSERT_TRUE(joiner.client.JoinOrCreateRoom(SQL_LOBBY, WideningFilters(1690), GameRoom(1690)));
+    ASSERT_TRUE(PumpUntil(all, [&] { return joiner.roomsJoined == 1 && !high.entered.empty(); }));
+    EXPECT_FALSE(joiner.client.IsMasterClient());
+    EXPECT_TRUE(low.entered.empty());
+    EXPECT_EQ(joiner.client.OtherPlayers().at(0).nickname, "high");
+    // 3000 is more than 400 from 1500: only the unfiltered attempt reaches that room.
+    ASSERT_TRUE(far.client.JoinOrCreateRoom(SQL_LOBBY, WideningFilters(3000), GameRoom(3000)));
+    ASSERT_TRUE(PumpUntil(all, [&] { return far.roomsJoined == 1 && !low.entered.empty(); }));
+    EXPECT_EQ(far.client.OtherPlayers().at(0).nickname, "low");
+    // A filter that does not parse refuses the whole step: no room is made.
+    TestClient bad(server.Address());
+    bad.Start("2", "bad", 1500);
+    ASSERT_TRUE(PumpUntil({&bad}, [&] { return bad.ready == 1; }));
+    ASSERT_TRUE(
+        bad.client.JoinOrCreateRoom(SQL_LOBBY, {std::string("C0 BETWEEN"), std::nullopt}, GameRoom(1500)));
+    ASSERT_TRUE(PumpUntil({&bad}, [&] { return !bad.createFailures.empty(); }));
+    EXPECT_EQ(bad.createFailures[0].code, net::ErrorCode::InvalidFilter);
+    EXPECT_FALSE(bad.client.InRoom());
+}
+
+// Everybody searches in the same moment: each pair must meet, nobody may wait alone.
+TEST(RelayMatchmakingTest, AHundredPairsSearchingAtOnceAllMeet) {
+    auto options = FastOptions();
+    options.maxPerAddress = 256;  // all of them come from the loopback address
+    ServerThread server(options);
+    ASSERT_TRUE(server.Started());
+    std::vector<std::unique_ptr<TestClient>> clients;
+    std::vector<TestClient*> all;
+    for (int i = 0; i < 200; ++i) {
+        clients.push_back(std::make_unique<TestClient>(server.Address(), 5000));
+        all.push_back(clients.back().get());
+        clients.back()->Start("2", fmt::format("p{}", i), 1500);
+    }
+    ASSERT_TRUE(PumpUntil(
+        all, [&] { return std::all_of(all.begin(), all.end(), [](TestClient* c) { return c->ready == 1; }); },
+        20000ms));
+    for (TestClient* c : all) {
+        ASSERT_TRUE(c->client.JoinOrCreateRoom(SQL_LOBBY, WideningFilters(1500), GameRoom(1500)));
+    }
+    for (TestClient* c : all) {
+        c->client.SendOutgoingCommands();
+    }
+    ASSERT_TRUE(PumpUntil(
+        all,
+        [&] {
+            return std::all_of(all.begin(), all.end(), [](TestClient* c) {
+                return c->roomsJoined == 1 && c->client.CurrentRoom()->playerCount == 2;
+            });
+        },
+        20000ms));
+    int masters = 0;
+    for (TestClient* c : all) {
+        masters += c->client.IsMasterClient() ? 1 : 0;
+    }
+    EXPECT_EQ(masters, 100);
+}
+
 // Rooms a random join must never reach, each set up by its creator (and a partner where it needs one).
 TEST(RelayMatchmakingTest, NoJoinReachesAFullClosedInvisibleOrForeignRoom) {
     struct Case {
@@ -284,6 +372,23 @@ struct Pair {
     explicit Pair(ServerThread& server) : a(server.Address()), b(server.Address()) { SeatTogether(a, b); }
     TestClient a, b;
 };
+
+// The last event of a match is raised, flushed and followed at once by the disconnect: it must arrive.
+TEST(RelayEventTest, TheLastEventBeforeADisconnectArrives) {
+    ServerThread server;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        Pair pair(server);
+        ASSERT_TRUE(pair.a.client.RaiseEvent(4, nullptr));
+        pair.a.client.SendOutgoingCommands();
+        pair.a.client.Disconnect();
+        ASSERT_TRUE(PumpUntil({&pair.a, &pair.b}, [&] { return !pair.b.left.empty(); }));
+        ASSERT_EQ(pair.b.GameEvents().size(), 1u);
+        EXPECT_EQ(pair.b.GameEvents()[0].code, 4);
+        ASSERT_TRUE(PumpUntil({&pair.a}, [&] { return !pair.a.closed.empty(); }));
+        EXPECT_EQ(pair.a.closed[0], net::DisconnectCause::ClientDisconnect);
+    }
+}
 
 TEST(RelayEventTest, EventsArriveInOrderAtTheOthersAndNeverEcho) {
     auto options = FastOptions();
