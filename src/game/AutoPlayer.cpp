@@ -117,6 +117,10 @@ void AutoPlayer::Update() {
         case SCENE::TITLE:
             if (GroupShown(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG)) {
                 ClickElement("2BtnDialog/Panel/Button1");  // the first-play question: "NO"
+            } else if (GroupShown(OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG)) {
+                ClickElement("1BtnDialog/Panel/Button1");  // no connection: close, and try again
+            } else if (online && GroupShown(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU)) {
+                ClickElement(OverlayPaths::MULTI_PLAY);
             } else if (GroupShown(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU)) {
                 engine::SceneObject* list = overlayRoot->Find(OverlayPaths::LEVEL);
                 if (auto* dropdown = list != nullptr ? list->GetBehaviour<engine::Dropdown>() : nullptr) {
@@ -133,8 +137,10 @@ void AutoPlayer::Update() {
             }
             break;
         case SCENE::GAME_END:
-            if (GroupShown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END) &&
-                countedMatch != mainSceneCtrl->gameState.get()) {
+            if (GroupShown(OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG)) {
+                ClickElement("1BtnDialog/Panel/Button1");  // a match broken off: back to the title
+            } else if (GroupShown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END) &&
+                       countedMatch != mainSceneCtrl->gameState.get()) {
                 countedMatch = mainSceneCtrl->gameState.get();
                 ++played;
                 spdlog::info("autoplay: match {} of {} over", played, matches);

@@ -29,6 +29,9 @@ GameHost::GameHost(Options options) : engine(options.workerThreads) {
     if (options.seed) {
         random.emplace(*options.seed);
     }
+    if (options.controller && options.relayAddress && options.relay == nullptr) {
+        relayClient.emplace(net::RelaySettings{*options.relayAddress, net::DEFAULT_PEER_TIMEOUT_MS});
+    }
     // The engine owns the tables, so Localization finds them through the engine being run.
     engine::StringTables& tables = Tables();
     const std::filesystem::path assets = options.assets.empty() ? DefaultAssetDirectory() : options.assets;
@@ -93,6 +96,7 @@ void GameHost::BuildController(const Options& options) {
     ctrl->saveStore = &*store;
     ctrl->random = random ? &*random : nullptr;
     ctrl->systemLanguage = options.systemLanguage;
+    ctrl->relay = options.relay != nullptr ? options.relay : relayClient ? &*relayClient : nullptr;
     mainSceneCtrl = ctrl;
     tutorialCtrl = AttachTutorial(*ctrl, *scene.overlay.root);
     BindMatchControls(*ctrl, *scene.overlay.root);

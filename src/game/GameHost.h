@@ -13,6 +13,7 @@
 #include "engine/Engine.h"
 #include "engine/SaveStore.h"
 #include "game/scene/MainScene.h"
+#include "net/RelayClient.h"
 #include "rules/Random.h"
 
 namespace engine {
@@ -42,7 +43,11 @@ class GameHost {
         // False: the scene alone, without the match controller (nor a save store), for tools that pose
         // it themselves.
         bool controller = true;
-        // Services added later (the relay client) are given here, as the save folder is.
+        // The relay server of online play, "IPv4:port" (a client to it is made and serviced once per
+        // frame); none: online play is not offered.
+        std::optional<std::string> relayAddress;
+        // A relay service the caller owns and keeps alive (a test's in-process relay), used instead.
+        net::RelayService* relay = nullptr;
     };
 
     explicit GameHost(Options options);
@@ -73,6 +78,7 @@ class GameHost {
     // Declared before the engine, so that they outlive the scene's last calls.
     std::optional<engine::SaveStore> store;
     std::optional<rules::Random> random;
+    std::optional<net::RelayClient> relayClient;
     engine::Engine engine;
     scene::MainScene scene;
     MainSceneCtrl* mainSceneCtrl = nullptr;  // on "MainSceneCtrl", with the music's audio source

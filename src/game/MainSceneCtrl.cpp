@@ -115,7 +115,36 @@ engine::Routine MainSceneCtrl::StartUpRoutine() {
     Save();
 }
 
+void MainSceneCtrl::OnEnable() {
+    if (relay == nullptr) {
+        return;
+    }
+    net::RelayCallbacks callbacks;
+    callbacks.onServiceReady = [this] { OnServiceReady(); };
+    callbacks.onConnectionClosed = [this](net::DisconnectCause cause) { OnConnectionClosed(cause); };
+    callbacks.onCreateRoomFailed = [this](net::ErrorCode code, const std::string& message) {
+        OnCreateRoomFailed(code, message);
+    };
+    callbacks.onRoomJoined = [this] { OnRoomJoined(); };
+    callbacks.onOpponentEntered = [this](const net::PlayerInfo& player) { OnOpponentEntered(player); };
+    callbacks.onOpponentLeft = [this](const net::PlayerInfo& player) { OnOpponentLeft(player); };
+    relay->SetCallbacks(std::move(callbacks));
+    eventReceiver =
+        relay->AddEventReceiver([this](const net::NetworkEvent& event) { OnNetworkEvent(event); });
+}
+
+void MainSceneCtrl::OnDisable() {
+    if (relay == nullptr) {
+        return;
+    }
+    relay->SetCallbacks({});
+    relay->RemoveEventReceiver(eventReceiver);
+}
+
 void MainSceneCtrl::Update() {
+    if (relay != nullptr) {
+        relay->Service();
+    }
     if (scene != SCENE::TUTORIAL || !GetEngine().GetInput().PrimaryPointerWentDown()) {
         return;
     }
@@ -145,19 +174,25 @@ void MainSceneCtrl::OnStartPlay(bool multiPlay) {
     if (scene != SCENE::TITLE) {
         return;
     }
-    if (multiPlay) {
-        // Online play comes with the relay client; its button is not interactable until then.
-        spdlog::warn("online play is not available in this build");
+    if (multiPlay && relay == nullptr) {
+        spdlog::warn("online play has no relay service in this build");
         return;
     }
+    const auto start = [this, multiPlay] {
+        if (multiPlay) {
+            StartMultiPlay();
+        } else {
+            StartSinglePlay(std::nullopt);
+        }
+    };
     if (histories.TotalWins() + histories.TotalLoses() != 0) {
-        StartSinglePlay(std::nullopt);
+        start();
     } else {
         overlayCanvasCtrl->SetTextOn2ButtonDialog(
             Text("PLAY_OR_TUTORIAL"), Text("NO"),
-            [this] {
+            [this, start] {
                 if (scene == SCENE::TITLE) {
-                    StartSinglePlay(std::nullopt);
+                    start();
                 }
             },
             Text("YES"),

@@ -23,6 +23,7 @@
 #include "engine/Routine.h"
 #include "engine/Task.h"
 #include "game/IUnitDragReceiver.h"
+#include "net/RelayService.h"
 #include "records/HistorySet.h"
 #include "rules/GameResult.h"
 #include "rules/GameState.h"
@@ -40,6 +41,7 @@ namespace game {
 class EffectGroupCtrl;
 class GridCtrl;
 class GridGroupCtrl;
+class MultiPlayAI;
 class OverlayCanasCtrl;
 class PlayerCtrl;
 class PlayerGroupCtrl;
@@ -50,7 +52,8 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     enum class SCENE : int32_t { TITLE, PLAYER_TURN, OPPOSITE_TURN, GAME_END, CONNECTING, TUTORIAL };
     enum class MODE : int32_t { Single = 0, Multi = 1, Tutorial = 2 };
 
-    static constexpr const char* APP_VERSION_FOR_MULTI_PLAY = "2";
+    // "3": the turn events carry the turn they belong to.
+    static constexpr const char* APP_VERSION_FOR_MULTI_PLAY = "3";
     static constexpr float TIME_LIMIT_IN_SECONDS = 20.0f;
     static constexpr float TIME_LIMIT_BUFFER_IN_SECONDS = 1.0f;
     static constexpr const char* DEFAULT_NICKNAME = "Nickname";
@@ -58,6 +61,13 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     static constexpr int32_t RATING_WINDOW = 50;
     static constexpr int32_t MAX_RATING_WINDOW = 400;
     static constexpr const char* ELO_PROP_KEY = "C0";
+    static constexpr const char* LOBBY_NAME = "customSqlLobby";
+    // Ratings outside this range are no player's (32 points a match at most): refused from a peer.
+    static constexpr int32_t MIN_VALID_RATING = 0;
+    static constexpr int32_t MAX_VALID_RATING = 4000;
+    // The waiting side ends the opponent's turn on its own only this long after the turn's limit: the
+    // mover's own timer decides a time-out (and announces it), so both devices agree on the result.
+    static constexpr float DROPOUT_GRACE_IN_SECONDS = 20.0f;
     static constexpr const char* SAVE_KEY_APP = "App";
     // The levels in the order of ai::MakeLevelPlayerAI; Master, the fourth, came after the first
     // three, so saved level indices and records of those keep their meaning.
@@ -110,6 +120,9 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     engine::RoutineHandle gameTimerRoutine;
     int32_t ratingWindow = 0;
     bool multiPlayGameEnd = false;
+    net::Lobby sqlLobby{LOBBY_NAME, net::LobbyType::Sql};
+    // The remote person of the online match (its actor number on the relay); 0 outside one.
+    uint32_t opponentActor = 0;
 
     // --- Services, set by the program that builds the scene ---
     // Where "App" is kept; none: nothing is loaded or saved.
@@ -118,6 +131,8 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     rules::Random* random = nullptr;
     // The device's language code ("ja"), or none.
     std::function<std::optional<std::string>()> systemLanguage;
+    // The relay service of online play; none: online play is not offered. Serviced once per frame here.
+    net::RelayService* relay = nullptr;
 
     // --- Saved settings (key "App") ---
     // Stores the saved fields, replacing the previous record.
@@ -128,8 +143,11 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     // --- Engine entry points ---
     void Awake() override;
     void Start() override;
-    // Routes a tap to the tutorial while it is shown.
+    // Services the relay, then routes a tap to the tutorial while it is shown.
     void Update() override;
+    // Takes the relay's callbacks and events while enabled.
+    void OnEnable() override;
+    void OnDisable() override;
 
     // --- Match start and turn loop ---
     // A match against the computer at `playingLv` (none: the chosen `lv`).
@@ -141,6 +159,29 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     void EndTurn(const std::optional<rules::GameResult>& timeout);
     // Plays the opponent's turn (fire and forget).
     engine::Task<> RunAI();
+
+    // --- Online play ---
+    void StartMultiPlay();
+    // (Re)connects with the version, the nickname and the rating.
+    void Connect();
+    void OnServiceReady();
+    // One join-or-create on the relay with every rating window at once.
+    void JoinRoom();
+    // The room this side creates when nothing fits: two players, C0 the rating, shown in the lobby.
+    net::RoomOptions CreateRoom() const;
+    void OnCreateRoomFailed(net::ErrorCode code, const std::string& message);
+    void OnRoomJoined();
+    void OnOpponentEntered(const net::PlayerInfo& newPlayer);
+    void OnOpponentLeft(const net::PlayerInfo& otherPlayer);
+    void OnConnectionClosed(net::DisconnectCause cause);
+    void OnCancelConnecting();
+    void OnNetworkEvent(const net::NetworkEvent& event);
+    // The lobby filters of a search, narrowest first: half-widths RATING_WINDOW to MAX_RATING_WINDOW,
+    // then none.
+    static std::vector<std::optional<std::string>> MatchFilters(int32_t rating);
+    static bool IsValidRating(int32_t rating) {
+        return rating >= MIN_VALID_RATING && rating <= MAX_VALID_RATING;
+    }
 
     // --- Move and attack execution (legality is the caller's) ---
     void MoveUnit(PlayerCtrl& playerCtrl, GridCtrl& to);
@@ -169,6 +210,9 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     void OnBackHome();
     // Quits the running match as a loss and returns to the title.
     void OnExitGame();
+    // Leaves the relay at a match's end: online, tells the opponent of a regular end (not after
+    // `dropout`) and disconnects gracefully; otherwise drops the notice connection.
+    void Disconnect(bool dropout);
 
     // --- Title menu ---
     void OnLvChanged(int32_t value);
@@ -188,6 +232,30 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
   private:
     // Set when the stored record was not read whole and no copy of it could be kept: saves are skipped.
     bool keepStoredRecord = false;
+    engine::Routine TimerRoutine(rules::Player::TEAM turn);
+    engine::Routine CheckNumOfPlayersRoutine();
+    // The online match is refused: it ends without a winner and this device's records and rating are
+    // as they were before it; the "connection broken" dialog leads back to the title.
+    void BreakMatch(const std::string& reason);
+    // This side's connection is gone or cannot send: the running online match is lost.
+    void LoseByConnection();
+    void ShowConnectionFailed();
+    // Raises a game event; a failure counts as a lost connection.
+    bool SendEvent(uint8_t code, const nlohmann::json& content);
+    // The turn is still the one of `match` at `turn` and not yet ended.
+    bool TurnOpen(const rules::GameState* match, int32_t turn) const;
+    // The opponent of the online match (the MultiPlayAI), or none.
+    MultiPlayAI* RemoteOpponent() const;
+
+    int eventReceiver = 0;
+    // Our own disconnect is under way; the next match's Connect waits for its end.
+    bool closingConnection = false;
+    bool reconnectWhenClosed = false;
+    // The match whose records were settled, so that no path settles one twice.
+    const rules::GameState* settledMatch = nullptr;
+    // A key of the result panel's detail replacing the result type's (the opponent left).
+    std::optional<std::string> resultNotice;
+
     // The previous match's state, kept until the next match start so that the views it replaces
     // (destroyed at the end of the frame) never observe a freed state.
     std::shared_ptr<rules::GameState> retiredGameState;

@@ -8,9 +8,11 @@
 #include "game/GridCtrl.h"
 #include "game/GridGroupCtrl.h"
 #include "game/MainSceneCtrl.h"
+#include "game/MultiPlayAI.h"
 #include "game/PlayerCtrl.h"
 #include "game/PlayerGroupCtrl.h"
 #include "rules/Const.h"
+#include "rules/RecordJson.h"
 
 namespace game {
 
@@ -67,19 +69,43 @@ engine::Task<> MainSceneCtrl::OnEndUnitDragRoutine(engine::PointerEventData even
     // match) the unit goes back.
     const bool ownTurn = scene == SCENE::PLAYER_TURN && gameState->Turn == TEAM::PLAYER && !gameState->Result;
     const rules::Player& unit = view->Player();
-    if (ownTurn && cell != nullptr && gameState->CanMove(unit, cell->Pos())) {
-        MoveUnit(*view, *cell);
-        EndTurn(std::nullopt);
-    } else if (ownTurn && cell != nullptr && gameState->CanAttack(unit, cell->Pos())) {
-        view->SetPositionToBeginDrag(0.5f);
-        co_await Attack(*view, *cell, false);
-        EndTurn(std::nullopt);
-    } else {
+    const bool canMove = ownTurn && cell != nullptr && gameState->CanMove(unit, cell->Pos());
+    const bool canAttack = ownTurn && cell != nullptr && !canMove && gameState->CanAttack(unit, cell->Pos());
+    if (!canMove && !canAttack) {
         view->SetPositionToBeginDrag(0.5f);
         view->SetAnimation(AnimationName::IdleBattle, std::nullopt, true);
         SetSelection(std::nullopt);
         SetInput(true);
+        co_return;
     }
+    // The turn is decided at the drop: an attack still being shown cannot run out of time.
+    gameTimerRoutine.Stop();
+    const rules::GameState* match = gameState.get();
+    const int32_t turn = MultiPlayAI::TurnNumber(*gameState);
+    const std::string id = unit.Id;
+    const rules::Point target = cell->Pos();
+    const rules::Player::Action::TYPE type =
+        canMove ? rules::Player::Action::TYPE::MOVE : rules::Player::Action::TYPE::ATTACK;
+    if (canMove) {
+        MoveUnit(*view, *cell);
+    } else {
+        view->SetPositionToBeginDrag(0.5f);
+        co_await Attack(*view, *cell, false);
+        if (gameState.get() != match || scene != SCENE::PLAYER_TURN || gameState->Result) {
+            co_return;  // the turn ended while the attack was shown (the opponent left, the connection went)
+        }
+    }
+    if (mode == MODE::Multi) {
+        const rules::Player* acted = gameState->FindPlayer(id);
+        // The attacker stays; a unit is looked up by Id on the other side, so a copy carries it.
+        const rules::Player carried = acted != nullptr ? *acted : unit;
+        const rules::Player::Action action(type, carried, target);
+        if (!SendEvent(MultiPlayAI::EVENT_CODE_ACTION,
+                       nlohmann::json::array({rules::ToText(action), turn}))) {
+            co_return;  // counted as a lost connection, never as a move made
+        }
+    }
+    EndTurn(std::nullopt);
 }
 
 void MainSceneCtrl::SetSelection(std::optional<bool> force) {

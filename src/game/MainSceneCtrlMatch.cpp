@@ -14,11 +14,14 @@
 #include "game/GridGroupCtrl.h"
 #include "game/Localization.h"
 #include "game/MainSceneCtrl.h"
+#include "game/MultiPlayAI.h"
 #include "game/OverlayCanasCtrl.h"
 #include "game/PlayerCtrl.h"
 #include "game/PlayerGroupCtrl.h"
+#include "game/RemoteText.h"
 #include "records/EloRating.h"
 #include "rules/Expects.h"
+#include "rules/RecordJson.h"
 
 namespace game {
 
@@ -48,18 +51,76 @@ void MainSceneCtrl::StartSinglePlay(std::optional<int32_t> level) {
     playerAI = ai::MakeLevelPlayerAI(playingLv,
                                      random != nullptr ? std::optional(random->NextBits()) : std::nullopt);
     StartGame(std::nullopt);
+    if (multiPlayNotice && relay != nullptr) {
+        if (relay->IsConnectedAndReady()) {
+            OnServiceReady();
+        } else if (!closingConnection) {
+            Connect();
+        }
+        checkNumOfPlayersRoutine.Stop();
+        checkNumOfPlayersRoutine = StartRoutine(CheckNumOfPlayersRoutine());
+    }
 }
 
 void MainSceneCtrl::StartGame(const std::optional<std::string>& serializedGameState) {
-    (void)serializedGameState;
-    if (mode == MODE::Multi) {
-        spdlog::error("online play is not available in this build");
+    std::shared_ptr<rules::GameState> next;
+    if (mode == MODE::Multi && !relay->IsMasterClient()) {
+        if (!serializedGameState) {
+            return;  // the joiner starts with the host's state
+        }
+        rules::Parsed<rules::GameState> initial = MultiPlayAI::ReadInitialState(*serializedGameState);
+        if (!initial) {
+            BreakMatch(
+                fmt::format("the initial state of #{} was refused: {}", opponentActor, initial.Error()));
+            return;
+        }
+        next = std::make_shared<rules::GameState>(std::move(initial).Value());
+    } else {
+        next = random != nullptr ? std::make_shared<rules::GameState>(*random)
+                                 : std::make_shared<rules::GameState>();
+    }
+    if (mode == MODE::Multi && relay->IsMasterClient() &&
+        !SendEvent(MultiPlayAI::EVENT_CODE_INIT, nlohmann::json::array({rules::ToText(*next)}))) {
+        ShowConnectionFailed();
         return;
     }
     retiredGameState = std::move(gameState);
-    gameState = random != nullptr ? std::make_shared<rules::GameState>(*random)
-                                  : std::make_shared<rules::GameState>();
-    if (mode == MODE::Single) {
+    gameState = std::move(next);
+    resultNotice.reset();
+    if (mode == MODE::Multi) {
+        multiPlayGameEnd = false;
+        if (MultiPlayAI* remote = RemoteOpponent()) {
+            remote->opponentActor = opponentActor;
+        }
+        records::HistorySet::History& history = MatchHistory();
+        history.SetLose(history.Lose() + 1);
+        const auto& others = relay->OtherPlayers();
+        const auto opponent = std::find_if(
+            others.begin(), others.end(), [&](const net::PlayerInfo& p) { return p.actor == opponentActor; });
+        otherPlayerRating.reset();
+        if (opponent != others.end()) {
+            const auto claimed = opponent->properties.find(PLAYER_CUSTOM_PROPERTY_RATING);
+            if (claimed != opponent->properties.end() && IsValidRating(claimed->second)) {
+                otherPlayerRating = claimed->second;
+            }
+        }
+        previousRating = rating;
+        if (otherPlayerRating) {
+            rating = records::EloRating::GetRating(rating, *otherPlayerRating,
+                                                   records::EloRating::GAME_RESULT::LOSE)
+                         .first;
+        }
+        Save();
+        if (opponent != others.end()) {
+            overlayCanvasCtrl->ShowNicknames(FitRemoteText(nickname), FitRemoteText(opponent->nickname));
+            overlayCanvasCtrl->ShowRatings(
+                std::to_string(previousRating),
+                otherPlayerRating ? std::optional<std::string>(std::to_string(*otherPlayerRating))
+                                  : std::nullopt);
+            overlayCanvasCtrl->ShowTime(TEAM::PLAYER, TIME_LIMIT_IN_SECONDS, TIME_LIMIT_IN_SECONDS);
+            overlayCanvasCtrl->ShowTime(TEAM::ENEMY, TIME_LIMIT_IN_SECONDS, TIME_LIMIT_IN_SECONDS);
+        }
+    } else if (mode == MODE::Single) {
         records::HistorySet::History& history = MatchHistory();
         history.SetLose(history.Lose() + 1);
         Save();
@@ -83,11 +144,22 @@ void MainSceneCtrl::NextTurn() {
     SetAnimationsAndDD();
     if (gameState->Turn != TEAM::PLAYER) {
         Forget(RunAI());
+        return;
     }
-    // The person's turn in single play waits, without a time limit, for a drag.
+    // The person's turn in single play waits, without a time limit, for a drag; online it is timed,
+    // and the other side shows the time from the turn's start.
+    if (mode == MODE::Multi) {
+        gameTimerRoutine.Stop();
+        gameTimerRoutine = StartRoutine(TimerRoutine(TEAM::PLAYER));
+        SendEvent(MultiPlayAI::EVENT_CODE_START_TURN,
+                  nlohmann::json::array({MultiPlayAI::TurnNumber(*gameState)}));
+    }
 }
 
 void MainSceneCtrl::EndTurn(const std::optional<rules::GameResult>& timeout) {
+    if (mode == MODE::Multi) {
+        gameTimerRoutine.Stop();
+    }
     if (timeout) {
         gameState->Result = *timeout;
     } else {
@@ -114,6 +186,7 @@ void MainSceneCtrl::EndTurn(const std::optional<rules::GameResult>& timeout) {
 engine::Task<> MainSceneCtrl::RunAI() {
     SetInput(false);
     const rules::GameState* match = gameState.get();
+    const int32_t turn = MultiPlayAI::TurnNumber(*gameState);
     const std::optional<rules::Player::Action> action = co_await RunAITask(playerAI);
     if (gameState.get() != match || scene != SCENE::OPPOSITE_TURN) {
         // The match was left while the opponent thought: its decision is dropped.
@@ -123,7 +196,8 @@ engine::Task<> MainSceneCtrl::RunAI() {
         co_return;
     }
     SetSelection(false);
-    PlayerCtrl* view = action ? playerGroupCtrl->GetPlayerCtrl(*action->Player) : nullptr;
+    PlayerCtrl* view =
+        action && !gameState->Result ? playerGroupCtrl->GetPlayerCtrl(*action->Player) : nullptr;
     GridCtrl* to = action ? gridGroupCtrl->GetGridCtrl(action->To()) : nullptr;
     if (view != nullptr && to != nullptr) {
         if (action->Type == ActionType::ATTACK) {
@@ -132,9 +206,14 @@ engine::Task<> MainSceneCtrl::RunAI() {
             view->SetAnimation(AnimationName::RunFWD, std::nullopt, true);
             MoveUnit(*view, *to);
         }
-        EndTurn(std::nullopt);
+        if (gameState.get() != match || scene != SCENE::OPPOSITE_TURN ||
+            MultiPlayAI::TurnNumber(*gameState) != turn) {
+            co_return;  // the turn was ended meanwhile (the match was left or broken off)
+        }
+        // A connection lost while the move was shown has marked the match lost: that result stands.
+        EndTurn(gameState->Result ? std::optional<rules::GameResult>(*gameState->Result) : std::nullopt);
     } else {
-        if (action) {
+        if (action && !gameState->Result) {
             spdlog::error("the opponent's unit {} has no view; its turn counts as no action",
                           action->Player->Id);
         }
@@ -150,6 +229,18 @@ engine::Task<std::optional<rules::Player::Action>> MainSceneCtrl::RunAITask(
     std::shared_ptr<ai::BasePlayerAI> opponent) {
     cancellationTokenSource = std::stop_source{};
     const std::stop_token token = cancellationTokenSource->get_token();
+    if (auto* remote = dynamic_cast<MultiPlayAI*>(opponent.get())) {
+        // The remote person's action is awaited on the main thread: no worker waits for the network.
+        const rules::GameState* match = gameState.get();
+        auto wait = remote->Wait(*gameState, token);
+        const std::optional<rules::ActionRecord> record = co_await wait;
+        const rules::Player* live =
+            record && gameState.get() == match ? gameState->FindPlayer(record->Unit.Id) : nullptr;
+        if (live == nullptr) {
+            co_return std::nullopt;
+        }
+        co_return rules::Player::Action(record->Type, *live, rules::Point{record->X, record->Y});
+    }
     // The worker searches its own deep copy, made here on the main thread: it shares nothing with the
     // frame loop, and the copy lives in this frame until the action has been mapped to the live units.
     const auto copy = std::make_shared<const rules::GameState>(gameState->DeepCopy());
@@ -250,9 +341,18 @@ std::string MainSceneCtrl::MatchHistoryName() const {
 }
 
 void MainSceneCtrl::EndGame(bool dropout) {
-    (void)dropout;  // tells the online opponent how the match ended; nothing to tell in single play
     scene = SCENE::GAME_END;
+    gameTimerRoutine.Stop();
+    if (cancellationTokenSource) {
+        cancellationTokenSource->request_stop();
+    }
+    Disconnect(dropout);
     checkNumOfPlayersRoutine.Stop();
+    // Every way a match ends comes here; its records are settled once.
+    if (settledMatch == gameState.get()) {
+        return;
+    }
+    settledMatch = gameState.get();
     // No unit behind the result panel or the title may be dragged any more.
     SetDragHandlers(false);
     const rules::GameResult& result = *gameState->Result;
@@ -287,6 +387,7 @@ void MainSceneCtrl::ShowGameEnd() {
         title = Text("WIN");
         detail = Text(result.Type == TYPE::THREE_MARKS    ? "RESULT_WIN_THREE_MARKS"
                       : result.Type == TYPE::NUM_OF_UNITS ? "RESULT_WIN_NUM_OF_UNITS"
+                      : resultNotice                      ? resultNotice->c_str()
                                                           : "RESULT_WIN_OTHERS");
     } else {
         effectGroupCtrl->ShowEffect(EffectGroupCtrl::EFFECT_RAIN);
@@ -313,7 +414,10 @@ void MainSceneCtrl::NextGame() {
         StartSinglePlay(std::nullopt);
         return;
     }
-    spdlog::warn("online play is not available in this build; back to the title");
+    if (mode == MODE::Multi && relay != nullptr) {
+        StartMultiPlay();
+        return;
+    }
     OnBackHome();
 }
 
@@ -335,6 +439,7 @@ void MainSceneCtrl::OnExitGame() {
         spdlog::warn("exit asked while no match is running");
         return;
     }
+    gameTimerRoutine.Stop();
     // A search still running for the match left is told to stop; its answer is dropped anyway.
     if (cancellationTokenSource) {
         cancellationTokenSource->request_stop();

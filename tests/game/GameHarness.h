@@ -31,10 +31,12 @@ namespace game::test {
 
 class GameHarness {
   public:
-    // `seed` draws the matches; `language` is the device's.
+    // `seed` draws the matches; `language` is the device's; `relay` (outliving the harness) serves
+    // online play.
     explicit GameHarness(const std::filesystem::path& dataDir, uint64_t seed = 1,
-                         std::optional<std::string> language = std::nullopt)
-        : host(Options(dataDir, seed, std::move(language))),
+                         std::optional<std::string> language = std::nullopt,
+                         net::RelayService* relay = nullptr)
+        : host(Options(dataDir, seed, std::move(language), relay)),
           engine(host.GetEngine()),
           backend(engine),
           tables(host.Tables()),
@@ -43,8 +45,10 @@ class GameHarness {
     GameHarness& operator=(const GameHarness&) = delete;
 
     static GameHost::Options Options(const std::filesystem::path& dataDir, uint64_t seed,
-                                     std::optional<std::string> language) {
+                                     std::optional<std::string> language,
+                                     net::RelayService* relay = nullptr) {
         GameHost::Options options;
+        options.relay = relay;
         options.assets = ASSET_DIR;
         options.dataDir = dataDir;
         options.seed = seed;
@@ -58,6 +62,12 @@ class GameHarness {
     engine::SceneObject& Overlay() { return *host.Scene().overlay.root; }
     bool InputOn() { return engine.GetEventSystem().Enabled(); }
 
+    // Runs `call` into this game with its engine current (several games may share the thread).
+    template <class F>
+    void Run(F&& call) {
+        const engine::Engine::CurrentScope current(engine);
+        call();
+    }
     // One frame; a finished worker job resumes its task in the next one.
     void Step() {
         backend.Step();

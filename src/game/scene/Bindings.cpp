@@ -43,7 +43,9 @@ void OnClick(engine::SceneObject& root, std::string_view path, std::function<voi
 void BindMatchControls(MainSceneCtrl& main, engine::SceneObject& root) {
     MainSceneCtrl* ctrl = &main;
     OnClick(root, OverlayPaths::SINGLE_PLAY, [ctrl] { ctrl->OnStartPlay(false); });
-    if (auto* online = Control<engine::Button>(root, OverlayPaths::MULTI_PLAY)) {
+    OnClick(root, OverlayPaths::MULTI_PLAY, [ctrl] { ctrl->OnStartPlay(true); });
+    if (auto* online = Control<engine::Button>(root, OverlayPaths::MULTI_PLAY);
+        online != nullptr && ctrl->relay == nullptr) {
         online->interactable = false;
         // Dimmed, so that it does not look like a button that ignores its taps.
         auto* dim = online->Object().GetBehaviour<engine::OpacityGroup>();
