@@ -240,6 +240,8 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     // This side's connection is gone or cannot send: the running online match is lost.
     void LoseByConnection();
     void ShowConnectionFailed();
+    // Leaves a room whose other player is refused and waits in a new one.
+    void WaitInOwnRoom();
     // Raises a game event; a failure counts as a lost connection.
     bool SendEvent(uint8_t code, const nlohmann::json& content);
     // The turn is still the one of `match` at `turn` and not yet ended.

@@ -101,6 +101,14 @@ net::RoomOptions MainSceneCtrl::CreateRoom() const {
     return options;
 }
 
+void MainSceneCtrl::WaitInOwnRoom() {
+    // A fresh room: joining again could land in the same one.
+    relay->LeaveRoom();
+    if (!relay->CreateRoom(CreateRoom(), sqlLobby)) {
+        ShowConnectionFailed();
+    }
+}
+
 void MainSceneCtrl::OnCreateRoomFailed(net::ErrorCode code, const std::string& message) {
     spdlog::warn("online: no room could be joined or created ({}): {}", static_cast<int>(code), message);
     if (scene == SCENE::CONNECTING) {
@@ -129,10 +137,9 @@ void MainSceneCtrl::OnRoomJoined() {
                         std::holds_alternative<int32_t>(c0->second) &&
                         std::get<int32_t>(c0->second) == claimed->second;
     if (!honest) {
-        spdlog::warn("online: room '{}' does not show its creator's rating; searching again",
+        spdlog::warn("online: room '{}' does not show its creator's rating; waiting in a room of our own",
                      FitRemoteText(room->name, net::MAX_ROOM_NAME_BYTES));
-        relay->LeaveRoom();
-        JoinRoom();
+        WaitInOwnRoom();
     }
     // The joiner starts when the host's INIT arrives.
 }
@@ -146,8 +153,7 @@ void MainSceneCtrl::OnOpponentEntered(const net::PlayerInfo& newPlayer) {
     const auto claimed = newPlayer.properties.find(PLAYER_CUSTOM_PROPERTY_RATING);
     if (claimed == newPlayer.properties.end() || !IsValidRating(claimed->second)) {
         spdlog::warn("online: #{} claims no valid rating; waiting for another opponent", newPlayer.actor);
-        relay->LeaveRoom();
-        JoinRoom();
+        WaitInOwnRoom();
         return;
     }
     relay->SetRoomOpen(false);
@@ -295,11 +301,9 @@ void MainSceneCtrl::OnOpponentLeft(const net::PlayerInfo& otherPlayer) {
     }
     if (scene == SCENE::CONNECTING) {
         // The host left before the match began: search again instead of waiting in a closed room.
-        if (relay->InRoom() && relay->OtherPlayers().empty() && !relay->IsMasterClient()) {
+        if (relay->InRoom() && otherPlayer.actor != relay->LocalActor() && relay->OtherPlayers().empty()) {
             relay->LeaveRoom();
             JoinRoom();
-        } else if (relay->InRoom() && relay->IsMasterClient()) {
-            relay->SetRoomOpen(true);
         }
         return;
     }

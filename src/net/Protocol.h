@@ -133,6 +133,7 @@ enum class ErrorCode : uint16_t {
     RoomLimitReached = 13,       // the server holds as many rooms as it may
     RateLimited = 14,            // out of credits
     RoomNameTaken = 15,          // a room of that name exists
+    NotMaster = 16,              // SetRoomOpen by a member who is not the room's master
 };
 
 // Sent as ENet disconnect data, so a client can tell a shutdown from a loss (which carries 0).

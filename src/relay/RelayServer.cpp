@@ -345,6 +345,11 @@ void RelayServer::Handle(Client& client, net::ClientMessage message) {
             Refuse(client, ErrorCode::NotInRoom, "SetRoomOpen outside a room", false);
             return;
         }
+        if (room->master != client.actor) {
+            // Only the master decides who may still come in.
+            Refuse(client, ErrorCode::NotMaster, "only the room's master opens or closes it", false);
+            return;
+        }
         rooms_.SetOpen(*room, setOpen->isOpen);
         spdlog::debug("relay: room '{}' {} by #{}", Printable(room->name), room->isOpen ? "opened" : "closed",
                       client.actor);

@@ -45,12 +45,6 @@ struct Matchmaker {
 // Connects a client under the game's version and runs the matchmaking to a room.
 void Matchmake(TestClient& c, Matchmaker& m, const std::string& nickname) {
     c.afterJoinFailed = [&] { m.OnFailed(); };
-    c.afterRoomJoined = [&] {
-        auto room = c.client.CurrentRoom();
-        if (room->playerCount == static_cast<int>(room->maxPlayers)) {
-            c.client.SetRoomOpen(false);  // the joiner closes the full room, as the game does
-        }
-    };
     c.Start("2", nickname, m.rating);
     ASSERT_TRUE(PumpUntil({&c}, [&] { return c.ready == 1; }));
     m.Join();
@@ -98,7 +92,12 @@ TEST(RelayMatchmakingTest, WideningMatchesAPartnerOrCreatesARoom) {
         EXPECT_EQ(creator.entered[0].properties.at("rating"), k.joinerRating);
         ASSERT_EQ(joiner.client.OtherPlayers().size(), 1u);
         EXPECT_EQ(joiner.client.OtherPlayers()[0].properties.at("rating"), k.creatorRating);
-        EXPECT_TRUE(PumpUntil({&creator, &joiner}, [&] { return !creator.client.CurrentRoom()->isOpen; }));
+        // The master closes the full room, as the game does; the joiner may not open it again.
+        creator.client.SetRoomOpen(false);
+        joiner.client.SetRoomOpen(true);
+        EXPECT_TRUE(PumpUntil({&creator, &joiner}, [&] { return !joiner.serverErrors.empty(); }));
+        EXPECT_EQ(joiner.serverErrors[0], ErrorCode::NotMaster);
+        EXPECT_FALSE(creator.client.CurrentRoom()->isOpen);
     }
 }
 

@@ -65,12 +65,14 @@ class SimPlayer {
             joinedAt_ = Clock::now();
             auto room = client_.CurrentRoom();
             if (room->playerCount == static_cast<int>(room->maxPlayers)) {
-                client_.SetRoomOpen(false);
-                client_.SendOutgoingCommands();
                 MarkPaired();
             }
         };
-        callbacks.onOpponentEntered = [this](const net::PlayerInfo&) { MarkPaired(); };
+        callbacks.onOpponentEntered = [this](const net::PlayerInfo&) {
+            client_.SetRoomOpen(false);  // the master closes its full room
+            client_.SendOutgoingCommands();
+            MarkPaired();
+        };
         client_.SetCallbacks(std::move(callbacks));
         client_.AddEventReceiver([this](const net::NetworkEvent& e) { OnEvent(e); });
         client_.SetGameVersion("2");
