@@ -35,9 +35,115 @@ inline std::string BoardSeenFrom(const rules::GameState& state, bool mirrored) {
     return board;
 }
 
+// The clock, the relay and up to two games on it. Each frame steps every game by 1/60 s of virtual
+// time; the relay's latencies run on the same clock.
+class OnlineWorld {
+  public:
+    explicit OnlineWorld(size_t maxRooms = 1000) : relay([this] { return now; }, 1.5, maxRooms) {}
+
+    // A game whose messages take `up` s to the relay and its replies `down` s back.
+    GameHarness& AddGame(uint64_t seed, double up = 0.03, double down = 0.05) {
+        links.push_back(relay.NewClient(up, down));
+        dirs.push_back(std::make_unique<SaveDir>());
+        games.push_back(
+            std::make_unique<GameHarness>(dirs.back()->path, seed, std::nullopt, links.back().get()));
+        return *games.back();
+    }
+    InMemoryRelay::Client& LinkOf(size_t game) { return *links[game]; }
+    // The computer plays game `index` online, `matches` results long.
+    AutoPlayer& AutoPlay(size_t index, int32_t matches = 1) {
+        GameHarness& game = *games[index];
+        const engine::Engine::CurrentScope current(game.engine);
+        auto* player = game.engine.CreateObject("AutoPlayer").AddBehaviour<AutoPlayer>();
+        player->mainSceneCtrl = &game.Ctrl();
+        player->overlayRoot = &game.Overlay();
+        player->online = true;
+        player->matches = matches;
+        player->seed = 100 + index;
+        player->onFinished = [] {};
+        return *player;
+    }
+
+    void Frame() {
+        for (auto& game : games) {
+            game->Step();
+        }
+        for (net::RelayService* peer : peers) {
+            peer->Service();
+        }
+        now += FRAME;
+    }
+    // Frames until done() or `seconds` of virtual time; `each` runs after every frame.
+    bool Until(const std::function<bool()>& done, double seconds, const std::function<void()>& each = {}) {
+        for (int frame = 0; frame < static_cast<int>(seconds / FRAME); ++frame) {
+            if (done()) {
+                return true;
+            }
+            Frame();
+            if (each) {
+                each();
+            }
+        }
+        return done();
+    }
+    void Seconds(double seconds) {
+        Until([] { return false; }, seconds);
+    }
+    // The person of `game` drags the unit onto the cell through the real pointer, while the world runs.
+    void Drag(GameHarness& game, const std::string& unitId, rules::Point to) {
+        const rules::Player* unit = game.Ctrl().gameState->FindPlayer(unitId);
+        ASSERT_NE(unit, nullptr);
+        PlayerCtrl* view = game.ViewOf(*unit);
+        ASSERT_NE(view, nullptr);
+        const engine::Engine::CurrentScope current(game.engine);
+        const std::optional<glm::vec2> from = AutoPlayer::UnitScreenPoint(*view);
+        ASSERT_TRUE(from) << "the unit cannot be grabbed";
+        const glm::vec2 drop = AutoPlayer::DropScreenPoint(*view, to);
+        const auto push = [&](engine::InputEvent::Type type, glm::vec2 at) {
+            engine::InputEvent event;
+            event.type = type;
+            event.position = at;
+            game.engine.GetInput().PushEvent(event);
+        };
+        push(engine::InputEvent::Type::PointerMove, *from);
+        push(engine::InputEvent::Type::PointerDown, *from);
+        constexpr int STEPS = 8;
+        for (int step = 1; step <= STEPS; ++step) {
+            Frame();
+            push(engine::InputEvent::Type::PointerMove,
+                 *from + (drop - *from) * (static_cast<float>(step) / STEPS));
+        }
+        Frame();
+        push(engine::InputEvent::Type::PointerUp, drop);
+        Frame();
+    }
+    void ReachTitles() {
+        ASSERT_TRUE(Until(
+            [&] {
+                for (auto& game : games) {
+                    if (game->Ctrl().appLaunchCnt == 0) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            5.0));
+        Seconds(0.6);
+    }
+
+    double now = 0.0;
+    InMemoryRelay relay;
+    std::vector<std::unique_ptr<InMemoryRelay::Client>> links;  // outlive the games
+    std::vector<std::unique_ptr<SaveDir>> dirs;
+    std::vector<std::unique_ptr<GameHarness>> games;
+    std::vector<net::RelayService*> peers;  // scripted peers, serviced each frame
+};
+
 // A relay client driven by the test: it records what reaches it and sends what the test says.
 struct ScriptedPeer {
-    ScriptedPeer(InMemoryRelay& relay, std::string nickname, int32_t rating) : client(relay.NewClient()) {
+    ScriptedPeer(OnlineWorld& world, std::string nickname, int32_t rating)
+        : world(world), client(world.relay.NewClient()) {
+        world.peers.push_back(client.get());
         net::RelayCallbacks callbacks;
         callbacks.onServiceReady = [this] { ready = true; };
         callbacks.onRoomJoined = [this] { ++roomsJoined; };
@@ -73,84 +179,15 @@ struct ScriptedPeer {
         return found;
     }
 
+    ~ScriptedPeer() { std::erase(world.peers, client.get()); }
+
+    OnlineWorld& world;
     std::unique_ptr<InMemoryRelay::Client> client;
     bool ready = false;
     int roomsJoined = 0;
     std::vector<net::PlayerInfo> entered;
     std::vector<net::PlayerInfo> left;
     std::vector<net::NetworkEvent> events;
-};
-
-// The clock, the relay and up to two games on it. Each frame steps every game by 1/60 s of virtual
-// time; the relay's latencies run on the same clock.
-class OnlineWorld {
-  public:
-    explicit OnlineWorld(size_t maxRooms = 1000) : relay([this] { return now; }, 1.5, maxRooms) {}
-
-    // A game whose messages take `up` s to the relay and its replies `down` s back.
-    GameHarness& AddGame(uint64_t seed, double up = 0.03, double down = 0.05) {
-        links.push_back(relay.NewClient(up, down));
-        dirs.push_back(std::make_unique<SaveDir>());
-        games.push_back(
-            std::make_unique<GameHarness>(dirs.back()->path, seed, std::nullopt, links.back().get()));
-        return *games.back();
-    }
-    InMemoryRelay::Client& LinkOf(size_t game) { return *links[game]; }
-    // The computer plays game `index` online, `matches` results long.
-    AutoPlayer& AutoPlay(size_t index, int32_t matches = 1) {
-        GameHarness& game = *games[index];
-        const engine::Engine::CurrentScope current(game.engine);
-        auto* player = game.engine.CreateObject("AutoPlayer").AddBehaviour<AutoPlayer>();
-        player->mainSceneCtrl = &game.Ctrl();
-        player->overlayRoot = &game.Overlay();
-        player->online = true;
-        player->matches = matches;
-        player->seed = 100 + index;
-        player->onFinished = [] {};
-        return *player;
-    }
-
-    void Frame() {
-        for (auto& game : games) {
-            game->Step();
-        }
-        now += FRAME;
-    }
-    // Frames until done() or `seconds` of virtual time; `each` runs after every frame.
-    bool Until(const std::function<bool()>& done, double seconds, const std::function<void()>& each = {}) {
-        for (int frame = 0; frame < static_cast<int>(seconds / FRAME); ++frame) {
-            if (done()) {
-                return true;
-            }
-            Frame();
-            if (each) {
-                each();
-            }
-        }
-        return done();
-    }
-    void Seconds(double seconds) {
-        Until([] { return false; }, seconds);
-    }
-    void ReachTitles() {
-        ASSERT_TRUE(Until(
-            [&] {
-                for (auto& game : games) {
-                    if (game->Ctrl().appLaunchCnt == 0) {
-                        return false;
-                    }
-                }
-                return true;
-            },
-            5.0));
-        Seconds(0.6);
-    }
-
-    double now = 0.0;
-    InMemoryRelay relay;
-    std::vector<std::unique_ptr<InMemoryRelay::Client>> links;  // outlive the games
-    std::vector<std::unique_ptr<SaveDir>> dirs;
-    std::vector<std::unique_ptr<GameHarness>> games;
 };
 
 }  // namespace game::test
