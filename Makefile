@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps run test build install debug asan tsan bench format clean
+.PHONY: all deps run relay test build install debug asan tsan bench format clean
 
 all: build
 
@@ -14,6 +14,13 @@ run: deps
 	@cmake --preset release --log-level=WARNING >/dev/null
 	@cmake --build --preset release -j $(JOBS) --target tictactics
 	./build/release/src/app/tictactics $(ARGS)
+
+# The relay server for online play, in the foreground (Ctrl-C stops it); ARGS as for run, e.g.
+# make relay ARGS="--bind 0.0.0.0".
+relay: deps
+	@cmake --preset release --log-level=WARNING >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target tictactics-relay
+	./build/release/src/relay/tictactics-relay $(ARGS)
 
 test: deps
 	@cmake --preset ci --log-level=WARNING >/dev/null

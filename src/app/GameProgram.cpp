@@ -17,6 +17,7 @@ int RunGame(const GameOptions& options) {
     game::GameHost::Options services;
     services.dataDir = options.dataDir;
     services.seed = options.seed;
+    services.relayAddress = options.relay;
     const std::optional<std::string> lang = options.lang;
     services.systemLanguage = [lang]() -> std::optional<std::string> {
         if (lang) {
@@ -43,6 +44,7 @@ int RunGame(const GameOptions& options) {
         player->overlayRoot = host.Scene().overlay.root;
         player->level = *options.autoplayLevel;
         player->matches = options.matches;
+        player->online = options.online;
         player->seed = options.seed;
         const std::optional<std::filesystem::path> capture = options.capture;
         player->onFinished = [&engine, capture] {

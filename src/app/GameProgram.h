@@ -17,6 +17,9 @@ struct GameOptions {
     std::optional<int> autoplayLevel;  // 0 to 3: the computer plays the person's side at this level
     int matches = 1;                   // with autoplay: results to reach before the program ends
     std::optional<std::filesystem::path> capture;  // with autoplay: PNG of the last frame
+    bool online = false;                           // with autoplay: online matches through the relay
+    // "IPv4:port" of the relay server for online play (checked by the caller).
+    std::string relay = "127.0.0.1:5055";
 };
 
 // Opens the window and runs the game until it is closed (or autoplay is done). The exit status.

@@ -3,16 +3,21 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "GameProgram.h"
 #include "Version.h"
+#include "net/RelaySettings.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"tictactics: a turn-based tactics board game on a 3 by 3 grid"};
     app.set_version_flag("--version", TICTACTICS_VERSION);
     app::GameOptions game;
+    if (const char* relay = std::getenv("TICTACTICS_RELAY"); relay != nullptr && *relay != '\0') {
+        game.relay = relay;
+    }
     std::optional<std::string> windowed;
     app.add_option("--seed", game.seed, "Seed of the set-ups and the computer's shuffles (default: random)");
     app.add_option("--data-dir", game.dataDir,
@@ -26,7 +31,20 @@ int main(int argc, char** argv) {
     app.add_option("--matches", game.matches, "With --autoplay: matches to play before exiting (default: 1)")
         ->check(CLI::PositiveNumber);
     app.add_option("--capture", game.capture, "With --autoplay: write the last frame as PNG");
+    app.add_flag("--online", game.online, "With --autoplay: play online matches through the relay");
+    app.add_option("--relay", game.relay,
+                   "Relay server of online play, HOST:PORT with a numeric IPv4 host or localhost "
+                   "(default: $TICTACTICS_RELAY, else 127.0.0.1:5055)");
     CLI11_PARSE(app, argc, argv);
+    if (!net::ParseServerAddress(game.relay)) {
+        fmt::print(stderr, "--relay: expected HOST:PORT with a numeric IPv4 host or localhost, not '{}'\n",
+                   game.relay);
+        return 2;
+    }
+    if (game.online && !game.autoplayLevel) {
+        fmt::print(stderr, "--online: give --autoplay LEVEL too\n");
+        return 2;
+    }
     if (windowed && (std::sscanf(windowed->c_str(), "%dx%d", &game.width, &game.height) != 2 ||
                      game.width <= 0 || game.height <= 0)) {
         fmt::print(stderr, "--windowed: expected WxH, for example 540x960\n");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "OnlineFixture.h"
+#include "game/Localization.h"
 #include "records/EloRating.h"
 
 namespace game::test {
@@ -103,6 +104,108 @@ TEST(OnlineMatchTest, NextGameMeetsAgainAndEveryMatchIsBookedOnce) {
     EXPECT_EQ(ra.Win(), rb.Lose());
     EXPECT_EQ(rb.Win(), ra.Lose());
     EXPECT_LE(ra.Win() + ra.Lose(), 3);
+}
+
+}  // namespace
+}  // namespace game::test
+
+namespace game::test {
+namespace {
+
+using SCENE = MainSceneCtrl::SCENE;
+
+std::string GameText(const char* key, std::vector<engine::FormatArg> arguments = {}) {
+    return Localization::GetLocalizedString("GameText", key, arguments).value_or(key);
+}
+
+TEST(OnlineMatchmakingTest, RatingsApartStillMeetThroughTheWiderWindows) {
+    for (int32_t apart : {300, 500}) {
+        SCOPED_TRACE(apart);
+        OnlineWorld world;
+        GameHarness& a = world.AddGame(51);
+        GameHarness& b = world.AddGame(52);
+        world.ReachTitles();
+        a.Ctrl().rating = 1500;
+        b.Ctrl().rating = 1500 + apart;
+        for (GameHarness* game : {&a, &b}) {
+            game->Run([&] { game->Ctrl().StartMultiPlay(); });
+        }
+        ASSERT_TRUE(world.Until(
+            [&] { return a.Ctrl().scene != SCENE::CONNECTING && b.Ctrl().scene != SCENE::CONNECTING; }, 3.0));
+        EXPECT_EQ(a.TextOf("BattleInfo/Player2/Info/NameAndRating/Rating/Text"),
+                  std::to_string(1500 + apart));
+        EXPECT_EQ(world.relay.RoomCount(), 1u);
+    }
+}
+
+TEST(OnlineMatchmakingTest, CancellingTheSearchLeavesTheRelayAndBooksNothing) {
+    OnlineWorld world;
+    GameHarness& a = world.AddGame(53);
+    world.ReachTitles();
+    a.Press(OverlayPaths::MULTI_PLAY);
+    world.Seconds(0.6);
+    a.Press("2BtnDialog/Panel/Button1");  // first match: "NO" to the tutorial
+    world.Seconds(1.0);
+    EXPECT_EQ(a.Ctrl().scene, SCENE::CONNECTING);
+    EXPECT_EQ(a.TextOf("1BtnDialog/Text"), GameText("MATCHING_PLAYER"));
+    EXPECT_EQ(world.relay.RoomCount(), 1u);  // waiting in its own room
+    a.Press("1BtnDialog/Panel/Button1");
+    world.Seconds(1.0);
+    EXPECT_EQ(a.Ctrl().scene, SCENE::TITLE);
+    EXPECT_TRUE(a.Shown(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU));
+    EXPECT_FALSE(a.Ctrl().relay->IsConnected());
+    EXPECT_EQ(world.relay.RoomCount(), 0u);
+    EXPECT_EQ(a.Ctrl().histories.TotalLoses(), 0);  // the tutorial question is still asked next time
+}
+
+TEST(OnlineMatchmakingTest, ARoomThatCannotBeCreatedShowsTheConnectionFailure) {
+    OnlineWorld world(0);  // a relay that holds no room
+    GameHarness& a = world.AddGame(54);
+    world.ReachTitles();
+    a.Run([&] { a.Ctrl().StartMultiPlay(); });
+    world.Seconds(1.0);
+    EXPECT_EQ(a.TextOf("1BtnDialog/Text"), GameText("FAILED_TO_CONNECT"));
+    a.Press("1BtnDialog/Panel/Button1");
+    world.Seconds(0.7);
+    EXPECT_TRUE(a.Shown(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU));
+    EXPECT_EQ(a.Ctrl().scene, SCENE::TITLE);
+}
+
+// While A plays the computer, the notice counts the others on the relay.
+TEST(OnlineMatchmakingTest, TheSinglePlayNoticeCountsTheOthers) {
+    struct Case {
+        const char* name;
+        int others;
+        bool otherInRoom;
+        const char* key;  // none: no notice
+        int count;
+    };
+    const Case cases[] = {
+        {"nobody else", 0, false, nullptr, 0},
+        {"one other online", 1, false, "INVITE_OTHERS_TO_MULTI_PLAY", 1},
+        {"one waiting in a room", 1, true, "JOIN_MULTI_PLAY", 1},
+        {"two online", 2, false, "INVITE_OTHERS_TO_MULTI_PLAY", 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        OnlineWorld world;
+        GameHarness& a = world.AddGame(55);
+        std::vector<std::unique_ptr<ScriptedPeer>> others;
+        for (int i = 0; i < k.others; ++i) {
+            others.push_back(std::make_unique<ScriptedPeer>(world, "other", 1500));
+        }
+        world.ReachTitles();
+        if (k.otherInRoom) {
+            others[0]->Search(1500, 1500);
+        }
+        a.Run([&] { a.Ctrl().StartSinglePlay(std::nullopt); });
+        world.Seconds(6.0);
+        EXPECT_EQ(a.Shown(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG), k.key != nullptr);
+        if (k.key != nullptr) {
+            EXPECT_EQ(a.TextOf("2BtnDialog/Text"), GameText(k.key, {k.count}));
+        }
+        EXPECT_TRUE(a.Ctrl().relay->IsConnectedAndReady());
+    }
 }
 
 }  // namespace
