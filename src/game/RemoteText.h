@@ -9,8 +9,9 @@
 
 namespace game {
 
-// Characters of a nickname shown on a panel; the nickname panels hold this many wide characters.
-constexpr size_t MAX_SHOWN_NICKNAME_CHARACTERS = 12;
+// Characters of another device's nickname that are shown; the name boxes fit this many wide ones
+// (a longer one is shrunk, then cut with an ellipsis, by the text itself).
+constexpr size_t MAX_SHOWN_NICKNAME_CHARACTERS = 16;
 
 // The text with invalid bytes and control characters (C0, DEL, C1, bidirectional overrides and
 // isolates, line and paragraph separators) left out, cut after `maxCharacters` code points or before

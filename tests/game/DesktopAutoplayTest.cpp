@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 
@@ -42,6 +43,39 @@ TEST(DesktopAutoplay, FinishesAMatchAndCapturesADrawnFrame) {
     const auto& veryHard = record->at("histories").at("histories").at("Normal");
     EXPECT_EQ(veryHard.at("win").get<int>() + veryHard.at("lose").get<int>(), 1);
     EXPECT_EQ(record->at("lv"), 0);
+}
+
+// Two game windows on one display meet through a local relay and each finish the match they play.
+TEST(DesktopAutoplay, TwoWindowsPlayAnOnlineMatchThroughALocalRelay) {
+    SaveDir dir;
+    const std::string port = std::to_string(20000 + std::random_device{}() % 20000);
+    const auto game = [&](int i) {
+        return "'" + std::string(TICTACTICS_BINARY) + "' --data-dir '" +
+               (dir.path / std::to_string(i)).string() + "' --seed " + std::to_string(i) +
+               " --autoplay 0 --online --matches 1 --relay 127.0.0.1:" + port + " --capture '" +
+               (dir.path / ("online" + std::to_string(i) + ".png")).string() + "'";
+    };
+    // The outer shell must leave the inner one's $ alone.
+    const std::string script = "'" + std::string(RELAY_BINARY) + "' --port " + port +
+                               " --log-level warn & relay=\\$!; " + game(1) + " & a=\\$!; " + game(2) +
+                               " & b=\\$!; wait \\$a; ra=\\$?; wait \\$b; rb=\\$?; kill \\$relay; "
+                               "exit \\$((ra + rb))";
+    const std::string command =
+        "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout 240 xvfb-run -a -s '-screen 0 1200x1000x24' sh -c "
+        "\"" +
+        script + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    int wins = 0;
+    for (int i : {1, 2}) {
+        ASSERT_TRUE(std::filesystem::exists(dir.path / ("online" + std::to_string(i) + ".png")));
+        engine::SaveStore store(dir.path / std::to_string(i));
+        const auto record = store.Load(MainSceneCtrl::SAVE_KEY_APP);
+        ASSERT_TRUE(record);
+        const auto& online = record->at("histories").at("histories").at(MainSceneCtrl::MULTI_NAME);
+        EXPECT_EQ(online.at("win").get<int>() + online.at("lose").get<int>(), 1);
+        wins += online.at("win").get<int>();
+    }
+    EXPECT_EQ(wins, 1);
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ TEST(RemoteTextTest, ControlsAndBrokenBytesGoAndTheLengthIsCapped) {
         {"C1 control", "a\xc2\x85z", "az"},
         {"broken UTF-8", "a\xe3\x81z", "az"},
         {"Japanese kept", "\xe3\x81\x82\xe3\x81\x84", "\xe3\x81\x82\xe3\x81\x84"},
-        {"capped", "abcdefghijklmnopqrstuvwxyz", "abcdefghijkl"},
+        {"capped", "abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnop"},
     };
     for (const auto& k : cases) {
         EXPECT_EQ(FitRemoteText(k.in), k.out) << k.name;

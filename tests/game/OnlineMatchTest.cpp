@@ -23,9 +23,9 @@ Outcome OutcomeOf(GameHarness& game) {
 }
 
 // Plays `matches` matches and checks after every turn that the two boards are mirror images.
-void PlayAndCompareBoards(OnlineWorld& world, int32_t matches) {
-    AutoPlayer& first = world.AutoPlay(0, matches);
-    AutoPlayer& second = world.AutoPlay(1, matches);
+void PlayAndCompareBoards(OnlineWorld& world, int32_t matches, int32_t level = 0) {
+    AutoPlayer& first = world.AutoPlay(0, matches, level);
+    AutoPlayer& second = world.AutoPlay(1, matches, level);
     GameHarness& a = *world.games[0];
     GameHarness& b = *world.games[1];
     // The board each side showed when each turn began, by match (in the order seen) and turn.
@@ -63,7 +63,7 @@ TEST(OnlineMatchTest, TwoGamesPlayAWholeMatchAndAgreeOnEverything) {
     GameHarness& a = world.AddGame(11, 0.03, 0.07);
     GameHarness& b = world.AddGame(12, 0.09, 0.02);
     world.ReachTitles();
-    PlayAndCompareBoards(world, 1);
+    PlayAndCompareBoards(world, 1, 1);
 
     const Outcome seenByA = OutcomeOf(a);
     const Outcome seenByB = OutcomeOf(b);

@@ -285,7 +285,7 @@ TEST_F(PeerHostedMatch, TheHostsNicknameIsShownFittedAndClean) {
     ASSERT_TRUE(fresh.Until([&] { return game.Ctrl().relay->InRoom() && hostile.entered.size() == 1; }, 2.0));
     hostile.Raise(INIT, nlohmann::json::array({rules::ToText(HostState(TEAM::PLAYER))}));
     ASSERT_TRUE(fresh.Until([&] { return game.Ctrl().scene == SCENE::OPPOSITE_TURN; }, 1.0));
-    EXPECT_EQ(game.TextOf("BattleInfo/Player2/Info/NameAndRating/Name/Text"), "Evil[31mName");
+    EXPECT_EQ(game.TextOf("BattleInfo/Player2/Info/NameAndRating/Name/Text"), "Evil[31mName tha");
 }
 
 TEST_F(PeerHostedMatch, TheHostLeavingBeforeItsInitialStateSendsTheJoinerSearchingAgain) {
