@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
     game::GameHost::Options options;
     options.dataDir = out / "save";
     options.seed = seed;
+    options.relayAddress = net::DEFAULT_SERVER_ADDRESS;  // the online button shown as a player has it
     options.systemLanguage = [lang]() -> std::optional<std::string> { return lang; };
     game::GameHost game(options);
     engine::sdl::SdlBackend::Settings settings;
