@@ -64,9 +64,9 @@ class GameHarness {
 
     // Runs `call` into this game with its engine current (several games may share the thread).
     template <class F>
-    void Run(F&& call) {
+    auto Run(F&& call) {
         const engine::Engine::CurrentScope current(engine);
-        call();
+        return call();
     }
     // One frame; a finished worker job resumes its task in the next one.
     void Step() {

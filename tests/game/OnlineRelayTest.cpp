@@ -6,6 +6,7 @@
 
 #include "../relay/RelayTestSupport.h"
 #include "GameHarness.h"
+#include "game/Localization.h"
 #include "game/MultiPlayAI.h"
 
 namespace game::test {
@@ -52,6 +53,30 @@ TEST(OnlineRelayTest, TwoGamesFinishMatchesThroughTheRealServer) {
     if (resultA->Team && resultB->Team) {
         EXPECT_NE(*resultA->Team, *resultB->Team);
     }
+}
+
+// No server at the address: the connection-failed dialog comes within the client's time-out, and its
+// button leads back to the title.
+TEST(OnlineRelayTest, AnUnreachableRelayShowsTheConnectionFailure) {
+    net::RelayClient link(net::RelaySettings{"127.0.0.1:" + std::to_string(relaytest::FreeUdpPort()), 1000});
+    SaveDir dir;
+    GameHarness game(dir.path, 63, std::nullopt, &link);
+    game.ReachTitle();
+    game.Run([&] { game.Ctrl().StartMultiPlay(); });
+    const auto started = std::chrono::steady_clock::now();
+    const std::string failed =
+        game.Run([] { return Localization::GetLocalizedString("GameText", "FAILED_TO_CONNECT"); })
+            .value_or("?");
+    while (game.TextOf("1BtnDialog/Text") != failed) {
+        ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        game.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    game.StepSeconds(0.6);
+    game.Press("1BtnDialog/Panel/Button1");
+    game.StepSeconds(0.6);
+    EXPECT_EQ(game.Ctrl().scene, MainSceneCtrl::SCENE::TITLE);
+    EXPECT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU));
 }
 
 }  // namespace

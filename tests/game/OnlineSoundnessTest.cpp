@@ -505,6 +505,48 @@ TEST_F(TwoGames, ATurnEndsOnceWhenTheConnectionGoesDuringAnAttack) {
     EXPECT_EQ(second->Ctrl().gameState->Result->Team, TEAM::PLAYER);
 }
 
+// Both sides move one unit back and forth: the position comes round a third time, a draw on both
+// devices, with nothing booked and the ratings as they were.
+TEST_F(TwoGames, ARepeatedPositionIsADrawOnBothSides) {
+    Meet();
+    GameHarness* sides[2] = {mover, waiter};
+    std::string unitOf[2];
+    const auto play = [&](int turn, rules::Point to) {
+        GameHarness* side = sides[turn % 2];
+        GameHarness* other = sides[(turn + 1) % 2];
+        ASSERT_EQ(side->Ctrl().scene, SCENE::PLAYER_TURN) << "turn " << turn;
+        if (unitOf[turn % 2].empty()) {
+            unitOf[turn % 2] = FirstInHand(*side->Ctrl().gameState, TEAM::PLAYER).Id;
+        }
+        world.Drag(*side, unitOf[turn % 2], to);
+        ASSERT_TRUE(world.Until(
+            [&] {
+                return other->Ctrl().scene == SCENE::PLAYER_TURN || other->Ctrl().scene == SCENE::GAME_END;
+            },
+            3.0));
+        world.Seconds(0.7);
+    };
+    for (int turn = 0; turn < 10 && mover->Ctrl().scene != SCENE::GAME_END; ++turn) {
+        // Each side: (0, 0) on its own view, then to (0, 1) and back.
+        play(turn, turn < 2              ? rules::Point{0, 0}
+                   : (turn / 2) % 2 == 1 ? rules::Point{0, 1}
+                                         : rules::Point{0, 0});
+    }
+    ASSERT_TRUE(world.Until(
+        [&] { return waiter->Ctrl().scene == SCENE::GAME_END && mover->Ctrl().scene == SCENE::GAME_END; },
+        2.0));
+    for (GameHarness* side : sides) {
+        ASSERT_TRUE(side->Ctrl().gameState->Result);
+        EXPECT_FALSE(side->Ctrl().gameState->Result->Team);
+        EXPECT_EQ(side->Ctrl().gameState->Result->Type, rules::GameResult::TYPE::DRAW);
+        const auto record = side->Ctrl().histories[MainSceneCtrl::MULTI_NAME];
+        EXPECT_EQ(record.Win() + record.Lose(), 0);
+        EXPECT_EQ(side->Ctrl().rating, 1500);
+    }
+    world.Seconds(0.7);
+    EXPECT_EQ(mover->TextOf("GameEnd/Result"), TextOf("DRAW"));
+}
+
 TEST_F(TwoGames, QuittingSendsNoGameEndAndTheOtherWinsAtOnce) {
     Meet();
     mover->Run([&] { mover->Ctrl().OnExitGame(); });
