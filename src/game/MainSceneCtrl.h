@@ -240,8 +240,15 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     // This side's connection is gone or cannot send: the running online match is lost.
     void LoseByConnection();
     void ShowConnectionFailed();
+    // Disconnects gracefully (OnConnectionClosed then knows it was ours).
+    void CloseConnection();
+    // Leaves the relay and shows the one-button dialog with the message, its button back to the title.
+    void LeaveWithDialog(const char* messageKey);
     // Leaves a room whose other player is refused and waits in a new one.
     void WaitInOwnRoom();
+    // True when a turn event's content names the opponent's turn now running (an event of an earlier
+    // turn, or of this side's own, names none).
+    bool NamesOpponentsTurn(const nlohmann::json& content) const;
     // Raises a game event; a failure counts as a lost connection.
     bool SendEvent(uint8_t code, const nlohmann::json& content);
     // The turn is still the one of `match` at `turn` and not yet ended.

@@ -166,22 +166,26 @@ void MainSceneCtrl::OnCancelConnecting() {
         return;
     }
     reconnectWhenClosed = false;
-    if (relay->IsConnected()) {
-        closingConnection = true;
-        relay->Disconnect();
-    }
+    CloseConnection();
     OnBackHome();
 }
 
 void MainSceneCtrl::ShowConnectionFailed() {
     scene = SCENE::TITLE;  // nothing of the search acts any more; the dialog leads to the title menu
-    reconnectWhenClosed = false;
+    LeaveWithDialog("FAILED_TO_CONNECT");
+}
+
+void MainSceneCtrl::CloseConnection() {
     if (relay->IsConnected()) {
         closingConnection = true;
         relay->Disconnect();
     }
-    overlayCanvasCtrl->SetTextOn1ButtonDialog(Text("FAILED_TO_CONNECT"), Text("CLOSE"),
-                                              [this] { OnBackHome(); });
+}
+
+void MainSceneCtrl::LeaveWithDialog(const char* messageKey) {
+    reconnectWhenClosed = false;
+    CloseConnection();
+    overlayCanvasCtrl->SetTextOn1ButtonDialog(Text(messageKey), Text("CLOSE"), [this] { OnBackHome(); });
     overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL,
                                           OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG);
 }
@@ -214,9 +218,7 @@ void MainSceneCtrl::OnNetworkEvent(const net::NetworkEvent& event) {
             return;
         }
         case MultiPlayAI::EVENT_CODE_START_TURN: {
-            const std::optional<int32_t> turn = MultiPlayAI::ReadTurnContent(event.content);
-            if (!fromOpponent || scene != SCENE::OPPOSITE_TURN || !turn ||
-                *turn != MultiPlayAI::TurnNumber(*gameState)) {
+            if (!fromOpponent || !NamesOpponentsTurn(event.content)) {
                 spdlog::warn("online: a START_TURN from #{} for no turn of the opponent was ignored",
                              event.sender);
                 return;
@@ -231,9 +233,7 @@ void MainSceneCtrl::OnNetworkEvent(const net::NetworkEvent& event) {
             }
             return;
         case MultiPlayAI::EVENT_CODE_TIME_OUT: {
-            const std::optional<int32_t> turn = MultiPlayAI::ReadTurnContent(event.content);
-            if (!fromOpponent || scene != SCENE::OPPOSITE_TURN || !turn ||
-                *turn != MultiPlayAI::TurnNumber(*gameState)) {
+            if (!fromOpponent || !NamesOpponentsTurn(event.content)) {
                 spdlog::warn("online: a TIME_OUT from #{} outside the opponent's turn was ignored",
                              event.sender);
                 return;
@@ -246,6 +246,11 @@ void MainSceneCtrl::OnNetworkEvent(const net::NetworkEvent& event) {
         default:
             return;
     }
+}
+
+bool MainSceneCtrl::NamesOpponentsTurn(const nlohmann::json& content) const {
+    const std::optional<int32_t> turn = MultiPlayAI::ReadTurnContent(content);
+    return scene == SCENE::OPPOSITE_TURN && turn && *turn == MultiPlayAI::TurnNumber(*gameState);
 }
 
 bool MainSceneCtrl::SendEvent(uint8_t code, const nlohmann::json& content) {
@@ -388,15 +393,7 @@ void MainSceneCtrl::BreakMatch(const std::string& reason) {
     scene = SCENE::GAME_END;
     SetDragHandlers(false);
     SetInput(true);
-    reconnectWhenClosed = false;
-    if (relay->IsConnected()) {
-        closingConnection = true;
-        relay->Disconnect();
-    }
-    overlayCanvasCtrl->SetTextOn1ButtonDialog(Text("CONNECTION_BROKEN"), Text("CLOSE"),
-                                              [this] { OnBackHome(); });
-    overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL,
-                                          OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG);
+    LeaveWithDialog("CONNECTION_BROKEN");
 }
 
 void MainSceneCtrl::Disconnect(bool dropout) {
@@ -410,10 +407,7 @@ void MainSceneCtrl::Disconnect(bool dropout) {
         }
     }
     // Graceful: the GAME_END (or the last ACTION) still reaches the opponent before we leave the room.
-    if (relay->IsConnected()) {
-        closingConnection = true;
-        relay->Disconnect();
-    }
+    CloseConnection();
 }
 
 MultiPlayAI* MainSceneCtrl::RemoteOpponent() const {

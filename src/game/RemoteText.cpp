@@ -1,50 +1,32 @@
 // Fitting a text from the other device for display.
 #include "game/RemoteText.h"
 
+#include <algorithm>
 #include <cstdint>
+
+#include "net/Protocol.h"
 
 namespace game {
 
 namespace {
 
-// One code point decoded at `i`, or none (a byte that starts no valid sequence); `length` is set to
-// the bytes to skip either way.
-bool Decode(std::string_view text, size_t i, uint32_t& codePoint, size_t& length) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    length = 1;
-    if (c < 0x80) {
-        codePoint = c;
-        return true;
+// Bytes of the UTF-8 sequence a lead byte starts (1 for a stray byte, which is then dropped).
+size_t SequenceLength(unsigned char lead) {
+    return lead < 0x80             ? 1
+           : (lead & 0xe0) == 0xc0 ? 2
+           : (lead & 0xf0) == 0xe0 ? 3
+           : (lead & 0xf8) == 0xf0 ? 4
+                                   : 1;
+}
+
+// The code point of a sequence already known to be valid UTF-8.
+uint32_t CodePoint(std::string_view sequence) {
+    static constexpr unsigned char LEAD_BITS[] = {0, 0x7f, 0x1f, 0x0f, 0x07};
+    uint32_t value = static_cast<unsigned char>(sequence[0]) & LEAD_BITS[sequence.size()];
+    for (size_t k = 1; k < sequence.size(); ++k) {
+        value = (value << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3f);
     }
-    size_t need = 0;
-    if ((c & 0xe0) == 0xc0) {
-        need = 2;
-        codePoint = c & 0x1f;
-    } else if ((c & 0xf0) == 0xe0) {
-        need = 3;
-        codePoint = c & 0x0f;
-    } else if ((c & 0xf8) == 0xf0) {
-        need = 4;
-        codePoint = c & 0x07;
-    } else {
-        return false;
-    }
-    if (i + need > text.size()) {
-        return false;
-    }
-    for (size_t k = 1; k < need; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xc0) != 0x80) {
-            return false;
-        }
-        codePoint = (codePoint << 6) | (next & 0x3f);
-    }
-    constexpr uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (codePoint < smallest[need] || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff)) {
-        return false;
-    }
-    length = need;
-    return true;
+    return value;
 }
 
 bool IsControl(uint32_t c) {
@@ -59,13 +41,15 @@ std::string FitRemoteText(std::string_view text, size_t maxCharacters, size_t ma
     std::string fitted;
     size_t characters = 0;
     for (size_t i = 0; i < text.size() && characters < maxCharacters;) {
-        uint32_t codePoint = 0;
-        size_t length = 1;
-        if (Decode(text, i, codePoint, length) && !IsControl(codePoint)) {
+        size_t length = std::min(SequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
+        const std::string_view sequence = text.substr(i, length);
+        if (!net::IsValidUtf8(sequence)) {
+            length = 1;  // a broken sequence: skip its first byte and look again
+        } else if (!IsControl(CodePoint(sequence))) {
             if (fitted.size() + length > maxBytes) {
                 break;
             }
-            fitted.append(text.substr(i, length));
+            fitted.append(sequence);
             ++characters;
         }
         i += length;

@@ -51,18 +51,20 @@ nlohmann::json ActionContent(ActionType type, rules::Player unit, rules::Point t
     return nlohmann::json::array({rules::ToText(rules::Player::Action(type, unit, to)), turn});
 }
 
+// The game searches and joins the room of the scripted host, which waits there first.
+void JoinScriptedHost(OnlineWorld& world, GameHarness& game, ScriptedPeer& host) {
+    world.ReachTitles();
+    ASSERT_TRUE(world.Until([&] { return host.ready; }, 1.0));
+    host.Search(1500, 1500);
+    ASSERT_TRUE(world.Until([&] { return host.roomsJoined == 1; }, 1.0));
+    game.Run([&] { game.Ctrl().StartMultiPlay(); });
+    ASSERT_TRUE(world.Until([&] { return game.Ctrl().relay->InRoom() && host.entered.size() == 1; }, 2.0));
+}
+
 // Game A searching for a match in the room of a scripted host P.
 class PeerHostedMatch : public ::testing::Test {
   protected:
-    void SetUp() override {
-        world.ReachTitles();
-        ASSERT_TRUE(world.Until([&] { return peer.ready; }, 1.0));
-        peer.Search(1500, 1500);
-        ASSERT_TRUE(world.Until([&] { return peer.roomsJoined == 1; }, 1.0));
-        a.Run([&] { a.Ctrl().StartMultiPlay(); });
-        ASSERT_TRUE(world.Until([&] { return peer.entered.size() == 1; }, 2.0));
-        ASSERT_TRUE(world.Until([&] { return a.Ctrl().relay->InRoom(); }, 1.0));
-    }
+    void SetUp() override { JoinScriptedHost(world, a, peer); }
     // Sends a legal INIT and waits for the match to start on A.
     void StartMatch(TEAM hostFirst) {
         host = HostState(hostFirst);
@@ -131,12 +133,7 @@ TEST_F(PeerHostedMatch, AnInitialStateThatNoSetUpDealsIsRefused) {
         OnlineWorld fresh;
         GameHarness& game = fresh.AddGame(32);
         ScriptedPeer hostile(fresh, "host", 1500);
-        fresh.ReachTitles();
-        hostile.Search(1500, 1500);
-        ASSERT_TRUE(fresh.Until([&] { return hostile.roomsJoined == 1; }, 1.0));
-        game.Run([&] { game.Ctrl().StartMultiPlay(); });
-        ASSERT_TRUE(
-            fresh.Until([&] { return game.Ctrl().relay->InRoom() && hostile.entered.size() == 1; }, 2.0));
+        JoinScriptedHost(fresh, game, hostile);
         hostile.Raise(INIT, k.content(HostState(TEAM::PLAYER)));
         fresh.Seconds(0.7);
         EXPECT_EQ(game.Ctrl().scene, SCENE::GAME_END);
@@ -217,12 +214,7 @@ TEST_F(PeerHostedMatch, AnyRemoteActionTheRulesOrTheTurnDoNotAllowBreaksTheMatch
         OnlineWorld fresh;
         GameHarness& game = fresh.AddGame(33);
         ScriptedPeer hostile(fresh, "host", 1500);
-        fresh.ReachTitles();
-        hostile.Search(1500, 1500);
-        ASSERT_TRUE(fresh.Until([&] { return hostile.roomsJoined == 1; }, 1.0));
-        game.Run([&] { game.Ctrl().StartMultiPlay(); });
-        ASSERT_TRUE(
-            fresh.Until([&] { return game.Ctrl().relay->InRoom() && hostile.entered.size() == 1; }, 2.0));
+        JoinScriptedHost(fresh, game, hostile);
         const rules::GameState state = HostState(TEAM::PLAYER);
         hostile.Raise(INIT, nlohmann::json::array({rules::ToText(state)}));
         ASSERT_TRUE(fresh.Until([&] { return game.Ctrl().scene == SCENE::OPPOSITE_TURN; }, 1.0));
@@ -278,11 +270,7 @@ TEST_F(PeerHostedMatch, TheHostsNicknameIsShownFittedAndClean) {
     OnlineWorld fresh;
     GameHarness& game = fresh.AddGame(34);
     ScriptedPeer hostile(fresh, "Evil\x1b[31m\xe2\x80\xae\r\nName that goes on and on", 1500);
-    fresh.ReachTitles();
-    hostile.Search(1500, 1500);
-    ASSERT_TRUE(fresh.Until([&] { return hostile.roomsJoined == 1; }, 1.0));
-    game.Run([&] { game.Ctrl().StartMultiPlay(); });
-    ASSERT_TRUE(fresh.Until([&] { return game.Ctrl().relay->InRoom() && hostile.entered.size() == 1; }, 2.0));
+    JoinScriptedHost(fresh, game, hostile);
     hostile.Raise(INIT, nlohmann::json::array({rules::ToText(HostState(TEAM::PLAYER))}));
     ASSERT_TRUE(fresh.Until([&] { return game.Ctrl().scene == SCENE::OPPOSITE_TURN; }, 1.0));
     EXPECT_EQ(game.TextOf("BattleInfo/Player2/Info/NameAndRating/Name/Text"), "Evil[31mName tha");
