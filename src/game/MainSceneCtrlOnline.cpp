@@ -330,7 +330,8 @@ void MainSceneCtrl::OnOpponentLeft(const net::PlayerInfo& otherPlayer) {
 
 void MainSceneCtrl::OnConnectionClosed(net::DisconnectCause cause) {
     spdlog::info("online: connection closed ({})", net::ToString(cause));
-    if (closingConnection && cause == net::DisconnectCause::ClientDisconnect) {
+    if (closingConnection) {
+        // Our own disconnect ended (gracefully, or by a loss while it waited): nothing was running.
         closingConnection = false;
         if (reconnectWhenClosed && scene == SCENE::CONNECTING) {
             reconnectWhenClosed = false;
