@@ -276,6 +276,17 @@ TEST_F(PeerHostedMatch, TheHostsNicknameIsShownFittedAndClean) {
     EXPECT_EQ(game.TextOf("BattleInfo/Player2/Info/NameAndRating/Name/Text"), "Evil[31mName tha");
 }
 
+TEST_F(PeerHostedMatch, NobodyEnteringOrAnotherInitialStateRestartsARunningMatch) {
+    StartMatch(TEAM::PLAYER);
+    const rules::GameState* match = a.Ctrl().gameState.get();
+    a.Run([&] { a.Ctrl().OnOpponentEntered(net::PlayerInfo{777, "stranger", {{"rating", 1500}}}); });
+    peer.Raise(INIT, nlohmann::json::array({rules::ToText(HostState(TEAM::ENEMY))}));
+    world.Seconds(0.5);
+    EXPECT_EQ(a.Ctrl().gameState.get(), match);
+    EXPECT_EQ(a.Ctrl().scene, SCENE::OPPOSITE_TURN);
+    EXPECT_EQ(a.Ctrl().histories[MainSceneCtrl::MULTI_NAME].Lose(), 1);  // booked once
+}
+
 TEST_F(PeerHostedMatch, TheHostLeavingBeforeItsInitialStateSendsTheJoinerSearchingAgain) {
     peer.client->LeaveRoom();
     ASSERT_TRUE(world.Until([&] { return a.Ctrl().relay->IsMasterClient(); }, 2.0));
