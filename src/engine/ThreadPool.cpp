@@ -5,11 +5,21 @@
 
 namespace engine {
 
+bool ThreadPool::ThreadsAvailable() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return false;  // std::thread throws there
+#else
+    return true;
+#endif
+}
+
 ThreadPool::ThreadPool(unsigned threads) {
+    if (!ThreadsAvailable())
+        return;
     if (threads == 0)
         threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     for (unsigned i = 0; i < threads; ++i)
-        threads_.emplace_back([this](std::stop_token stop) { Work(stop); });
+        threads_.emplace_back([this] { Work(); });
 }
 
 ThreadPool::~ThreadPool() {
@@ -22,10 +32,10 @@ void ThreadPool::Shutdown() {
         stopped_ = true;
         jobs_.clear();
     }
-    for (auto& t : threads_)
-        t.request_stop();
     wake_.notify_all();
-    threads_.clear();  // joins
+    for (auto& t : threads_)
+        t.join();
+    threads_.clear();
     idle_.notify_all();
 }
 
@@ -40,17 +50,41 @@ void ThreadPool::Post(std::function<void()> job) {
 }
 
 bool ThreadPool::WaitIdle(std::chrono::milliseconds timeout) {
+    if (threads_.empty())
+        RunQueued();
     std::unique_lock lock(mutex_);
     return idle_.wait_for(lock, timeout, [this] { return jobs_.empty() && running_ == 0; });
 }
 
-void ThreadPool::Work(std::stop_token stop) {
+size_t ThreadPool::RunQueued() {
+    size_t count = 0;
+    while (true) {
+        std::function<void()> job;
+        {
+            std::lock_guard lock(mutex_);
+            if (jobs_.empty())
+                return count;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+        ++count;
+    }
+}
+
+bool ThreadPool::HasQueued() const {
+    std::lock_guard lock(mutex_);
+    return !jobs_.empty();
+}
+
+void ThreadPool::Work() {
     while (true) {
         std::function<void()> job;
         {
             std::unique_lock lock(mutex_);
-            if (!wake_.wait(lock, stop, [this] { return !jobs_.empty(); }))
-                return;  // stop requested
+            wake_.wait(lock, [this] { return stopped_ || !jobs_.empty(); });
+            if (stopped_)
+                return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
             ++running_;

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "engine/DrawList.h"
 #include "engine/sdl/Fonts.h"
@@ -21,7 +22,12 @@ struct TextKey {
     int wrapWidth = 0;  // 0: one line per line break of the text
     HorizontalAlign align = HorizontalAlign::Left;
     bool bold = false;
-    auto operator<=>(const TextKey&) const = default;
+    // Spelled out: the web build's standard library has no <=> on std::string.
+    bool operator<(const TextKey& o) const {
+        return std::tie(text, size, wrapWidth, align, bold) <
+               std::tie(o.text, o.size, o.wrapWidth, o.align, o.bold);
+    }
+    bool operator==(const TextKey&) const = default;
 };
 
 // Where a text's pixels are: a block of a texture (the atlas, or its own when the atlas is full).
