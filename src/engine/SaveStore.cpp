@@ -263,6 +263,9 @@ bool SaveStore::MoveAside(std::string_view reason) {
     }
     spdlog::error("save store: {} is damaged ({}); moved to {}, starting from defaults", path_.string(),
                   reason, target.string());
+    if (afterWrite_) {
+        afterWrite_();
+    }
     return true;
 }
 
@@ -287,6 +290,9 @@ bool SaveStore::Save(std::string_view key, const nlohmann::ordered_json& value) 
         rc = st.Step();
     }
     if ((rc == SQLITE_DONE || rc == SQLITE_OK) && (rc = Run(db_, "COMMIT")) == SQLITE_OK) {
+        if (afterWrite_) {
+            afterWrite_();
+        }
         return true;
     }
     spdlog::error("save store: cannot save \"{}\": {}", key, ErrorText(db_, rc));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,10 @@ class SaveStore {
     // whole is replaced. True when the copy is on disk (or nothing is stored under `key`).
     bool KeepCopy(std::string_view key, std::string_view reason);
 
+    // Called after every change that reached the files: a committed save, a damaged file moved aside.
+    // The web build copies the files to the browser's persistent storage there.
+    void SetAfterWrite(std::function<void()> afterWrite) { afterWrite_ = std::move(afterWrite); }
+
     bool IsAvailable() const { return db_ != nullptr; }
     const std::filesystem::path& FilePath() const { return path_; }
 
@@ -62,6 +67,7 @@ class SaveStore {
 
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
+    std::function<void()> afterWrite_;
 };
 
 }  // namespace engine

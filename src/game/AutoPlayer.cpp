@@ -75,8 +75,8 @@ std::optional<glm::vec2> AutoPlayer::ElementScreenPoint(const engine::SceneObjec
     return rect != nullptr ? std::optional<glm::vec2>(rect->ScreenRect().Center()) : std::nullopt;
 }
 
-bool AutoPlayer::GroupShown(std::string_view name) const {
-    const engine::SceneObject* group = overlayRoot->FindChild(name);
+bool AutoPlayer::GroupShown(const engine::SceneObject& root, std::string_view name) {
+    const engine::SceneObject* group = root.FindChild(name);
     if (group == nullptr || !group->ActiveInHierarchy()) {
         return false;
     }
@@ -115,13 +115,13 @@ void AutoPlayer::Update() {
     using SCENE = MainSceneCtrl::SCENE;
     switch (mainSceneCtrl->scene) {
         case SCENE::TITLE:
-            if (GroupShown(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG)) {
+            if (GroupShown(*overlayRoot, OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG)) {
                 ClickElement("2BtnDialog/Panel/Button1");  // the first-play question: "NO"
-            } else if (GroupShown(OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG)) {
+            } else if (GroupShown(*overlayRoot, OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG)) {
                 ClickElement("1BtnDialog/Panel/Button1");  // no connection: close, and try again
-            } else if (online && GroupShown(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU)) {
+            } else if (online && GroupShown(*overlayRoot, OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU)) {
                 ClickElement(OverlayPaths::MULTI_PLAY);
-            } else if (GroupShown(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU)) {
+            } else if (GroupShown(*overlayRoot, OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU)) {
                 engine::SceneObject* list = overlayRoot->Find(OverlayPaths::LEVEL);
                 if (auto* dropdown = list != nullptr ? list->GetBehaviour<engine::Dropdown>() : nullptr) {
                     dropdown->SetValue(level);  // as choosing the entry would
@@ -137,9 +137,9 @@ void AutoPlayer::Update() {
             }
             break;
         case SCENE::GAME_END:
-            if (GroupShown(OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG)) {
+            if (GroupShown(*overlayRoot, OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG)) {
                 ClickElement("1BtnDialog/Panel/Button1");  // a match broken off: back to the title
-            } else if (GroupShown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END) &&
+            } else if (GroupShown(*overlayRoot, OverlayCanasCtrl::CANVAS_GROUP_GAME_END) &&
                        countedMatch != mainSceneCtrl->gameState.get()) {
                 countedMatch = mainSceneCtrl->gameState.get();
                 ++played;

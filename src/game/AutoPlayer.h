@@ -45,9 +45,10 @@ class AutoPlayer : public engine::BehaviourOf<AutoPlayer> {
     // The centre of the interface element at `path` below `root`, or none when it is not shown.
     static std::optional<glm::vec2> ElementScreenPoint(const engine::SceneObject& root,
                                                        std::string_view path);
+    // True when the overlay group `name` below `root` is shown and fully faded in.
+    static bool GroupShown(const engine::SceneObject& root, std::string_view name);
 
   private:
-    bool GroupShown(std::string_view name) const;
     void Click(glm::vec2 position);
     bool ClickElement(std::string_view path);
     engine::Task<> PlayTurn();

@@ -247,6 +247,28 @@ TEST(SaveStore, KeepCopyWritesTheStoredTextBesideTheStore) {
     EXPECT_EQ(store.Load("App"), json::parse(stored));  // the store itself is untouched
 }
 
+// The web build copies the files to the browser's storage after each change: every committed save
+// and every file moved aside must say so, and nothing else.
+TEST(SaveStore, AfterWriteFollowsEachChangeOfTheFiles) {
+    test::TempDir dir;
+    {
+        SaveStore store(dir.Path());
+        ASSERT_TRUE(store.Save("Other", 1));
+    }
+    Exec(dir.Path() / SaveStore::FILE_NAME, "INSERT INTO records (key, value) VALUES ('App', '{');");
+
+    SaveStore store(dir.Path());
+    int writes = 0;
+    store.SetAfterWrite([&writes] { ++writes; });
+    EXPECT_TRUE(store.HasKey("Other"));
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(store.Load("App"), std::nullopt);  // damaged: moved aside
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(store.Save("App", {{"lv", 2}}));
+    EXPECT_TRUE(store.Save("App", {{"lv", 1}}));
+    EXPECT_EQ(writes, 3);
+}
+
 TEST(SaveStore, UnusableDirectoryLeavesTheStoreUnavailableWithoutThrowing) {
     test::TempDir dir;
     const fs::path blocker = dir.Path() / "file";

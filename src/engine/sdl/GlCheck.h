@@ -1,7 +1,12 @@
-// OpenGL through libepoxy, and the state-error check that debug and CI builds run after each stage.
+// OpenGL through libepoxy (OpenGL ES 3.0, that is WebGL 2, in the web build), and the state-error
+// check that debug and CI builds run after each stage.
 #pragma once
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#else
 #include <epoxy/gl.h>
+#endif
 
 namespace engine::sdl {
 

@@ -47,6 +47,7 @@ Renderer::Renderer(GlslDialect dialect, std::filesystem::path imageDirectory)
       overlayFlat(shaders::OVERLAY_VERTEX, shaders::OVERLAY_FLAT_FRAGMENT, dialect),
       overlayTextured(shaders::OVERLAY_VERTEX, shaders::OVERLAY_TEXTURED_FRAGMENT, dialect),
       overlayRounded(shaders::OVERLAY_VERTEX, shaders::OVERLAY_ROUNDED_FRAGMENT, dialect),
+      overlayText(shaders::OVERLAY_VERTEX, shaders::OVERLAY_TEXT_FRAGMENT, dialect),
       imageFiles(std::move(imageDirectory)) {
     const uint32_t whitePixel = 0xFFFFFFFFu;
     white = Texture(1, 1, &whitePixel, 4);
@@ -84,14 +85,16 @@ Renderer::Renderer(GlslDialect dialect, std::filesystem::path imageDirectory)
     FloatAttribute(2, 1, sizeof(ParticlePoint), offsetof(ParticlePoint, round));
     glBindVertexArray(0);
 
-    for (const Shader* program : {&overlayTextured, &overlayRounded}) {
+    for (const Shader* program : {&overlayTextured, &overlayRounded, &overlayText}) {
         program->Use();
         glUniform1i(program->Uniform("uTexture"), 0);
     }
-    // Particles size their points in the vertex shader (always so in OpenGL ES).
+    // Particles size their points in the vertex shader (always so in OpenGL ES, which has no switch).
+#ifdef GL_PROGRAM_POINT_SIZE
     if (dialect == GlslDialect::Core330) {
         glEnable(GL_PROGRAM_POINT_SIZE);
     }
+#endif
     GLfloat pointSizes[2] = {1.0f, 1.0f};
     glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, pointSizes);
     maxPointSize = std::max(1.0f, pointSizes[1]);
@@ -302,10 +305,11 @@ void Renderer::AddQuad(const PixelRect& rect, glm::vec4 color, float radius, GLu
 }
 
 void Renderer::AddCorners(const PixelRect& r, const PixelRect& shape, glm::vec4 color, float radius,
-                          GLuint texture, glm::vec4 uv) {
-    const OverlayStyle style = radius > 0.0f  ? OverlayStyle::Rounded
-                               : texture != 0 ? OverlayStyle::Textured
-                                              : OverlayStyle::Flat;
+                          GLuint texture, glm::vec4 uv, bool singleChannel) {
+    const OverlayStyle style = singleChannel   ? OverlayStyle::Text
+                               : radius > 0.0f ? OverlayStyle::Rounded
+                               : texture != 0  ? OverlayStyle::Textured
+                                               : OverlayStyle::Flat;
     if (style == OverlayStyle::Rounded && texture == 0) {
         texture = white.Id();
     }
@@ -335,6 +339,8 @@ const Shader& Renderer::OverlayProgram(OverlayStyle style) const {
             return overlayTextured;
         case OverlayStyle::Rounded:
             return overlayRounded;
+        case OverlayStyle::Text:
+            return overlayText;
         default:
             return overlayFlat;
     }
@@ -415,7 +421,7 @@ void Renderer::AddItems(const std::vector<OverlayItem>& items) {
                 const glm::vec4 uv(float(t.x) / float(t.textureWidth), float(t.y) / float(t.textureHeight),
                                    float(t.x + t.width) / float(t.textureWidth),
                                    float(t.y + t.height) / float(t.textureHeight));
-                AddQuad(at, color, 0.0f, t.texture, uv);
+                AddCorners(at, at, color, 0.0f, t.texture, uv, true);
                 break;
             }
         }
@@ -472,7 +478,7 @@ void Renderer::DrawOverlay(const DrawList& list, glm::ivec2 size) {
 void Renderer::DrawRuns(const glm::mat4& toClip, GLuint vao, GLuint vbo, GLsizeiptr& capacity) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    for (const Shader* program : {&overlayFlat, &overlayTextured, &overlayRounded}) {
+    for (const Shader* program : {&overlayFlat, &overlayTextured, &overlayRounded, &overlayText}) {
         program->Use();
         glUniformMatrix4fv(program->Uniform("uToClip"), 1, GL_FALSE, glm::value_ptr(toClip));
     }

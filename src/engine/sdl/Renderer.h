@@ -62,7 +62,7 @@ class Renderer {
         glm::vec3 position;  // the screen pixel, or for a canvas in the scene its world point
     };
     // Which overlay program draws a quad.
-    enum class OverlayStyle { Flat, Textured, Rounded };
+    enum class OverlayStyle { Flat, Textured, Rounded, Text };
     struct OverlayRun {
         OverlayStyle style = OverlayStyle::Flat;
         GLuint texture = 0;  // sampled by textured and rounded runs
@@ -95,13 +95,14 @@ class Renderer {
     // `texture` when that is not 0, rounded by `radius`.
     void AddQuad(const PixelRect& rect, glm::vec4 color, float radius, GLuint texture = 0,
                  glm::vec4 uv = glm::vec4(0.0f));
+    // `singleChannel`: `texture` holds coverage in its red channel (a text), drawn in `color`.
     void AddCorners(const PixelRect& rect, const PixelRect& shape, glm::vec4 color, float radius,
-                    GLuint texture, glm::vec4 uv);
+                    GLuint texture, glm::vec4 uv, bool singleChannel = false);
     GLuint ImageTexture(const ImageData& image);
 
     const Shader& OverlayProgram(OverlayStyle style) const;
 
-    Shader lit, particles, overlayFlat, overlayTextured, overlayRounded;
+    Shader lit, particles, overlayFlat, overlayTextured, overlayRounded, overlayText;
     ImageFiles imageFiles;
     Fonts fonts;
     TextCache texts{fonts};

@@ -121,7 +121,8 @@ void SdlBackend::UpdateScreen(Engine& engine) {
     if (screen.Width() != size.x || screen.Height() != size.y) {
         screen.SetSize(size.x, size.y);
     }
-    screen.SetSafeAreaInsets(0.0f, 0.0f, settings.notchInset, 0.0f);
+    screen.SetSafeAreaInsets(settings.leftInset, settings.rightInset, settings.notchInset,
+                             settings.bottomInset);
 }
 
 void SdlBackend::UpdateTextInput(Engine& engine) {

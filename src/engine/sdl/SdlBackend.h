@@ -27,6 +27,10 @@ class SdlBackend : public Backend {
     struct Settings {
         WindowOptions window;
         float notchInset = 0.0f;  // pixels cut off the top of the safe area, to try a phone's notch
+        // Pixels cut off the other edges (a phone's home bar, rounded corners), as the browser reports.
+        float bottomInset = 0.0f;
+        float leftInset = 0.0f;
+        float rightInset = 0.0f;
         std::filesystem::path imageDirectory;  // where relative image names are found
         bool sound = true;                     // install an SdlAudioDevice as the engine's audio device
     };

@@ -117,6 +117,18 @@ void main() {
 }
 )";
 
+// Texts: coverage in the red channel of a single-channel texture, drawn in the quad's colour. Read as
+// `.r` because WebGL 2 has no texture swizzle to make such a texture white with that alpha.
+inline constexpr const char* OVERLAY_TEXT_FRAGMENT = R"(
+in vec2 vUv;
+flat in vec4 vColor;
+uniform sampler2D uTexture;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    fragColor = vec4(vColor.rgb, vColor.a * texture(uTexture, vUv).r);
+}
+)";
+
 // Rounded quads always sample (a white texel when untextured): they cover only corner bands.
 inline constexpr const char* OVERLAY_ROUNDED_FRAGMENT = R"(
 in vec2 vPixel;

@@ -17,7 +17,7 @@ constexpr int PADDING = 1;  // texels between texts in the atlas
 }  // namespace
 
 TextCache::TextCache(Fonts& fonts, int atlasSize)
-    : fonts(fonts), atlasSize(atlasSize), atlas(Texture::WhiteWithAlpha(atlasSize, atlasSize, nullptr)) {}
+    : fonts(fonts), atlasSize(atlasSize), atlas(Texture::Alpha(atlasSize, atlasSize, nullptr)) {}
 
 const TextSprite& TextCache::Get(const TextKey& key) {
     auto it = entries.find(key);
@@ -118,7 +118,7 @@ TextCache::Entry TextCache::Build(const TextKey& key) {
         atlas.WriteAlpha(x, y, width, height, alpha.data());
         entry.sprite = {atlas.Id(), x, y, width, height, atlasSize, atlasSize};
     } else {
-        entry.own = std::make_unique<Texture>(Texture::WhiteWithAlpha(width, height, alpha.data()));
+        entry.own = std::make_unique<Texture>(Texture::Alpha(width, height, alpha.data()));
         entry.sprite = {entry.own->Id(), 0, 0, width, height, width, height};
     }
     return entry;

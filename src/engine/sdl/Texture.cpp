@@ -13,7 +13,7 @@ Texture::Texture(int width, int height, const void* rgba, int pitch, bool linear
     Update(width, height, rgba, pitch);
 }
 
-Texture Texture::WhiteWithAlpha(int width, int height, const uint8_t* alpha) {
+Texture Texture::Alpha(int width, int height, const uint8_t* alpha) {
     Texture t;
     t.width = width;
     t.height = height;
@@ -23,10 +23,6 @@ Texture Texture::WhiteWithAlpha(int width, int height, const uint8_t* alpha) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha);
     CheckGl("alpha texture upload");

@@ -24,11 +24,11 @@ class Texture {
     }
 
     void Update(int newWidth, int newHeight, const void* rgba, int pitch);
-    // A white texture whose alpha is `alpha` (one byte per pixel, rows from the top), drawn pixel for
-    // pixel: a quarter of the memory of RGBA, which a software renderer reads on every pixel drawn.
-    // `alpha` may be null: the texture's content is then undefined until written.
-    static Texture WhiteWithAlpha(int width, int height, const uint8_t* alpha);
-    // Writes a block of a WhiteWithAlpha texture.
+    // A single-channel texture holding `alpha` (one byte per pixel, rows from the top) in its red
+    // channel, drawn pixel for pixel: a quarter of the memory of RGBA, which a software renderer reads
+    // on every pixel drawn. `alpha` may be null: the content is then undefined until written.
+    static Texture Alpha(int width, int height, const uint8_t* alpha);
+    // Writes a block of an Alpha texture.
     void WriteAlpha(int x, int y, int blockWidth, int blockHeight, const uint8_t* alpha);
     GLuint Id() const { return id; }
     int Width() const { return width; }
