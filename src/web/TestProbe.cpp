@@ -1,0 +1,122 @@
+// The browser tests' view of the game, as one JSON text. Screen points are fractions of the canvas
+// from its top left, so the tests need not know the device pixel ratio.
+#include "TestProbe.h"
+
+#include <optional>
+#include <string>
+
+#include <emscripten.h>
+#include <nlohmann/json.hpp>
+
+#include "BrowserPage.h"
+#include "ai/AlphaBetaPlayerAI.h"
+#include "engine/Engine.h"
+#include "engine/SceneObject.h"
+#include "engine/Text.h"
+#include "game/AutoPlayer.h"
+#include "game/MainSceneCtrl.h"
+#include "game/OverlayCanasCtrl.h"
+#include "game/PlayerGroupCtrl.h"
+#include "game/scene/Game.h"
+#include "game/scene/OverlayScene.h"
+#include "game/tutorial/TutorialCtrl.h"
+
+namespace web {
+
+namespace {
+
+engine::Engine* probedEngine = nullptr;
+const game::Game* probedGame = nullptr;
+std::string answer;
+
+nlohmann::json Fraction(const engine::Engine& engine, std::optional<glm::vec2> point) {
+    if (!point) {
+        return nullptr;
+    }
+    const auto& screen = engine.GetScreen();
+    return {point->x / static_cast<float>(screen.Width()),
+            1.0f - point->y / static_cast<float>(screen.Height())};
+}
+
+// The drag a Normal opponent would make for the person, from the unit to its target.
+nlohmann::json SuggestedDrag(engine::Engine& engine, const game::MainSceneCtrl& ctrl) {
+    if (ctrl.scene != game::MainSceneCtrl::SCENE::PLAYER_TURN || !ctrl.gameState ||
+        !engine.GetEventSystem().Enabled()) {
+        return nullptr;
+    }
+    ai::AlphaBetaPlayerAI search(1, 1);
+    const auto action = search.Proc(*ctrl.gameState);
+    if (!action) {
+        return nullptr;
+    }
+    const game::PlayerCtrl* view = ctrl.playerGroupCtrl->GetPlayerCtrl(*action->Player);
+    const std::optional<glm::vec2> from = view ? game::AutoPlayer::UnitScreenPoint(*view) : std::nullopt;
+    if (!from) {
+        return nullptr;
+    }
+    return {{"from", Fraction(engine, from)},
+            {"to", Fraction(engine, game::AutoPlayer::DropScreenPoint(*view, action->To()))}};
+}
+
+std::string Probe() {
+    using game::OverlayCanasCtrl;
+    using game::OverlayPaths;
+    engine::Engine& engine = *probedEngine;
+    const game::MainSceneCtrl& ctrl = *probedGame->mainSceneCtrl;
+    const engine::SceneObject& overlay = *probedGame->scene.overlay.root;
+
+    nlohmann::json groups = nlohmann::json::array();
+    for (std::string_view name : OverlayCanasCtrl::CANVAS_GROUP_NAMES) {
+        if (game::AutoPlayer::GroupShown(overlay, name)) {
+            groups.push_back(name);
+        }
+    }
+    const auto element = [&](std::string_view path) {
+        return Fraction(engine, game::AutoPlayer::ElementScreenPoint(overlay, path));
+    };
+    const engine::SceneObject* label = overlay.Find(std::string(OverlayPaths::SINGLE_PLAY) + "/Text");
+    const engine::Text* text = label ? label->GetBehaviour<engine::Text>() : nullptr;
+    const records::HistorySet::History* normal = ctrl.histories.Find(game::MainSceneCtrl::LV_NAMES[0]);
+    const engine::SceneObject* hint =
+        probedGame->tutorialCtrl ? probedGame->tutorialCtrl->Object().FindChild("Hint") : nullptr;
+
+    nlohmann::json state = {
+        {"scene", static_cast<int>(ctrl.scene)},
+        {"groups", groups},
+        {"inputEnabled", engine.GetEventSystem().Enabled()},
+        {"singlePlayText", text ? text->GetText() : ""},
+        {"controls",
+         {{"singlePlay", element(OverlayPaths::SINGLE_PLAY)},
+          {"tutorial", element(OverlayPaths::TUTORIAL)},
+          {"dialogNo", element("2BtnDialog/Panel/Button1")},
+          {"dialogYes", element("2BtnDialog/Panel/Button2")},
+          {"nextGame", element(OverlayPaths::NEXT_GAME)},
+          {"home", element(OverlayPaths::HOME)}}},
+        {"drag", SuggestedDrag(engine, ctrl)},
+        {"tutorialHint", hint != nullptr && hint->ActiveInHierarchy()},
+        {"launches", ctrl.appLaunchCnt},
+        {"normal", {{"win", normal ? normal->Win() : 0}, {"lose", normal ? normal->Lose() : 0}}},
+        {"persisting", SavePersisting()},
+        {"frames", engine.Clock().FrameCount()},
+    };
+    return state.dump();
+}
+
+}  // namespace
+
+void EnableTestProbe(engine::Engine& engine, const game::Game& game) {
+    probedEngine = &engine;
+    probedGame = &game;
+}
+
+}  // namespace web
+
+// Called by the tests from the page: the state as JSON, or "null" before the game runs or without
+// "?probe=1". The text stays valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tictactics_probe() {
+    if (web::probedEngine == nullptr) {
+        return "null";
+    }
+    web::answer = web::Probe();
+    return web::answer.c_str();
+}

@@ -1,0 +1,18 @@
+// The state the browser tests read from the page ("?probe=1"): where the controls and the next good
+// drag are on the screen, the screen state, the record. It only reads: the tests act through the
+// browser's own touch input, as a person would.
+#pragma once
+
+namespace engine {
+class Engine;
+}
+namespace game {
+struct Game;
+}
+
+namespace web {
+
+// Makes `tictactics_probe()` answer for this game (both must outlive the page).
+void EnableTestProbe(engine::Engine& engine, const game::Game& game);
+
+}  // namespace web

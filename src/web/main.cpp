@@ -1,0 +1,133 @@
+// The game in a browser. The page's address may carry "?lang=ja" (otherwise the browser's languages
+// decide) and "?probe=1" (the state the browser tests read). The save lives in the browser's
+// persistent storage; frames run on the browser's animation frame; the computer's search runs on
+// this one thread between frames, as a page that is not cross-origin isolated has no threads.
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <emscripten.h>
+#include <spdlog/spdlog.h>
+
+#include "BrowserPage.h"
+#include "TestProbe.h"
+#include "engine/Engine.h"
+#include "engine/SaveStore.h"
+#include "engine/StringTables.h"
+#include "engine/ThreadPool.h"
+#include "engine/sdl/SdlBackend.h"
+#include "engine/sdl/SystemLocale.h"
+#include "game/Localization.h"
+#include "game/scene/Game.h"
+
+namespace {
+
+// Where the page's preloaded files and the save folder are, in emscripten's file system.
+constexpr const char* ASSET_DIR = "/assets";
+constexpr const char* FONT_DIR = "/fonts";
+constexpr const char* SAVE_DIR = "/save";
+
+// The running game: the engine and the backend, the services the game uses, and its scene.
+struct WebGame {
+    engine::Engine engine;
+    std::unique_ptr<engine::sdl::SdlBackend> backend;
+    std::unique_ptr<engine::StringTables> tables;
+    std::unique_ptr<engine::SaveStore> saveStore;
+    game::Game game;
+    std::chrono::steady_clock::time_point lastFrame = std::chrono::steady_clock::now();
+};
+
+std::unique_ptr<WebGame> running;
+bool failed = false;
+
+std::unique_ptr<WebGame> StartGame() {
+    auto web = std::make_unique<WebGame>();
+    engine::sdl::SdlBackend::Settings settings;
+    const glm::vec2 css = web::CanvasCssSize();
+    settings.window.width = css.x > 0.0f ? static_cast<int>(css.x) : 540;
+    settings.window.height = css.y > 0.0f ? static_cast<int>(css.y) : 960;
+    settings.window.es = true;      // WebGL 2
+    settings.window.vsync = false;  // the animation frame paces the loop
+    web->backend = std::make_unique<engine::sdl::SdlBackend>(settings);
+    if (!web->backend->Create(web->engine)) {
+        return nullptr;
+    }
+
+    web->tables = std::make_unique<engine::StringTables>(std::string(ASSET_DIR) + "/locales");
+    web->tables->Initialize();
+    game::Localization::SetStringTables(web->tables.get());
+    web->saveStore = std::make_unique<engine::SaveStore>(std::filesystem::path(SAVE_DIR));
+    web->saveStore->SetAfterWrite(web::PersistSaveFolder);
+    web::PersistSaveFolder();  // a damaged file may have been moved aside while opening
+
+    game::GameServices services;
+    services.saveStore = web->saveStore.get();
+    const std::optional<std::string> lang = web::QueryParameter("lang");
+    services.systemLanguage = [lang]() -> std::optional<std::string> {
+        return lang ? lang : engine::sdl::PreferredLanguage();  // the browser's navigator.languages
+    };
+    web->game = game::BuildGame(web->engine, services);
+    if (web::QueryParameter("probe") == "1") {
+        web::EnableTestProbe(web->engine, web->game);
+    }
+    return web;
+}
+
+// The queued search (or any worker job), after the frame that asked for it has been shown.
+void RunWorkerJobs(void*) {
+    if (running) {
+        running->engine.Workers().RunQueued();
+    }
+}
+
+void UpdateSafeArea(WebGame& web) {
+    const glm::vec2 css = web::CanvasCssSize();
+    const glm::ivec2 pixels = web.backend->ScreenSize();
+    const float scale = css.x > 0.0f ? static_cast<float>(pixels.x) / css.x : 1.0f;
+    const glm::vec4 insets = web::SafeAreaInsets() * scale;
+    auto& settings = web.backend->GetSettings();
+    settings.leftInset = insets.x;
+    settings.rightInset = insets.y;
+    settings.notchInset = insets.z;
+    settings.bottomInset = insets.w;
+}
+
+void Frame() {
+    if (failed) {
+        return;
+    }
+    if (!running) {
+        if (web::GetSaveFolderState() == web::SaveFolderState::Loading) {
+            return;  // the records are still being read from the browser's storage
+        }
+        running = StartGame();
+        if (!running) {
+            failed = true;
+            spdlog::error("the game could not start: this browser offers no WebGL 2");
+            emscripten_cancel_main_loop();
+        }
+        return;
+    }
+    WebGame& web = *running;
+    const auto now = std::chrono::steady_clock::now();
+    const float dt = std::min(std::chrono::duration<float>(now - web.lastFrame).count(), 0.1f);
+    web.lastFrame = now;
+    UpdateSafeArea(web);
+    web.engine.RunFrame(*web.backend, dt);
+    if (web.engine.Workers().HasQueued()) {
+        emscripten_async_call(RunWorkerJobs, nullptr, 0);
+    }
+}
+
+}  // namespace
+
+int main() {
+    web::LogToBrowserConsole();
+    setenv("TICTACTICS_FONT_DIR", FONT_DIR, 1);
+    web::MountSaveFolder(SAVE_DIR);
+    // 0: on the browser's animation frame. main returns; the loop and the game live on.
+    emscripten_set_main_loop(Frame, 0, false);
+    return 0;
+}
