@@ -3,7 +3,10 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps run relay test build install debug asan tsan bench format clean
+BIND ?= 127.0.0.1
+PORT ?= 8080
+
+.PHONY: all deps run relay test build install debug asan tsan bench format clean web web-run web-test
 
 all: build
 
@@ -29,6 +32,7 @@ test: deps
 	@cmake --preset tsan --log-level=WARNING >/dev/null
 	cmake --build --preset tsan -j $(JOBS) --target thread_tests
 	ctest --preset tsan -j $(JOBS) -L threads
+	@$(MAKE) --no-print-directory web-test
 	JOBS=$(JOBS) scripts/fuzz-smoke
 
 # make install PREFIX=/usr/local: the release build of the game, the relay and the tools, the string
@@ -42,6 +46,20 @@ install: deps
 build: deps
 	@cmake --preset ci --log-level=WARNING >/dev/null
 	cmake --build --preset ci -j $(JOBS)
+
+# The game for the browser in build/web (the libraries are built once, into build/web-deps).
+web: deps
+	@JOBS=$(JOBS) scripts/web-libs
+	@cmake --preset web --log-level=WARNING >/dev/null
+	cmake --build --preset web -j $(JOBS)
+
+# Serves build/web; BIND=0.0.0.0 for a phone on the same network.
+web-run: web
+	BIND=$(BIND) PORT=$(PORT) scripts/web-serve
+
+# The browser tests: headless Chromium as a phone, driven by playwright-core.
+web-test: web
+	@scripts/web-test
 
 asan tsan debug: deps
 	@cmake --preset $@ --log-level=WARNING >/dev/null

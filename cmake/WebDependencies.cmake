@@ -13,10 +13,12 @@ list(APPEND CMAKE_PREFIX_PATH ${TICTACTICS_WEB_PREFIX})
 # The few C++20 library parts libc++ 13 lacks (<coroutine>, <stop_token>), for every target.
 include_directories(BEFORE SYSTEM ${PROJECT_SOURCE_DIR}/src/compat/web)
 include_directories(SYSTEM ${TICTACTICS_WEB_PREFIX}/include)
-# Exceptions as wasm exceptions (smaller and faster than emulated ones); tail calls for the
-# coroutines' symmetric transfer.
+# Exceptions as wasm exceptions (smaller and faster than emulated ones). Wasm tail calls for the
+# coroutines' symmetric transfer (clang 14 demands them there), but no other tail calls: clang 14
+# turns calls that pass a by-value struct (a glm::vec3) into tail calls whose argument points into
+# the frame just left, and a tween to a position then landed at the origin.
 # USE_SDL=0: none of emscripten's own SDL (its headers would shadow ours; its port downloads).
-add_compile_options(-fwasm-exceptions -mtail-call -sUSE_SDL=0)
+add_compile_options(-fwasm-exceptions -mtail-call -fno-optimize-sibling-calls -sUSE_SDL=0)
 add_link_options(-fwasm-exceptions -mtail-call -sUSE_SDL=0)
 
 # Ours, not the port's configuration files in emscripten's sysroot.

@@ -13,10 +13,13 @@ namespace web {
 
 namespace {
 
+// The JavaScript below is kept as written (the formatter would split its operators).
+// clang-format off
+
 // JavaScript allocates the returned string with malloc; the caller frees it. Null when absent.
 EM_JS(char*, QueryParameterJs, (const char* name), {
     const value = new URLSearchParams(window.location.search).get(UTF8ToString(name));
-    return value == = null ? 0 : stringToNewUTF8(value);
+    return value == null ? 0 : stringToNewUTF8(value);
 });
 
 EM_JS(void, MountSaveFolderJs, (const char* folder), {
@@ -90,6 +93,8 @@ EM_JS(void, ConsoleJs, (int level, const char* text), {
         console.debug(message);
     }
 });
+
+// clang-format on
 
 class ConsoleSink : public spdlog::sinks::base_sink<std::mutex> {
   protected:

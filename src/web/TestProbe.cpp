@@ -2,6 +2,7 @@
 // from its top left, so the tests need not know the device pixel ratio.
 #include "TestProbe.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,7 @@ namespace {
 engine::Engine* probedEngine = nullptr;
 const game::Game* probedGame = nullptr;
 std::string answer;
+double longestWorkerRun = 0.0;
 
 nlohmann::json Fraction(const engine::Engine& engine, std::optional<glm::vec2> point) {
     if (!point) {
@@ -85,6 +87,7 @@ std::string Probe() {
         {"groups", groups},
         {"inputEnabled", engine.GetEventSystem().Enabled()},
         {"singlePlayText", text ? text->GetText() : ""},
+        {"singlePlayTextAlpha", text ? text->color.a : 0.0f},  // the title's texts fade in at start
         {"controls",
          {{"singlePlay", element(OverlayPaths::SINGLE_PLAY)},
           {"tutorial", element(OverlayPaths::TUTORIAL)},
@@ -98,6 +101,7 @@ std::string Probe() {
         {"normal", {{"win", normal ? normal->Win() : 0}, {"lose", normal ? normal->Lose() : 0}}},
         {"persisting", SavePersisting()},
         {"frames", engine.Clock().FrameCount()},
+        {"longestWorkerRunMs", longestWorkerRun},
     };
     return state.dump();
 }
@@ -107,6 +111,10 @@ std::string Probe() {
 void EnableTestProbe(engine::Engine& engine, const game::Game& game) {
     probedEngine = &engine;
     probedGame = &game;
+}
+
+void RecordWorkerRun(double milliseconds) {
+    longestWorkerRun = std::max(longestWorkerRun, milliseconds);
 }
 
 }  // namespace web

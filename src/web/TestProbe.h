@@ -14,5 +14,8 @@ namespace web {
 
 // Makes `tictactics_probe()` answer for this game (both must outlive the page).
 void EnableTestProbe(engine::Engine& engine, const game::Game& game);
+// The host ran worker jobs (the computer's search) on the page's thread for `milliseconds`: the
+// probe reports the longest, the longest time the page could not draw.
+void RecordWorkerRun(double milliseconds);
 
 }  // namespace web

@@ -78,7 +78,10 @@ std::unique_ptr<WebGame> StartGame() {
 // The queued search (or any worker job), after the frame that asked for it has been shown.
 void RunWorkerJobs(void*) {
     if (running) {
-        running->engine.Workers().RunQueued();
+        const double start = emscripten_get_now();
+        if (running->engine.Workers().RunQueued() > 0) {
+            web::RecordWorkerRun(emscripten_get_now() - start);
+        }
     }
 }
 
