@@ -55,7 +55,7 @@ web: deps
 
 # Serves build/web; BIND=0.0.0.0 for a phone on the same network.
 web-run: web
-	BIND=$(BIND) PORT=$(PORT) scripts/web-serve
+	BIND=$(BIND) PORT=$(PORT) node scripts/web-serve.mjs
 
 # The browser tests: headless Chromium as a phone, driven by playwright-core.
 web-test: web

@@ -68,6 +68,20 @@ EM_JS(void, PersistSaveFolderJs, (), {
 
 EM_JS(int, SavePersistingJs, (), { return Module.saveFolder && Module.saveFolder.copying ? 1 : 0; });
 
+EM_JS(int, SoftwareWebGlJs, (), {
+    const gl = document.createElement("canvas").getContext("webgl2");
+    if (!gl) {
+        return 0;
+    }
+    const info = gl.getExtension("WEBGL_debug_renderer_info");
+    const renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+    const lose = gl.getExtension("WEBGL_lose_context");
+    if (lose) {
+        lose.loseContext();
+    }
+    return /swiftshader|llvmpipe|softpipe|software/i.test(renderer) ? 1 : 0;
+});
+
 // The page's style puts env(safe-area-inset-*) on the element "#safe-area" as its padding.
 EM_JS(void, SafeAreaInsetsJs, (float* out), {
     const probe = document.getElementById("safe-area");
@@ -143,6 +157,10 @@ void PersistSaveFolder() {
 
 bool SavePersisting() {
     return SavePersistingJs() != 0;
+}
+
+bool SoftwareWebGl() {
+    return SoftwareWebGlJs() != 0;
 }
 
 glm::vec2 CanvasCssSize() {

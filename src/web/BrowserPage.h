@@ -23,6 +23,10 @@ void PersistSaveFolder();
 // True while a copy to the browser's storage is running or due.
 bool SavePersisting();
 
+// True when the browser draws WebGL in software (SwiftShader, llvmpipe), as on a phone whose GPU it
+// does not trust: every sample then costs CPU time.
+bool SoftwareWebGl();
+
 // The canvas's size in CSS pixels.
 glm::vec2 CanvasCssSize();
 // The safe area's insets (left, right, top, bottom) in CSS pixels: the parts of the screen that a

@@ -3,6 +3,7 @@
 #include "TestProbe.h"
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,15 @@ engine::Engine* probedEngine = nullptr;
 const game::Game* probedGame = nullptr;
 std::string answer;
 double longestWorkerRun = 0.0;
+std::deque<double> frameWork;  // the last frames' work, in milliseconds
+
+double Median(std::deque<double> values) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
 
 nlohmann::json Fraction(const engine::Engine& engine, std::optional<glm::vec2> point) {
     if (!point) {
@@ -102,6 +112,7 @@ std::string Probe() {
         {"persisting", SavePersisting()},
         {"frames", engine.Clock().FrameCount()},
         {"longestWorkerRunMs", longestWorkerRun},
+        {"frameWorkMedianMs", Median(frameWork)},
     };
     return state.dump();
 }
@@ -115,6 +126,13 @@ void EnableTestProbe(engine::Engine& engine, const game::Game& game) {
 
 void RecordWorkerRun(double milliseconds) {
     longestWorkerRun = std::max(longestWorkerRun, milliseconds);
+}
+
+void RecordFrameWork(double milliseconds) {
+    frameWork.push_back(milliseconds);
+    if (frameWork.size() > 120) {
+        frameWork.pop_front();
+    }
 }
 
 }  // namespace web

@@ -17,5 +17,8 @@ void EnableTestProbe(engine::Engine& engine, const game::Game& game);
 // The host ran worker jobs (the computer's search) on the page's thread for `milliseconds`: the
 // probe reports the longest, the longest time the page could not draw.
 void RecordWorkerRun(double milliseconds);
+// One frame's work on the page's thread (the engine's step and the GL calls, not the browser's
+// drawing, which runs elsewhere): the probe reports the median of the last 120.
+void RecordFrameWork(double milliseconds);
 
 }  // namespace web

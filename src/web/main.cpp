@@ -50,6 +50,8 @@ std::unique_ptr<WebGame> StartGame() {
     settings.window.height = css.y > 0.0f ? static_cast<int>(css.y) : 960;
     settings.window.es = true;      // WebGL 2
     settings.window.vsync = false;  // the animation frame paces the loop
+    // Multisampling is cheap on a phone's GPU, but a software renderer pays for every sample.
+    settings.window.samples = web::SoftwareWebGl() ? 0 : 4;
     web->backend = std::make_unique<engine::sdl::SdlBackend>(settings);
     if (!web->backend->Create(web->engine)) {
         return nullptr;
@@ -118,7 +120,9 @@ void Frame() {
     const float dt = std::min(std::chrono::duration<float>(now - web.lastFrame).count(), 0.1f);
     web.lastFrame = now;
     UpdateSafeArea(web);
+    const double start = emscripten_get_now();
     web.engine.RunFrame(*web.backend, dt);
+    web::RecordFrameWork(emscripten_get_now() - start);
     if (web.engine.Workers().HasQueued()) {
         emscripten_async_call(RunWorkerJobs, nullptr, 0);
     }

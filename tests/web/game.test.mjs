@@ -11,8 +11,9 @@ import {
 } from './harness.mjs';
 
 const SCENE = { TITLE: 0, PLAYER_TURN: 1, OPPOSITE_TURN: 2, GAME_END: 3, TUTORIAL: 5 };
+// The title menu once start-up is over (the launch is counted at its end) and its texts faded in.
 const titleShown = (s) => s.scene === SCENE.TITLE && s.groups.includes('TitleMenu') && s.inputEnabled &&
-  s.singlePlayTextAlpha > 0.999;
+  s.launches > 0 && s.singlePlayTextAlpha > 0.999;
 const gameText = (locale) =>
   JSON.parse(fs.readFileSync(path.join(root, 'assets', 'locales', locale, 'GameText.json'), 'utf8'));
 
@@ -88,6 +89,7 @@ describe('a match against Normal by touch', () => {
     await tap(page, state.controls.dialogNo);
 
     const frameTimes = [];
+    let frameWorkMs = 0;
     let drags = 0;
     let shotTaken = false;
     const end = Date.now() + 240000;
@@ -112,6 +114,7 @@ describe('a match against Normal by touch', () => {
             };
             requestAnimationFrame(tick);
           })));
+          frameWorkMs = (await probe(page)).frameWorkMedianMs;
           await screenshot(page, 'match.png');
           shotTaken = true;
         }
@@ -132,6 +135,7 @@ describe('a match against Normal by touch', () => {
       matchDrags: drags,
       matchFrameMedianMs: Number(at(0.5).toFixed(1)),
       matchFrameP95Ms: Number(at(0.95).toFixed(1)),
+      matchFrameWorkMedianMs: Number(frameWorkMs.toFixed(1)),
       longestSearchRunMs: Number(state.longestWorkerRunMs.toFixed(1)),
       result: record,
     });

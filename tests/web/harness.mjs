@@ -12,10 +12,10 @@ export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '
 export const outDir = path.join(root, 'build', 'web-test');
 fs.mkdirSync(outDir, { recursive: true });
 
-// Starts scripts/web-serve on a free loopback port; resolves to { url, stop }.
+// Starts scripts/web-serve.mjs on a free loopback port; resolves to { url, stop }.
 export function startServer() {
   return new Promise((resolve, reject) => {
-    const child = spawn(path.join(root, 'scripts', 'web-serve'), [], {
+    const child = spawn(process.execPath, [path.join(root, 'scripts', 'web-serve.mjs')], {
       env: { ...process.env, PORT: '0', BIND: '127.0.0.1' },
       stdio: ['ignore', 'pipe', 'inherit'],
     });

@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Serves the web build (build/web/tictactics.*) over HTTP and prints its address. Only the game's
+// Serves the web build (build/web/tictactics.*) over HTTP, gzipped, and prints its address. Only the game's
 // own files are served; any other path is 404.
 //   BIND   the address to listen on (default 127.0.0.1; 0.0.0.0 for phones on the same network)
 //   PORT   the port (default 8080; 0 picks a free one)
@@ -8,6 +8,7 @@ import http from 'node:http';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -25,6 +26,16 @@ const files = {
 if (!fs.existsSync(path.join(dir, 'tictactics.html'))) {
   console.error(`web-serve: ${dir}/tictactics.html is missing: run make web first`);
   process.exit(1);
+}
+
+// Compressed once per build of a file, for browsers that take gzip (they all do).
+const gzipped = new Map();
+function gzipOf(file, stat) {
+  const known = gzipped.get(file);
+  if (known && known.mtimeMs === stat.mtimeMs) return known.body;
+  const body = zlib.gzipSync(fs.readFileSync(file), { level: 9 });
+  gzipped.set(file, { mtimeMs: stat.mtimeMs, body });
+  return body;
 }
 
 const server = http.createServer((request, response) => {
@@ -48,12 +59,17 @@ const server = http.createServer((request, response) => {
       return;
     }
     // Always the build just made: no stale game after a rebuild.
-    response.writeHead(200, { 'Content-Type': type, 'Content-Length': stat.size, 'Cache-Control': 'no-cache' });
+    const headers = { 'Content-Type': type, 'Cache-Control': 'no-cache', Vary: 'Accept-Encoding' };
+    const body = /\bgzip\b/.test(request.headers['accept-encoding'] || '') ? gzipOf(file, stat) : null;
+    if (body) headers['Content-Encoding'] = 'gzip';
+    headers['Content-Length'] = body ? body.length : stat.size;
+    response.writeHead(200, headers);
     if (request.method === 'HEAD') {
       response.end();
       return;
     }
-    fs.createReadStream(file).pipe(response);
+    if (body) response.end(body);
+    else fs.createReadStream(file).pipe(response);
   });
 });
 
