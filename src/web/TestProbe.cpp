@@ -16,10 +16,10 @@
 #include "engine/SceneObject.h"
 #include "engine/Text.h"
 #include "game/AutoPlayer.h"
+#include "game/GameHost.h"
 #include "game/MainSceneCtrl.h"
 #include "game/OverlayCanasCtrl.h"
 #include "game/PlayerGroupCtrl.h"
-#include "game/scene/Game.h"
 #include "game/scene/OverlayScene.h"
 #include "game/tutorial/TutorialCtrl.h"
 
@@ -27,8 +27,7 @@ namespace web {
 
 namespace {
 
-engine::Engine* probedEngine = nullptr;
-const game::Game* probedGame = nullptr;
+game::GameHost* probedHost = nullptr;
 std::string answer;
 double longestWorkerRun = 0.0;
 std::deque<double> frameWork;  // the last frames' work, in milliseconds
@@ -73,9 +72,9 @@ nlohmann::json SuggestedDrag(engine::Engine& engine, const game::MainSceneCtrl& 
 std::string Probe() {
     using game::OverlayCanasCtrl;
     using game::OverlayPaths;
-    engine::Engine& engine = *probedEngine;
-    const game::MainSceneCtrl& ctrl = *probedGame->mainSceneCtrl;
-    const engine::SceneObject& overlay = *probedGame->scene.overlay.root;
+    engine::Engine& engine = probedHost->GetEngine();
+    const game::MainSceneCtrl& ctrl = *probedHost->Ctrl();
+    const engine::SceneObject& overlay = *probedHost->Scene().overlay.root;
 
     nlohmann::json groups = nlohmann::json::array();
     for (std::string_view name : OverlayCanasCtrl::CANVAS_GROUP_NAMES) {
@@ -90,7 +89,7 @@ std::string Probe() {
     const engine::Text* text = label ? label->GetBehaviour<engine::Text>() : nullptr;
     const records::HistorySet::History* normal = ctrl.histories.Find(game::MainSceneCtrl::LV_NAMES[0]);
     const engine::SceneObject* hint =
-        probedGame->tutorialCtrl ? probedGame->tutorialCtrl->Object().FindChild("Hint") : nullptr;
+        probedHost->Tutorial() ? probedHost->Tutorial()->Object().FindChild("Hint") : nullptr;
 
     nlohmann::json state = {
         {"scene", static_cast<int>(ctrl.scene)},
@@ -119,9 +118,8 @@ std::string Probe() {
 
 }  // namespace
 
-void EnableTestProbe(engine::Engine& engine, const game::Game& game) {
-    probedEngine = &engine;
-    probedGame = &game;
+void EnableTestProbe(game::GameHost& host) {
+    probedHost = host.Ctrl() != nullptr ? &host : nullptr;
 }
 
 void RecordWorkerRun(double milliseconds) {
@@ -140,7 +138,7 @@ void RecordFrameWork(double milliseconds) {
 // Called by the tests from the page: the state as JSON, or "null" before the game runs or without
 // "?probe=1". The text stays valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* tictactics_probe() {
-    if (web::probedEngine == nullptr) {
+    if (web::probedHost == nullptr) {
         return "null";
     }
     web::answer = web::Probe();

@@ -3,17 +3,14 @@
 // browser's own touch input, as a person would.
 #pragma once
 
-namespace engine {
-class Engine;
-}
 namespace game {
-struct Game;
+class GameHost;
 }
 
 namespace web {
 
-// Makes `tictactics_probe()` answer for this game (both must outlive the page).
-void EnableTestProbe(engine::Engine& engine, const game::Game& game);
+// Makes `tictactics_probe()` answer for this game (which must outlive the page).
+void EnableTestProbe(game::GameHost& host);
 // The host ran worker jobs (the computer's search) on the page's thread for `milliseconds`: the
 // probe reports the longest, the longest time the page could not draw.
 void RecordWorkerRun(double milliseconds);

@@ -15,12 +15,10 @@
 #include "TestProbe.h"
 #include "engine/Engine.h"
 #include "engine/SaveStore.h"
-#include "engine/StringTables.h"
 #include "engine/ThreadPool.h"
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SystemLocale.h"
-#include "game/Localization.h"
-#include "game/scene/Game.h"
+#include "game/GameHost.h"
 
 namespace {
 
@@ -29,13 +27,11 @@ constexpr const char* ASSET_DIR = "/assets";
 constexpr const char* FONT_DIR = "/fonts";
 constexpr const char* SAVE_DIR = "/save";
 
-// The running game: the engine and the backend, the services the game uses, and its scene.
+// The running game: the host (engine, services, scene) and the backend that draws it. The backend
+// goes first, while the engine it gave a sound device to is still there.
 struct WebGame {
-    engine::Engine engine;
+    std::unique_ptr<game::GameHost> host;
     std::unique_ptr<engine::sdl::SdlBackend> backend;
-    std::unique_ptr<engine::StringTables> tables;
-    std::unique_ptr<engine::SaveStore> saveStore;
-    game::Game game;
     std::chrono::steady_clock::time_point lastFrame = std::chrono::steady_clock::now();
 };
 
@@ -44,7 +40,21 @@ bool failed = false;
 
 std::unique_ptr<WebGame> StartGame() {
     auto web = std::make_unique<WebGame>();
+    game::GameHost::Options options;
+    options.assets = ASSET_DIR;
+    options.dataDir = std::filesystem::path(SAVE_DIR);
+    const std::optional<std::string> lang = web::QueryParameter("lang");
+    options.systemLanguage = [lang]() -> std::optional<std::string> {
+        return lang ? lang : engine::sdl::PreferredLanguage();  // the browser's navigator.languages
+    };
+    web->host = std::make_unique<game::GameHost>(options);
+    if (engine::SaveStore* store = web->host->Store()) {
+        store->SetAfterWrite(web::PersistSaveFolder);
+        web::PersistSaveFolder();  // a damaged file may have been moved aside while opening
+    }
+
     engine::sdl::SdlBackend::Settings settings;
+    settings.window.title = game::GameHost::APPLICATION;
     const glm::vec2 css = web::CanvasCssSize();
     settings.window.width = css.x > 0.0f ? static_cast<int>(css.x) : 540;
     settings.window.height = css.y > 0.0f ? static_cast<int>(css.y) : 960;
@@ -53,26 +63,11 @@ std::unique_ptr<WebGame> StartGame() {
     // Multisampling is cheap on a phone's GPU, but a software renderer pays for every sample.
     settings.window.samples = web::SoftwareWebGl() ? 0 : 4;
     web->backend = std::make_unique<engine::sdl::SdlBackend>(settings);
-    if (!web->backend->Create(web->engine)) {
+    if (!web->backend->Create(web->host->GetEngine())) {
         return nullptr;
     }
-
-    web->tables = std::make_unique<engine::StringTables>(std::string(ASSET_DIR) + "/locales");
-    web->tables->Initialize();
-    game::Localization::SetStringTables(web->tables.get());
-    web->saveStore = std::make_unique<engine::SaveStore>(std::filesystem::path(SAVE_DIR));
-    web->saveStore->SetAfterWrite(web::PersistSaveFolder);
-    web::PersistSaveFolder();  // a damaged file may have been moved aside while opening
-
-    game::GameServices services;
-    services.saveStore = web->saveStore.get();
-    const std::optional<std::string> lang = web::QueryParameter("lang");
-    services.systemLanguage = [lang]() -> std::optional<std::string> {
-        return lang ? lang : engine::sdl::PreferredLanguage();  // the browser's navigator.languages
-    };
-    web->game = game::BuildGame(web->engine, services);
     if (web::QueryParameter("probe") == "1") {
-        web::EnableTestProbe(web->engine, web->game);
+        web::EnableTestProbe(*web->host);
     }
     return web;
 }
@@ -81,7 +76,7 @@ std::unique_ptr<WebGame> StartGame() {
 void RunWorkerJobs(void*) {
     if (running) {
         const double start = emscripten_get_now();
-        if (running->engine.Workers().RunQueued() > 0) {
+        if (running->host->GetEngine().Workers().RunQueued() > 0) {
             web::RecordWorkerRun(emscripten_get_now() - start);
         }
     }
@@ -121,9 +116,10 @@ void Frame() {
     web.lastFrame = now;
     UpdateSafeArea(web);
     const double start = emscripten_get_now();
-    web.engine.RunFrame(*web.backend, dt);
+    engine::Engine& engine = web.host->GetEngine();
+    engine.RunFrame(*web.backend, dt);
     web::RecordFrameWork(emscripten_get_now() - start);
-    if (web.engine.Workers().HasQueued()) {
+    if (engine.Workers().HasQueued()) {
         emscripten_async_call(RunWorkerJobs, nullptr, 0);
     }
 }
