@@ -428,8 +428,10 @@ json PlayerPropertiesJson(const PlayerProperties& properties) {
 
 json RoomPropertiesJson(const RoomProperties& properties) {
     json map = json::object();
-    for (const auto& [name, value] : properties) {
-        std::visit([&](const auto& v) { map[name] = v; }, value);
+    // A pair, not a structured binding: the web build's clang 14 cannot capture bindings in a lambda.
+    for (const auto& entry : properties) {
+        json& slot = map[entry.first];
+        std::visit([&slot](const auto& v) { slot = v; }, entry.second);
     }
     return map;
 }
