@@ -1,13 +1,17 @@
-// The M+ fonts (Latin and Japanese) of Debian's fonts-mplus, opened per pixel size with SDL2_ttf.
+// The fonts texts are drawn with: the M+ fonts (Latin and Japanese) of Debian's fonts-mplus, and
+// DejaVu Sans of fonts-dejavu-core for the characters M+ lacks (Greek, Cyrillic, many symbols, the
+// emoticons), opened per pixel size with SDL2_ttf.
 #pragma once
 
 #include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <tuple>
+#include <vector>
 
 typedef struct _TTF_Font TTF_Font;
+struct SDL_Surface;
 
 namespace engine::sdl {
 
@@ -17,20 +21,38 @@ std::filesystem::path FindFontDirectory();
 
 class Fonts {
   public:
-    // Starts SDL2_ttf and checks the font files exist; throws std::runtime_error otherwise.
-    Fonts();
+    // A piece of a line drawn with one font.
+    struct Run {
+        std::string_view text;
+        TTF_Font* font = nullptr;
+    };
+
+    // Starts SDL2_ttf and checks the main font files exist (throws std::runtime_error otherwise);
+    // without the fallback fonts (logged) characters M+ lacks are drawn as its empty box.
+    // `useFallback` false leaves the fallback out (for comparison in tests).
+    explicit Fonts(bool useFallback = true);
     ~Fonts();
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
 
-    // The font at this pixel size, opened on first use and kept.
+    // The main font at this pixel size, opened on first use and kept.
     TTF_Font* Get(int pixelSize, bool bold);
+    bool HasFallback() const { return !fallbackRegular.empty(); }
+    // `text` cut into runs of code points that share a font: the main font where it has the glyph,
+    // else the fallback where that has it, else the main font (its empty box).
+    std::vector<Run> Runs(std::string_view text, int pixelSize, bool bold);
     // Width in pixels of `text` drawn as one line at this size.
     int LineWidth(std::string_view text, int pixelSize, bool bold);
+    // One line of white text on a transparent surface as tall as the main font's line (the caller
+    // frees it); none for an empty text.
+    SDL_Surface* RenderLine(std::string_view text, int pixelSize, bool bold);
 
   private:
+    TTF_Font* Open(const std::filesystem::path& file, int pixelSize, bool bold, bool fallback);
+
     std::filesystem::path regular, boldFile;
-    std::map<std::pair<int, bool>, TTF_Font*> open;
+    std::filesystem::path fallbackRegular, fallbackBold;  // empty: no fallback
+    std::map<std::tuple<int, bool, bool>, TTF_Font*> open;
 };
 
 }  // namespace engine::sdl

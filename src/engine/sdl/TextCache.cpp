@@ -1,4 +1,5 @@
-// Text rendering with SDL2_ttf: lines broken by TextLayout, each rendered and placed on one surface.
+// Text rendering with SDL2_ttf: lines broken by TextLayout, each rendered (with the fallback font where
+// the main one lacks a glyph) and placed on one surface.
 #include "engine/sdl/TextCache.h"
 
 #include <algorithm>
@@ -67,8 +68,7 @@ TextCache::Entry TextCache::Build(const TextKey& key) {
     std::vector<SDL_Surface*> rendered;
     int width = 0;
     for (const std::string& line : lines) {
-        SDL_Surface* s =
-            line.empty() ? nullptr : TTF_RenderUTF8_Blended(font, line.c_str(), {255, 255, 255, 255});
+        SDL_Surface* s = line.empty() ? nullptr : fonts.RenderLine(line, std::max(key.size, 1), key.bold);
         rendered.push_back(s);
         width = std::max(width, s != nullptr ? s->w : 0);
     }
