@@ -30,6 +30,7 @@ std::vector<InputEvent> Input::BeginFrame() {
     typedDown_.clear();
     up_.clear();
     text_.clear();
+    typing_.clear();
     pointerWentDown_ = false;
     pointerWentUp_ = false;
     return std::exchange(queued_, {});
@@ -51,6 +52,7 @@ void Input::Apply(const InputEvent& event) {
             pointerWentUp_ = true;
             break;
         case InputEvent::Type::KeyDown:
+            typing_.push_back(event);
             if (!Has(held_, event.key)) {
                 held_.push_back(event.key);
                 down_.push_back(event.key);
@@ -65,6 +67,7 @@ void Input::Apply(const InputEvent& event) {
             break;
         case InputEvent::Type::Text:
             text_ += event.text;
+            typing_.push_back(event);
             break;
     }
 }

@@ -56,6 +56,9 @@ class Input {
     bool KeyPressed(Key key) const;
     // Text typed this frame, in order.
     const std::string& TextThisFrame() const { return text_; }
+    // What a text field reads: this frame's typed text and key presses (held keys' repeats too), in
+    // the order they came, so that "ab", Backspace, "c" gives "ac" and six Backspaces remove six.
+    const std::vector<InputEvent>& TypingThisFrame() const { return typing_; }
 
     // Only one pointer is ever tracked; the flag is kept for callers that switch multi-touch off.
     bool MultiTouchEnabled() const { return multiTouch_; }
@@ -73,6 +76,7 @@ class Input {
     std::vector<Key> down_, up_, held_;
     std::vector<Key> typedDown_;  // the part of down_ that arrived while a text field had the focus
     std::string text_;
+    std::vector<InputEvent> typing_;
     glm::vec2 pointerPosition_{0.0f};
     bool pointerWentDown_ = false;
     bool pointerWentUp_ = false;

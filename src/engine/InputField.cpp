@@ -1,5 +1,7 @@
-// Text inputs: focus, typed text, and the end-of-edit event.
+// Text inputs: focus, typed text and keys in order, the caret, the counter, the end-of-edit event.
 #include "engine/InputField.h"
+
+#include <cmath>
 
 #include "engine/Engine.h"
 #include "engine/Text.h"
@@ -18,6 +20,15 @@ void PopCodePoint(std::string& s) {
         if (!IsContinuation(c))
             break;
     }
+}
+
+// Typed text without control characters.
+std::string Printable(const std::string& typed) {
+    std::string out;
+    for (char c : typed)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+            out += c;
+    return out;
 }
 }  // namespace
 
@@ -44,32 +55,54 @@ void InputField::SetTextWithoutNotify(std::string text) {
     Set(std::move(text), false);
 }
 
+bool InputField::IsFull() const {
+    return characterLimit > 0 && CodePoints(text_) >= characterLimit;
+}
+
 void InputField::Set(std::string text, bool notify) {
     if (characterLimit > 0 && CodePoints(text) > characterLimit)
         text = CutToCodePoints(text, characterLimit);
     const bool changed = text != text_;
     text_ = std::move(text);
+    caretSince_ = Now();
     Refresh();
     if (changed && notify)
         onValueChanged.Invoke(text_);
 }
 
+double InputField::Now() const {
+    return GetEngine().Clock().RealtimeSinceStartup();
+}
+
 void InputField::Refresh() {
     SceneObject* textObject = Object().Find(textPath);
     if (textObject && textObject != &Object())
-        if (auto* t = textObject->GetBehaviour<Text>())
+        if (auto* t = textObject->GetBehaviour<Text>()) {
             t->SetText(text_);
+            const double phase = std::fmod(Now() - caretSince_, 2.0 * CARET_BLINK_SECONDS);
+            t->caret = focused_ && phase < CARET_BLINK_SECONDS;
+        }
     SceneObject* placeholder = Object().Find(placeholderPath);
     if (placeholder && placeholder != &Object() && placeholder != textObject)
         placeholder->SetActive(text_.empty());
+    SceneObject* counter = Object().Find(counterPath);
+    if (counter && counter != &Object() && counter != textObject) {
+        counter->SetActive(focused_ && characterLimit > 0);
+        if (auto* t = counter->GetBehaviour<Text>()) {
+            t->SetText(std::to_string(CodePoints(text_)) + "/" + std::to_string(characterLimit));
+            t->color = IsFull() ? counterFullColor : counterColor;
+        }
+    }
 }
 
 void InputField::Focus() {
     if (focused_ || !IsInteractable())
         return;
     focused_ = true;
+    caretSince_ = Now();
     GetEngine().GetEventSystem().SetSelected(&Object());
     GetEngine().GetInput().SetWantsTextInput(true);
+    Refresh();
 }
 
 void InputField::EndEdit() {
@@ -80,24 +113,33 @@ void InputField::EndEdit() {
     if (events.Selected() == &Object())
         events.SetSelected(nullptr);
     GetEngine().GetInput().SetWantsTextInput(false);
+    Refresh();
     onEndEdit.Invoke(text_);
 }
 
 void InputField::Update() {
     if (!focused_)
         return;
-    const Input& input = GetEngine().GetInput();
-    std::string typed;
-    for (char c : input.TextThisFrame())
-        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
-            typed += c;
-    std::string next = text_ + typed;
-    if (input.KeyWentDown(Key::Backspace))
-        PopCodePoint(next);
+    std::string next = text_;
+    bool end = false;
+    for (const InputEvent& event : GetEngine().GetInput().TypingThisFrame()) {
+        if (event.type == InputEvent::Type::Text) {
+            next += Printable(event.text);
+            if (characterLimit > 0 && CodePoints(next) > characterLimit)
+                next = CutToCodePoints(next, characterLimit);
+        } else if (event.key == Key::Backspace) {
+            PopCodePoint(next);
+        } else if (event.key == Key::Return || event.key == Key::Escape) {
+            end = true;
+            break;  // what follows the end of the edit is not the field's
+        }
+    }
     if (next != text_)
         SetText(std::move(next));
-    if (input.KeyWentDown(Key::Return) || input.KeyWentDown(Key::Escape))
+    if (end)
         EndEdit();
+    else
+        Refresh();  // the caret blinks
 }
 
 void InputField::OnDisable() {

@@ -32,6 +32,8 @@ class Text : public BehaviourOf<Text, Graphic> {
     // and then cut short with "…" (the text itself stays whole). Off: it runs past the rectangle.
     bool fitWidth = false;
     float minFontSize = 12.0f;  // canvas units
+    // A text cursor drawn after the last character (a text field sets it while it has the focus).
+    bool caret = false;
 
     const std::string& GetText() const { return text; }
     void SetText(std::string value) { text = std::move(value); }

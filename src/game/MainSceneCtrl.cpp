@@ -275,6 +275,8 @@ void MainSceneCtrl::ShowExitDialog() {
 
 void MainSceneCtrl::OnStartTutorial() {
     mode = MODE::Tutorial;
+    // The title's blossoms (or a result's confetti or rain) do not drift over the lesson.
+    effectGroupCtrl->HideEffect(EffectGroupCtrl::EFFECT_ALL);
     overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL,
                                           OverlayCanasCtrl::CANVAS_GROUP_TUTORIAL);
     tutorialCtrl->StartTutorial(*this, {std::make_shared<OverviewTutorial>()});

@@ -254,10 +254,14 @@ void OverlayCanasCtrl::WriteHistoryRow(std::string_view rowPath,
     const auto format = Localization::CurrentNumberFormat();
     const int32_t wins = history.Win();
     const int32_t losses = history.Lose();
-    const float percentage =
-        wins + losses == 0 ? 0.0f : 100.0f * static_cast<float>(wins) / static_cast<float>(wins + losses);
     SetText(Join(rowPath, "Win/Text"), format.Format("{0:N0}", wins));
     SetText(Join(rowPath, "Lose/Text"), format.Format("{0:N0}", losses));
+    // A level never played has no percentage: a dash, not a "0.0%" that reads as all lost.
+    if (wins + losses == 0) {
+        SetText(Join(rowPath, "WPCT/Text"), std::string(NO_PERCENTAGE));
+        return;
+    }
+    const float percentage = 100.0f * static_cast<float>(wins) / static_cast<float>(wins + losses);
     SetText(Join(rowPath, "WPCT/Text"), format.Format("{0:F1}%", percentage));
 }
 

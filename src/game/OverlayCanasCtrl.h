@@ -43,6 +43,8 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
     // Stands for every name of CANVAS_GROUP_NAMES.
     static constexpr std::string_view CANVAS_GROUP_ALL = "__All";
     static constexpr float TRANSITION_DURATION = 0.5f;
+    // The winning percentage of a record without a match.
+    static constexpr std::string_view NO_PERCENTAGE = "-";
 
     using GroupName = std::optional<std::string_view>;  // none: no group
     using Action = std::function<void()>;               // an empty function is a null action

@@ -321,6 +321,82 @@ TEST_F(InterfaceTest, ASliderFillIsTintedWhileItsValueIsLowButNotEmpty) {
     }
 }
 
+TEST_F(InterfaceTest, InputFieldTakesEveryKeyOfAFrameInOrder) {
+    SceneObject& f = Element(canvas, "InputField", {270, 300}, {300, 40});
+    Label(f, "Text");
+    auto* field = f.AddBehaviour<InputField>();
+    backend.Click({270, 300});
+    ASSERT_TRUE(field->IsFocused());
+    struct Step {
+        const char* name;
+        std::vector<std::string> keys;  // "<" is a Backspace press, "^" one held Backspace repeating
+        std::string expected;
+    };
+    const Step steps[] = {
+        {"typed", {"abcdefgh"}, "abcdefgh"},
+        {"a burst of six presses removes six", {"<", "<", "<", "<", "<", "<"}, "ab"},
+        {"text and keys keep their order", {"x", "<", "yz", "<", "w"}, "abyw"},
+        {"a held key's repeats each remove one", {"^", "^", "^"}, "a"},
+    };
+    for (const Step& step : steps) {
+        for (const std::string& key : step.keys) {
+            if (key == "<") {
+                backend.PressKey(Key::Backspace);
+            } else if (key == "^") {
+                backend.KeyDown(Key::Backspace);
+            } else {
+                backend.TypeText(key);
+            }
+        }
+        backend.Step();
+        EXPECT_EQ(field->GetText(), step.expected) << step.name;
+    }
+    backend.KeyUp(Key::Backspace);
+    backend.Step();
+}
+
+TEST_F(InterfaceTest, InputFieldShowsACaretAndStopsVisiblyAtItsLimit) {
+    SceneObject& f = Element(canvas, "InputField", {270, 300}, {300, 40});
+    Text* text = Label(f, "Text").GetBehaviour<Text>();
+    SceneObject& counter = Label(f, "Counter");
+    auto* field = f.AddBehaviour<InputField>();
+    field->characterLimit = 4;
+    backend.Step();
+    EXPECT_FALSE(text->caret);
+    EXPECT_FALSE(counter.ActiveSelf()) << "the counter shows only while typing";
+
+    backend.Click({270, 300});
+    EXPECT_TRUE(text->caret);
+    EXPECT_EQ(TextOf(f, "Counter"), "0/4");
+    backend.StepSeconds(0.6);
+    EXPECT_FALSE(text->caret) << "it blinks";
+    backend.StepSeconds(0.5);
+    EXPECT_TRUE(text->caret);
+    backend.StepSeconds(0.6);
+    ASSERT_FALSE(text->caret);
+    backend.TypeText("ab");
+    backend.Step();
+    EXPECT_TRUE(text->caret) << "typing shows it at once";
+    EXPECT_EQ(TextOf(f, "Counter"), "2/4");
+    EXPECT_EQ(counter.GetBehaviour<Text>()->color, field->counterColor);
+
+    backend.TypeText("cdef");  // two past the limit
+    backend.Step();
+    EXPECT_EQ(field->GetText(), "abcd");
+    EXPECT_TRUE(field->IsFull());
+    EXPECT_EQ(TextOf(f, "Counter"), "4/4");
+    EXPECT_EQ(counter.GetBehaviour<Text>()->color, field->counterFullColor);
+    backend.PressKey(Key::Backspace);
+    backend.Step();
+    EXPECT_FALSE(field->IsFull());
+    EXPECT_EQ(counter.GetBehaviour<Text>()->color, field->counterColor);
+
+    backend.PressKey(Key::Return);
+    backend.Step();
+    EXPECT_FALSE(text->caret);
+    EXPECT_FALSE(counter.ActiveSelf());
+}
+
 TEST_F(InterfaceTest, SliderClampsAndFillsItsBar) {
     SceneObject& s = Element(canvas, "Time", {270, 100}, {200, 20});
     SceneObject& area = s.CreateChild("Fill Area");

@@ -12,6 +12,7 @@
 #include "engine/Dropdown.h"
 #include "engine/Typewriter.h"
 #include "game/DragDrop3D.h"
+#include "game/EffectGroupCtrl.h"
 #include "game/GridCtrl.h"
 #include "game/GridGroupCtrl.h"
 #include "game/Localization.h"
@@ -514,6 +515,7 @@ TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndTheLastTapGoes
     EXPECT_FALSE(hintShown());
     ASSERT_TRUE(game.StepUntil(pageDone, 20.0));
     EXPECT_TRUE(hintShown());
+    EXPECT_EQ(game.TextOf("Tutorial/Panel/Hint"), Localized(TutorialCtrl::HINT_CONTINUE));
     EXPECT_EQ(typewriter->FullText(), Localized("TUTORIAL_1"));
     game.backend.Click(tap);
     ASSERT_EQ(tutorial.page, 1);
@@ -544,6 +546,7 @@ TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndTheLastTapGoes
     ASSERT_TRUE(tutorial.IsEnd());
     EXPECT_FALSE(tutorial.textShowed);
     EXPECT_TRUE(hintShown());  // the last page leaves at any tap, even while it types
+    EXPECT_EQ(game.TextOf("Tutorial/Panel/Hint"), Localized(TutorialCtrl::HINT_FINISH));
     // Nothing of the tutorial's board can be dragged.
     for (PlayerCtrl* view : game.host.Scene().playerGroupCtrl->playerCtrlList) {
         if (auto* dragDrop = view->Object().GetBehaviour<DragDrop3D>()) {
@@ -557,11 +560,18 @@ TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndTheLastTapGoes
     EXPECT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU));
     EXPECT_EQ(ctrl.histories.TotalGames(), 0);  // the tutorial books nothing: the question stays
 
-    // A second run starts from page 0 again.
+    // A second run, from "How to play", starts from page 0 again, without the title's blossoms.
+    const auto blossoms = [&] {
+        return game.game.scene.effectGroupCtrl->Object()
+            .FindChild(EffectGroupCtrl::EFFECT_BLOSSOM)
+            ->ActiveSelf();
+    };
+    ASSERT_TRUE(blossoms());
     game.Press(OverlayPaths::TUTORIAL);
     auto& again = dynamic_cast<OverviewTutorial&>(*game.Tutorial().tutorials.at(0));
     EXPECT_EQ(again.page, 0);
     EXPECT_EQ(ctrl.scene, SCENE::TUTORIAL);
+    EXPECT_FALSE(blossoms());
 }
 
 }  // namespace

@@ -302,12 +302,14 @@ TEST_F(OverlayCanasCtrlTest, NumberFormatsOfTitleHistoryAndResult) {
     histories["Very Hard"].SetLose(1);
     histories["Multi Play"].SetWin(12345);
     histories["Multi Play"].SetLose(0);
+    histories["Nightmare"].SetLose(3);
     ctrl->ShowHistory(histories);
     struct Row {
         const char *name, *win, *lose, *wpct;
     };
-    for (const Row& r : {Row{"Normal", "0", "0", "0.0%"}, Row{"Very Hard", "2", "1", "66.7%"},
-                         Row{"Multi Play", "12,345", "0", "100.0%"}}) {
+    // A level never played shows a dash; one played and always lost 0.0%.
+    for (const Row& r : {Row{"Normal", "0", "0", "-"}, Row{"Very Hard", "2", "1", "66.7%"},
+                         Row{"Nightmare", "0", "3", "0.0%"}, Row{"Multi Play", "12,345", "0", "100.0%"}}) {
         SCOPED_TRACE(r.name);
         const std::string row = std::string("History/Table/") + r.name;
         EXPECT_EQ(TextOf(row + "/Win/Text"), r.win);

@@ -96,6 +96,7 @@ void Tour(Player& p, int level, uint64_t seed) {
 
     p.Press(game::OverlayPaths::HOME);
     p.Seconds(1.0);
+    p.Shot("05_title_after_match");  // the last match's units stay behind the menu
     p.Press(game::OverlayPaths::HISTORY);
     p.Seconds(0.7);
     p.Shot("06_history");

@@ -48,7 +48,7 @@ constexpr float TABLE_ROW_PITCH = 62.0f;
 // Palette.
 constexpr vec4 BACKDROP{0.03f, 0.05f, 0.11f, 0.72f};
 constexpr vec4 SHADE{0.0f, 0.0f, 0.0f, 0.55f};
-constexpr vec4 CARD{0.10f, 0.13f, 0.24f, 0.97f};
+constexpr vec4 CARD{0.10f, 0.13f, 0.24f, 1.0f};  // opaque: nothing of the board shows through
 constexpr vec4 CARD_LIGHT{0.16f, 0.20f, 0.34f, 1.0f};
 constexpr vec4 FIELD{0.06f, 0.08f, 0.16f, 1.0f};
 constexpr vec4 BORDER{0.29f, 0.35f, 0.55f, 1.0f};
@@ -182,7 +182,9 @@ void BuildEmblem(SceneObject& menu) {
 }
 
 void BuildProfile(SceneObject& menu) {
-    Card(menu, "ProfileCard", TOP, vec2(0.0f, -312.0f), vec2(470.0f, 136.0f));
+    // One card under the nickname, the rating and the level, so no unit of the last match shows
+    // between their rows.
+    Card(menu, "ProfileCard", TOP, vec2(0.0f, -312.0f), vec2(470.0f, 226.0f));
 
     auto& nickname = Element(menu, "Nickname", TOP, vec2(0.0f, -326.0f), vec2(430.0f, 52.0f));
     Localize(Label(nickname, "Label", LEFT, vec2(0.0f, 0.0f), vec2(150.0f, 52.0f), "Nickname", 22.0f, MUTED,
@@ -205,6 +207,12 @@ void BuildProfile(SceneObject& menu) {
         text->fitWidth = true;
         text->minFontSize = 14.0f;
     }
+    // "used/16" above the field's right end while typing, red once it is full: the visible stop.
+    input->counterColor = MUTED;
+    input->counterFullColor = vec4(1.0f, 0.45f, 0.45f, 1.0f);
+    Label(field, "Counter", TOP_RIGHT, vec2(-10.0f, 15.0f), vec2(90.0f, 14.0f), "", 13.0f, MUTED,
+          TextAlignment::MiddleRight, true)
+        .SetActive(false);
 
     auto& rating = Element(menu, "Rating", TOP, vec2(0.0f, -388.0f), vec2(430.0f, 48.0f));
     Localize(Label(rating, "Label", LEFT, vec2(0.0f, 0.0f), vec2(200.0f, 48.0f), "Rating", 22.0f, MUTED,
@@ -270,6 +278,8 @@ void BuildMenu(SceneObject& menu) {
     auto& buttons = Element(menu, "Menu", TOP, vec2(0.0f, -548.0f), vec2(470.0f, 190.0f));
     MakeButton(buttons, "SinglePlay", TOP, vec2(0.0f, 0.0f), vec2(470.0f, 86.0f), BLUE, "Play vs computer",
                32.0f, "SINGLE_PLAY");
+    // An opaque plate under the online button, which is dimmed while it cannot be used.
+    Fill(Element(buttons, "MultiPlayPlate", TOP, vec2(0.0f, -102.0f), vec2(470.0f, 86.0f)), CARD, 22.0f);
     MakeButton(buttons, "MultiPlay", TOP, vec2(0.0f, -102.0f), vec2(470.0f, 86.0f), VIOLET, "Online play",
                32.0f, "MULTI_PLAY");
 
@@ -345,7 +355,7 @@ struct TableColumn {
 constexpr std::array<TableColumn, 3> TABLE_COLUMNS{
     {{"Win", 146.0f, 90.0f, "Wins", "WIN_COUNT", "0", WHITE},
      {"Lose", 238.0f, 90.0f, "Losses", "LOSE_COUNT", "0", WHITE},
-     {"WPCT", 330.0f, 106.0f, "Win %", "WINNING_PERCENTAGE", "0.0%", GOLD}}};
+     {"WPCT", 330.0f, 106.0f, "Win %", "WINNING_PERCENTAGE", "-", GOLD}}};
 
 // Column header row of a win/loss table.
 void TableHeader(SceneObject& table, vec2 pos, const char* firstKey, const char* firstText) {
@@ -414,7 +424,7 @@ void BuildTutorial(SceneObject& root) {
     auto& text = Element(panel, "Text", TOP, vec2(0.0f, -50.0f), vec2(478.0f, 160.0f));
     Write(text, "", 21.0f, WHITE, TextAlignment::UpperLeft);
     text.AddBehaviour<engine::Typewriter>()->charactersPerSecond = 40.0f;
-    Localize(Label(panel, "Hint", BOTTOM, vec2(150.0f, 4.0f), vec2(180.0f, 24.0f), "Tap to continue ▼", 16.0f,
+    Localize(Label(panel, "Hint", BOTTOM, vec2(80.0f, 4.0f), vec2(320.0f, 24.0f), "Tap to continue ▼", 16.0f,
                    MUTED, TextAlignment::MiddleRight),
              "TAP_TO_CONTINUE");
 }

@@ -5,6 +5,7 @@
 
 #include "engine/SceneObject.h"
 #include "engine/Typewriter.h"
+#include "game/LocalizedText.h"
 
 namespace game {
 
@@ -55,10 +56,20 @@ void TutorialCtrl::Update() {
     if (hint == nullptr) {
         return;
     }
-    const bool waits =
-        tutorialIndex < static_cast<int32_t>(tutorials.size()) && tutorials[tutorialIndex]->WaitsForTap();
+    const bool running = tutorialIndex < static_cast<int32_t>(tutorials.size());
+    const bool waits = running && tutorials[tutorialIndex]->WaitsForTap();
     if (hint->ActiveSelf() != waits) {
         hint->SetActive(waits);
+    }
+    // On the last page of the last tutorial the tap leaves: the hint says so.
+    const bool leaves = running && tutorialIndex + 1 == static_cast<int32_t>(tutorials.size()) &&
+                        tutorials[tutorialIndex]->IsEnd();
+    if (auto* text = hint->GetBehaviour<LocalizedText>()) {
+        const char* entry = leaves ? HINT_FINISH : HINT_CONTINUE;
+        if (text->entry != entry) {
+            text->entry = entry;
+            text->Refresh();
+        }
     }
 }
 

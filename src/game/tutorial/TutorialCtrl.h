@@ -15,6 +15,10 @@ namespace game {
 
 class TutorialCtrl : public engine::BehaviourOf<TutorialCtrl> {
   public:
+    // The hint's keys in the "GameText" table: a tap moves on, or a tap goes back to the title.
+    static constexpr const char* HINT_CONTINUE = "TAP_TO_CONTINUE";
+    static constexpr const char* HINT_FINISH = "TAP_TO_FINISH";
+
     MainSceneCtrl* mainSceneCtrl = nullptr;
     std::vector<std::shared_ptr<ITutorial>> tutorials;
     int32_t tutorialIndex = 0;
@@ -27,7 +31,8 @@ class TutorialCtrl : public engine::BehaviourOf<TutorialCtrl> {
     void SetText(const std::string& text);
     // Bound to the typewriter's completion event in the scene.
     void OnTextShowed();
-    // Shows the child "Hint" ("Tap to continue") only while a tap would move the tutorial on.
+    // Shows the child "Hint" only while a tap would move the tutorial on: "Tap to continue", or on
+    // the last page "Tap to go back to the title".
     void Update() override;
 };
 
