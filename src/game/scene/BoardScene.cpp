@@ -105,8 +105,12 @@ engine::SceneObject& BuildEnvironment(engine::Engine& engine) {
     AddPart(root, "Plinth", Mesh::Box({3.24f, TILE_HEIGHT - 0.1f, 3.24f}, Rgb(64, 48, 40)),
             {0.0f, (TILE_HEIGHT - 0.1f) * 0.5f, 0.0f});
     AddPart(root, "PlinthTrim", Mesh::Box({3.32f, 0.08f, 3.32f}, Rgb(150, 118, 64)), {0.0f, 0.04f, 0.0f});
-    AddPart(root, "PlayerMat", Mesh::Box({3.1f, 0.04f, 0.8f}, Rgb(40, 86, 150)), {0.0f, 0.02f, -2.5f});
-    AddPart(root, "EnemyMat", Mesh::Box({3.1f, 0.04f, 0.8f}, Rgb(150, 46, 54)), {0.0f, 0.02f, 2.5f});
+    // Thin mats just over the plaza (its top is at 0.02), so what lies at a hand unit's feet shows.
+    const float mat = HAND_MAT_TOP - 0.02f;
+    AddPart(root, "PlayerMat", Mesh::Box({3.1f, mat, 0.8f}, Rgb(40, 86, 150)),
+            {0.0f, 0.02f + mat * 0.5f, -2.5f});
+    AddPart(root, "EnemyMat", Mesh::Box({3.1f, mat, 0.8f}, Rgb(150, 46, 54)),
+            {0.0f, 0.02f + mat * 0.5f, 2.5f});
     return root;
 }
 

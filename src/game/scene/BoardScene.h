@@ -10,6 +10,8 @@ namespace game::scene {
 
 // Cell tops stand this high: units on the board stand on them, half a unit above the cell origin.
 inline constexpr float TILE_HEIGHT = 0.5f;
+// The top of the hand rows' mats; hand units stand at y 0, just below it.
+inline constexpr float HAND_MAT_TOP = 0.03f;
 
 // The board root "Board"; its cells are built later by InitGrids.
 GridGroupCtrl& BuildBoard(engine::Engine& engine);

@@ -14,6 +14,7 @@
 #include "game/DragDrop3D.h"
 #include "game/LookAtCamera.h"
 #include "game/PlayerCtrl.h"
+#include "game/scene/BoardScene.h"
 #include "game/scene/SceneParts.h"
 #include "game/scene/UnitAnimations.h"
 #include "game/scene/UnitModels.h"
@@ -30,6 +31,11 @@ namespace {
 constexpr glm::vec2 BAR_SIZE{100.0f, 15.0f};  // canvas units
 constexpr float BAR_FRAME = 5.0f;
 constexpr float NOTCH_WIDTH = 3.5f;
+// Above the floor, in a unit's own units: a hand unit (scale 0.3 or 0.45) stands at y 0 with the
+// hand mat's top at HAND_MAT_TOP, so its shadow and ring must rise above that.
+constexpr float SHADOW_HEIGHT = 0.11f;
+constexpr float RING_HEIGHT = 0.14f;
+static_assert(SHADOW_HEIGHT * 0.3f > HAND_MAT_TOP && RING_HEIGHT > SHADOW_HEIGHT);
 
 void AddUnitTemplate(engine::SceneObject& roster, TEAM team, TYPE type, const RosterContent& content) {
     const rules::Player sample{team, type};
@@ -38,7 +44,7 @@ void AddUnitTemplate(engine::SceneObject& roster, TEAM team, TYPE type, const Ro
     // A soft shadow under the unit, outside "Model" so the clips leave it on the ground.
     auto& shadow =
         AddPart(unit, "Shadow", Mesh::Cylinder(0.62f, 0.01f, 32, glm::vec4{0.0f, 0.0f, 0.0f, 1.0f}),
-                {0.0f, 0.012f, 0.0f});
+                {0.0f, SHADOW_HEIGHT, 0.0f});
     shadow.GetBehaviour<engine::MeshRenderer>()->material.transparent = true;
     shadow.GetBehaviour<engine::MeshRenderer>()->material.color.a = 0.3f;
     engine::SceneObject& model = unit.CreateChild("Model");
@@ -119,7 +125,8 @@ void AddDizzyTemplate(engine::SceneObject& roster) {
 void AddSelectionTemplate(engine::SceneObject& roster) {
     engine::SceneObject& selection = roster.CreateChild("SimpleCircleCyber");
     selection.SetActive(false);
-    engine::SceneObject& ring = AddPivot(selection, "Ring", {0.0f, 0.04f, 0.0f});
+    // High enough in the unit's own units to clear the hand mat at the smallest hand size (0.3).
+    engine::SceneObject& ring = AddPivot(selection, "Ring", {0.0f, RING_HEIGHT, 0.0f});
     const glm::vec4 cyber = Rgb(255, 80, 200);
     AddPart(ring, "Inner", Ring(0.62f, 0.74f, 48, cyber), glm::vec3{0.0f});
     auto& glow = AddPart(ring, "Glow", Ring(0.74f, 0.9f, 48, cyber), {0.0f, -0.005f, 0.0f});
