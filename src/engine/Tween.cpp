@@ -2,6 +2,7 @@
 #include "engine/Tween.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/Engine.h"
 #include "engine/Graphic.h"
@@ -183,6 +184,19 @@ TweenHandle DoScale(SceneObject& object, glm::vec3 localScaleTarget, float durat
     return object.GetEngine().Tweens().To([o] { return o->LocalScale(); },
                                           [o](glm::vec3 v) { o->SetLocalScale(v); }, localScaleTarget,
                                           duration, object.LifeToken());
+}
+
+TweenHandle DoLocalRotate(SceneObject& object, glm::quat localRotationTarget, float duration) {
+    SceneObject* o = &object;
+    const glm::quat from = object.LocalRotation();
+    // The progress is what is tweened; the rotation follows it on the arc from the start.
+    auto progress = std::make_shared<float>(0.0f);
+    return object.GetEngine().Tweens().To([progress] { return *progress; },
+                                          [o, progress, from, localRotationTarget](float t) {
+                                              *progress = t;
+                                              o->SetLocalRotation(glm::slerp(from, localRotationTarget, t));
+                                          },
+                                          1.0f, duration, object.LifeToken());
 }
 
 TweenHandle DoFade(OpacityGroup& group, float alpha, float duration) {

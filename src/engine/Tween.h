@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/Ref.h"
 
@@ -73,6 +74,8 @@ class Tweener {
 TweenHandle DoMove(SceneObject& object, glm::vec3 worldTarget, float duration);
 TweenHandle DoLocalMove(SceneObject& object, glm::vec3 localTarget, float duration);
 TweenHandle DoScale(SceneObject& object, glm::vec3 localScaleTarget, float duration);
+// Turns the object's local rotation to the target along the shortest arc.
+TweenHandle DoLocalRotate(SceneObject& object, glm::quat localRotationTarget, float duration);
 TweenHandle DoFade(OpacityGroup& group, float alpha, float duration);
 // Tweens the alpha of a text's (or any graphic's) colour.
 TweenHandle DoFade(Graphic& graphic, float alpha, float duration);

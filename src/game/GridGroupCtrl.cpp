@@ -77,6 +77,12 @@ void GridGroupCtrl::ResetSelection() {
     }
 }
 
+void GridGroupCtrl::ShowDeciding(const std::vector<rules::Point>& points) {
+    for (const rules::Point& point : points) {
+        GetGridCtrl(point)->SetSelection(Object().Find(EFFECT_DECIDING));
+    }
+}
+
 void GridGroupCtrl::OnCloned(const engine::CloneMap& map) {
     for (auto& column : gridCtrls) {
         for (GridCtrl*& grid : column) {

@@ -24,6 +24,8 @@ class GridGroupCtrl : public engine::BehaviourOf<GridGroupCtrl> {
     static constexpr std::string_view EFFECT_SIMPLE_ATTACK = "Effects/SimpleQuadCyber";
     static constexpr std::string_view EFFECT_MIDDLE_MOVE = "Effects/MiddleQuadPoison";
     static constexpr std::string_view EFFECT_MIDDLE_ATTACK = "Effects/MiddleQuadCyber";
+    // The cells that decided a match: the winning line, or where the last unit fell.
+    static constexpr std::string_view EFFECT_DECIDING = "Effects/MiddleQuadGold";
 
     // [X][Y]; filled by InitGrids.
     std::vector<std::vector<GridCtrl*>> gridCtrls;
@@ -40,6 +42,8 @@ class GridGroupCtrl : public engine::BehaviourOf<GridGroupCtrl> {
     void SetSelection(const rules::GameState& gameState, const rules::Player& player,
                       std::optional<rules::Point> to);
     void ResetSelection();
+    // Marks these cells as the ones that decided the match (until the next repaint or reset).
+    void ShowDeciding(const std::vector<rules::Point>& points);
 
     void OnCloned(const engine::CloneMap& map) override;
 };

@@ -83,6 +83,12 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     static constexpr const char* STRING_TABLE_NAME = "GameText";
     // The draw's detail on the result panel: a fixed text, the same in every language.
     static constexpr const char* DRAW_DETAIL = "The same position occurs three times.";
+    // The opponent's action is shown this long after the person's move or attack has played out
+    // (its search runs meanwhile), so it never sets off while the person's unit still glides.
+    static constexpr float OPPONENT_PAUSE_SECONDS = 0.5f;
+    // The deciding move is held this long, with its line or fallen unit marked and the victory and
+    // fall poses playing, before the result panel covers the board.
+    static constexpr float GAME_END_HOLD_SECONDS = 1.5f;
     static constexpr const char* LICENSE_TEXT =
         "This software is using M+ FONTS, licensed under SIL Open Font License.";
 
@@ -118,6 +124,7 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     engine::AudioSource* audioSource = nullptr;  // taken at creation
     engine::RoutineHandle checkNumOfPlayersRoutine;
     engine::RoutineHandle gameTimerRoutine;
+    engine::RoutineHandle gameEndRoutine;
     int32_t ratingWindow = 0;
     bool multiPlayGameEnd = false;
     net::Lobby sqlLobby{LOBBY_NAME, net::LobbyType::Sql};
@@ -268,11 +275,19 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     // The previous match's state, kept until the next match start so that the views it replaces
     // (destroyed at the end of the frame) never observe a freed state.
     std::shared_ptr<rules::GameState> retiredGameState;
+    // Game time when the board has finished showing the last action (a glide or an attack).
+    double sequenceEndsAt = 0.0;
+    // Where the last attack's defender fell, if it did: what a win on units left marks.
+    std::optional<rules::Point> lastFallenAt;
 
     engine::Routine StartUpRoutine();
     void NextTurn();
     engine::Task<std::optional<rules::Player::Action>> RunAITask(std::shared_ptr<ai::BasePlayerAI> playerAI);
     void ShowGameEnd();
+    // The end of a match on the board: the last action plays out, the winners and losers take their
+    // poses, the deciding cells are marked, and after a moment the result panel comes.
+    engine::Routine GameEndRoutine();
+    double Now() const;
     void NextGame();
     void ChangeAudioClip(const std::shared_ptr<const engine::AudioClip>& audioClip);
     // The record of the match in `histories`: the level's, or the online one.

@@ -1,11 +1,13 @@
 // MainSceneCtrl: the match — its start, the turn loop with the opponent's search on a worker thread,
 // moves and attacks on the rules and the board together, and the end with the result panel.
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
 #include <spdlog/spdlog.h>
 
 #include "ai/Levels.h"
+#include "engine/Engine.h"
 #include "engine/EventSystem.h"
 #include "engine/SceneObject.h"
 #include "game/DragDrop3D.h"
@@ -29,6 +31,9 @@ namespace {
 
 using TEAM = rules::Player::TEAM;
 using ActionType = rules::Player::Action::TYPE;
+
+// A unit's glide to its cell.
+constexpr float MOVE_SECONDS = 0.5f;
 
 // Lets a started task run on by itself.
 void Forget(engine::Task<> task) {
@@ -84,6 +89,10 @@ void MainSceneCtrl::StartGame(const std::optional<std::string>& serializedGameSt
         ShowConnectionFailed();
         return;
     }
+    gameEndRoutine.Stop();
+    gridGroupCtrl->ResetSelection();  // the last match's deciding cells
+    sequenceEndsAt = Now();
+    lastFallenAt.reset();
     retiredGameState = std::move(gameState);
     gameState = std::move(next);
     resultNotice.reset();
@@ -169,6 +178,20 @@ void MainSceneCtrl::EndTurn(const std::optional<rules::GameResult>& timeout) {
         NextTurn();
         return;
     }
+    // The record is settled at once; the board shows the ending before the panel covers it.
+    EndGame(false);
+    gameEndRoutine.Stop();
+    gameEndRoutine = StartRoutine(GameEndRoutine());
+}
+
+engine::Routine MainSceneCtrl::GameEndRoutine() {
+    const rules::GameState* match = gameState.get();
+    if (const double rest = sequenceEndsAt - Now(); rest > 0.0) {
+        co_await engine::WaitForSeconds{static_cast<float>(rest)};
+    }
+    if (gameState.get() != match) {
+        co_return;
+    }
     const rules::GameResult& result = *gameState->Result;
     if (result.Type != rules::GameResult::TYPE::DRAW) {
         for (const rules::Player& unit : gameState->Players) {
@@ -178,9 +201,21 @@ void MainSceneCtrl::EndTurn(const std::optional<rules::GameResult>& timeout) {
             }
         }
     }
-    EndGame(false);
+    if (result.Type == rules::GameResult::TYPE::THREE_MARKS && result.ThreeMarks) {
+        gridGroupCtrl->ShowDeciding({result.ThreeMarks->begin(), result.ThreeMarks->end()});
+    } else if (result.Type == rules::GameResult::TYPE::NUM_OF_UNITS && lastFallenAt) {
+        gridGroupCtrl->ShowDeciding({*lastFallenAt});
+    }
+    co_await engine::WaitForSeconds{GAME_END_HOLD_SECONDS};
+    if (gameState.get() != match) {
+        co_return;
+    }
     SetInput(true);
     ShowGameEnd();
+}
+
+double MainSceneCtrl::Now() const {
+    return GetEngine().Clock().Time();
 }
 
 engine::Task<> MainSceneCtrl::RunAI() {
@@ -188,6 +223,11 @@ engine::Task<> MainSceneCtrl::RunAI() {
     const rules::GameState* match = gameState.get();
     const int32_t turn = MultiPlayAI::TurnNumber(*gameState);
     const std::optional<rules::Player::Action> action = co_await RunAITask(playerAI);
+    // The person's move or attack plays out first, then a short pause, however quick the decision.
+    if (const double rest = sequenceEndsAt + OPPONENT_PAUSE_SECONDS - Now();
+        action && rest > 0.0 && gameState.get() == match) {
+        co_await engine::Delay{std::chrono::milliseconds(static_cast<int64_t>(rest * 1000.0) + 1)};
+    }
     if (gameState.get() != match || scene != SCENE::OPPOSITE_TURN) {
         // The match was left while the opponent thought: its decision is dropped.
         if (scene == SCENE::TITLE || scene == SCENE::GAME_END) {
@@ -222,7 +262,9 @@ engine::Task<> MainSceneCtrl::RunAI() {
         EndTurn(rules::GameResult(gameState->Result ? TEAM::ENEMY : TEAM::PLAYER,
                                   rules::GameResult::TYPE::UNDEFINED, std::nullopt));
     }
-    SetInput(true);
+    if (scene != SCENE::GAME_END) {
+        SetInput(true);  // at the end of a match the result panel brings it back
+    }
 }
 
 engine::Task<std::optional<rules::Player::Action>> MainSceneCtrl::RunAITask(
@@ -272,7 +314,9 @@ engine::Task<std::optional<rules::Player::Action>> MainSceneCtrl::RunAITask(
 
 void MainSceneCtrl::MoveUnit(PlayerCtrl& playerCtrl, GridCtrl& to) {
     gameState->DoAction(rules::Player::Action(ActionType::MOVE, playerCtrl.Player(), to.Pos()));
-    playerCtrl.SetPosition(to.Object().Position() + glm::vec3(0.0f, 0.5f, 0.0f), 0.5f);
+    playerCtrl.SetPosition(to.Object().Position() + glm::vec3(0.0f, 0.5f, 0.0f), MOVE_SECONDS);
+    sequenceEndsAt = std::max(sequenceEndsAt, Now() + MOVE_SECONDS);
+    lastFallenAt.reset();
     playerCtrl.ShowHPBar(true);
     playerCtrl.SetAnimation(AnimationName::IdleBattle, std::nullopt, true);
 }
@@ -306,6 +350,8 @@ engine::Task<> MainSceneCtrl::Attack(PlayerCtrl& playerCtrl, GridCtrl& to, bool 
     if (defeated && defenderView) {
         playerGroupCtrl->Defeat(*defenderView);
     }
+    sequenceEndsAt = std::max(sequenceEndsAt, Now());
+    lastFallenAt = defeated ? std::optional<rules::Point>(target) : std::nullopt;
     if (attacker) {
         attacker->SetAnimation(AnimationName::IdleBattle, std::nullopt, true);
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include <spdlog/spdlog.h>
 
@@ -29,6 +30,13 @@ constexpr float SCALE_TWEEN_SECONDS = 0.5f;
 constexpr glm::vec3 DIZZY_POSITION{0.0f, 1.5f, 0.0f};
 constexpr float BRIGHT = 2.0f;
 constexpr float NOT_BRIGHT = 1.0f;
+// An attacker turns to its victim before it strikes and back to its side's facing afterwards.
+constexpr float TURN_SECONDS = 0.15f;
+
+// The rotation about the vertical axis that turns a view's front (+Z) towards `direction`.
+glm::quat Facing(glm::vec3 direction) {
+    return glm::angleAxis(std::atan2(direction.x, direction.z), glm::vec3{0.0f, 1.0f, 0.0f});
+}
 }  // namespace
 
 const std::vector<AnimationName>& PlayerCtrl::ANIMATION_BOOLS() {
@@ -178,6 +186,11 @@ bool PlayerCtrl::IsCurrentAnimatorStateName(AnimationName animationName) const {
 engine::Task<> PlayerCtrl::Attack(PlayerCtrl& opponentPlayerCtrl) {
     // The victim may be destroyed meanwhile (a new match): every use checks it is still there.
     const engine::Ref<PlayerCtrl> victim{&opponentPlayerCtrl};
+    const glm::vec3 towards = victim->Object().Position() - Object().Position();
+    if (glm::length(glm::vec2(towards.x, towards.z)) > 1e-4f) {
+        // Within the wind-up, so the blow still lands 300 ms after the start.
+        engine::DoLocalRotate(Object(), Facing(towards), TURN_SECONDS);
+    }
     SetAnimation(AnimationName::Attack);
     co_await engine::Delay{300ms};
     if (audioSource && attackAudioClip) {
@@ -204,6 +217,8 @@ engine::Task<> PlayerCtrl::Attack(PlayerCtrl& opponentPlayerCtrl) {
     if (victim && victim->hpBarSlider) {
         victim->hpBarSlider->SetValue(static_cast<float>(victim->Player().Hp));
     }
+    // Back to its side's facing while the turn passes on.
+    engine::DoLocalRotate(Object(), UNIT_ROTATIONS().at(player_.Team), TURN_SECONDS);
 }
 
 void PlayerCtrl::Defeated() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <map>
 #include <stdexcept>
 
 #include "GameHarness.h"
@@ -101,7 +102,6 @@ TEST_F(MatchEndToEnd, AWholeSinglePlayMatchFromTheTitleToTheResultAndBackHome) {
     EXPECT_GT(turnsPlayed, 2);
     EXPECT_GT(opponentTurnFrames, 0);
     EXPECT_EQ(inputOnInOpponentTurn, 0);
-    EXPECT_TRUE(game.InputOn());
     for (PlayerCtrl* view : game.host.Scene().playerGroupCtrl->playerCtrlList) {
         if (auto* dragDrop = view->Object().GetBehaviour<DragDrop3D>()) {
             EXPECT_FALSE(dragDrop->Enabled()) << "a unit behind the result panel is still draggable";
@@ -126,7 +126,8 @@ TEST_F(MatchEndToEnd, AWholeSinglePlayMatchFromTheTitleToTheResultAndBackHome) {
     EXPECT_EQ(stored.at("win"), normal.Win());
     EXPECT_EQ(stored.at("lose"), normal.Lose());
 
-    ASSERT_TRUE(game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END); }, 2.0));
+    ASSERT_TRUE(game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END); }, 4.0));
+    EXPECT_TRUE(game.InputOn());  // back with the panel
     game.StepSeconds(0.6);
     EXPECT_EQ(game.TextOf("GameEnd/Result"), Localized(won ? "WIN" : draw ? "DRAW" : "LOSE"));
     if (draw) {
@@ -242,6 +243,171 @@ TEST_F(MatchEndToEnd, AnAttackChangesTheRulesAfterItsRunAndRemovesADefeatedViewA
     ASSERT_EQ(skeleton.Type, TYPE::SKELTON);
     ctrl.Attack(1, TEAM::PLAYER, {2, 2}, false);
     EXPECT_EQ(skeleton.Hp, rules::Const::MAX_HP - 1);
+}
+
+// A single-play match on the person's turn from the given units, their views on their cells.
+void Arrange(GameHarness& game, std::list<rules::Player> units) {
+    StartFirstMatch(game);
+    MainSceneCtrl& ctrl = game.Ctrl();
+    ctrl.gameState = std::make_shared<rules::GameState>(std::move(units), TEAM::PLAYER);
+    game.host.Scene().playerGroupCtrl->InitPlayers(ctrl.gameState->Players, &ctrl);
+    for (const rules::Player& unit : ctrl.gameState->Players) {
+        if (unit.Status != rules::Player::STATUS::HAND) {
+            const glm::vec3 cell =
+                game.host.Scene().gridGroupCtrl->GetGridCtrl(unit.Pos())->Object().Position();
+            game.ViewOf(unit)->SetPosition(cell + glm::vec3(0.0f, 0.5f, 0.0f));
+            game.ViewOf(unit)->ShowHPBar(true);
+        }
+    }
+    ctrl.SetAnimationsAndDD();
+    game.StepSeconds(0.6);
+}
+
+bool Marked(GameHarness& game, rules::Point point) {
+    const engine::SceneObject* mark = game.host.Scene().gridGroupCtrl->GetGridCtrl(point)->effectObj.Get();
+    return mark != nullptr && mark->Name().starts_with("MiddleQuadGold");
+}
+
+TEST_F(MatchEndToEnd, TheWinningMoveEndsItsGlideAndItsLineIsMarkedBeforeThePanel) {
+    using STATUS = rules::Player::STATUS;
+    using TYPE = rules::Player::TYPE;
+    GameHarness game(dir.path, 11);
+    Arrange(game, {
+                      rules::Player(TEAM::PLAYER, TYPE::SLIME, {0, 0}, STATUS::ACTIVE),
+                      rules::Player(TEAM::PLAYER, TYPE::MAGE, {1, 0}, STATUS::ACTIVE),
+                      rules::Player(TEAM::PLAYER, TYPE::SKELTON, {2, 2}, STATUS::ACTIVE),
+                      rules::Player(TEAM::ENEMY, TYPE::SLIME, {0, 2}, STATUS::ACTIVE),
+                      rules::Player(TEAM::ENEMY, TYPE::MAGE, {1, 2}, STATUS::ACTIVE),
+                      rules::Player(TEAM::ENEMY, TYPE::SKELTON, {0, 1}, STATUS::ACTIVE),
+                  });
+    MainSceneCtrl& ctrl = game.Ctrl();
+    PlayerCtrl& mover = *game.ViewOf(*std::next(ctrl.gameState->Players.begin(), 2));
+    // Dropped a little off the cell (completing the row y = 0), so that it glides onto it.
+    const std::optional<glm::vec2> from = AutoPlayer::UnitScreenPoint(mover);
+    ASSERT_TRUE(from);
+    game.DragScreen(*from, AutoPlayer::DropScreenPoint(mover, {2, 0}) + glm::vec2(30.0f, 20.0f));
+    ASSERT_EQ(ctrl.scene, SCENE::GAME_END);
+    ASSERT_EQ(ctrl.gameState->Result->Type, rules::GameResult::TYPE::THREE_MARKS);
+    EXPECT_EQ(ctrl.histories["Normal"].Win(), 1) << "the record is settled at once";
+    const glm::vec3 target = mover.previousPosition;
+    int glidingFrames = 0;
+    while (glm::distance(mover.Object().Position(), target) > 1e-4f) {
+        EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END))
+            << "the panel while the unit glides";
+        EXPECT_FALSE(game.InputOn());
+        ASSERT_LT(++glidingFrames, 60);
+        game.Step();
+    }
+    EXPECT_GT(glidingFrames, 10);
+    game.StepSeconds(0.2);
+    for (const rules::Point point : {rules::Point{0, 0}, rules::Point{1, 0}, rules::Point{2, 0}}) {
+        EXPECT_TRUE(Marked(game, point)) << point.X << "," << point.Y;
+    }
+    EXPECT_FALSE(Marked(game, {2, 2}));
+    EXPECT_TRUE(mover.IsCurrentAnimatorStateName(AnimationName::Victory));
+    EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END)) << "the line is shown for a moment";
+    ASSERT_TRUE(game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END); }, 2.0));
+    EXPECT_TRUE(game.InputOn());
+    EXPECT_EQ(game.TextOf("GameEnd/Result"), Localized("WIN"));
+
+    // The next match starts on a board without the marks.
+    game.StepSeconds(0.6);
+    game.Press(OverlayPaths::NEXT_GAME);
+    EXPECT_FALSE(Marked(game, {0, 0}));
+}
+
+TEST_F(MatchEndToEnd, TheDecidingAttackPlaysOutAndTheFallenUnitsCellIsMarkedBeforeThePanel) {
+    using STATUS = rules::Player::STATUS;
+    using TYPE = rules::Player::TYPE;
+    GameHarness game(dir.path, 11);
+    // Slime beats mage: the mage at 2 falls, and the opponent is left with two units.
+    std::list<rules::Player> units{
+        rules::Player(TEAM::PLAYER, TYPE::SLIME, {1, 0}, STATUS::ACTIVE),
+        rules::Player(TEAM::PLAYER, TYPE::SKELTON, {2, 1}, STATUS::ACTIVE),
+        rules::Player(TEAM::PLAYER, TYPE::MAGE, {0, 2}, STATUS::ACTIVE),
+        rules::Player(TEAM::ENEMY, TYPE::MAGE, {0, 0}, STATUS::ACTIVE),
+        rules::Player(TEAM::ENEMY, TYPE::SKELTON, {2, 2}, STATUS::ACTIVE),
+        rules::Player(TEAM::ENEMY, TYPE::SLIME, {1, 2}, STATUS::ACTIVE),
+    };
+    std::next(units.begin(), 3)->Hp = 2;
+    Arrange(game, std::move(units));
+    MainSceneCtrl& ctrl = game.Ctrl();
+    engine::Ref<PlayerCtrl> victim(game.ViewOf(*std::next(ctrl.gameState->Players.begin(), 3)));
+    game.Drag(*game.ViewOf(ctrl.gameState->Players.front()), {0, 0});
+    int attackFrames = 0;
+    while (victim) {
+        EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END)) << "the panel during the attack";
+        ASSERT_LT(++attackFrames, 600);
+        game.Step();
+    }
+    ASSERT_TRUE(ctrl.gameState->Result);
+    EXPECT_EQ(ctrl.gameState->Result->Type, rules::GameResult::TYPE::NUM_OF_UNITS);
+    EXPECT_GT(attackFrames, 60);
+    game.StepSeconds(0.2);
+    EXPECT_TRUE(Marked(game, {0, 0}));
+    EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END));
+    EXPECT_TRUE(game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END); }, 2.0));
+}
+
+TEST_F(MatchEndToEnd, TheComputersMoveStartsAShortEvenPauseAfterThePersonsGlide) {
+    GameHarness game(dir.path, 11);
+    StartFirstMatch(game);
+    MainSceneCtrl& ctrl = game.Ctrl();
+    int watched = 0;
+    for (int turn = 0; turn < 3 && ctrl.scene == SCENE::PLAYER_TURN; ++turn, ++watched) {
+        const auto [view, to] = PersonsChoice(game);
+        ASSERT_NE(view, nullptr);
+        if (!ctrl.gameState->CanMove(view->Player(), to)) {
+            break;  // the pause after an attack is the same; a move's glide is easier to watch
+        }
+        // Dropped off the cell's centre, so that the unit glides the rest of the way.
+        const std::optional<glm::vec2> from = AutoPlayer::UnitScreenPoint(*view);
+        ASSERT_TRUE(from);
+        game.DragScreen(*from, AutoPlayer::DropScreenPoint(*view, to) + glm::vec2(30.0f, 20.0f));
+        if (ctrl.scene != SCENE::OPPOSITE_TURN) {
+            break;  // a match decided by the person's move
+        }
+        const glm::vec3 target = view->previousPosition;
+        std::optional<double> glideEnd;
+        std::optional<double> opponentSetsOff;
+        std::map<const PlayerCtrl*, glm::vec3> places;
+        for (const PlayerCtrl* unit : game.host.Scene().playerGroupCtrl->playerCtrlList) {
+            places[unit] = unit->previousPosition;
+        }
+        // A move sends a unit to a new place; an attack first runs on the spot.
+        const auto opponentActs = [&] {
+            for (PlayerCtrl* unit : game.host.Scene().playerGroupCtrl->playerCtrlList) {
+                if (unit->Player().Team == TEAM::ENEMY &&
+                    (unit->previousPosition != places[unit] || unit->previousAnimationTrigger == "RunFWD")) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(game.StepUntil([&] { return opponentSetsOff.has_value(); }, 5.0,
+                                   [&] {
+                                       const double now = game.engine.Clock().Time();
+                                       if (!glideEnd &&
+                                           glm::distance(view->Object().Position(), target) <= 1e-4f) {
+                                           glideEnd = now;
+                                       }
+                                       if (!opponentSetsOff && opponentActs()) {
+                                           opponentSetsOff = now;
+                                       }
+                                   }));
+        ASSERT_TRUE(glideEnd) << "the opponent set off while the person's unit still glided";
+        const double pause = *opponentSetsOff - *glideEnd;
+        EXPECT_GE(pause, 0.4) << "turn " << turn;
+        EXPECT_LE(pause, 0.6 + 1.0 / 30.0) << "turn " << turn;
+        ASSERT_TRUE(game.StepUntil(
+            [&] {
+                return ctrl.scene != SCENE::OPPOSITE_TURN &&
+                       (ctrl.scene != SCENE::PLAYER_TURN || game.InputOn());
+            },
+            10.0));
+        game.StepSeconds(0.6);
+    }
+    EXPECT_GT(watched, 0);
 }
 
 TEST_F(MatchEndToEnd, TheLicenceNoticeIsTheSameFixedTextInEveryLanguage) {
@@ -414,8 +580,9 @@ TEST_F(MatchEndToEnd, AFailingSearchEndsTheMatchAsNoActionAndInputComesBack) {
     ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::GAME_END; }, 5.0));
     EXPECT_EQ(ctrl.gameState->Result->Team, TEAM::PLAYER);
     EXPECT_EQ(ctrl.gameState->Result->Type, rules::GameResult::TYPE::UNDEFINED);
+    EXPECT_EQ(ctrl.histories["Normal"].Win(), 1);  // settled at once
+    ASSERT_TRUE(game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END); }, 4.0));
     EXPECT_TRUE(game.InputOn());
-    EXPECT_EQ(ctrl.histories["Normal"].Win(), 1);
 }
 
 TEST_F(MatchEndToEnd, ASecondTapOnPlayOrNextGameStartsNoSecondMatch) {
@@ -562,7 +729,8 @@ TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndTheLastTapGoes
 
     // A second run, from "How to play", starts from page 0 again, without the title's blossoms.
     const auto blossoms = [&] {
-        return game.game.scene.effectGroupCtrl->Object()
+        return game.host.Scene()
+            .effectGroupCtrl->Object()
             .FindChild(EffectGroupCtrl::EFFECT_BLOSSOM)
             ->ActiveSelf();
     };

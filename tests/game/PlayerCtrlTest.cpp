@@ -206,5 +206,19 @@ TEST_F(AttackSequenceTest, TheHitEffectIsCopiedToTheVictim) {
     EXPECT_FALSE(played) << "the copy removes itself once its sparks have died";
 }
 
+TEST_F(AttackSequenceTest, TheAttackerFacesItsVictimToStrikeAndTurnsBackAfter) {
+    Unit(1).Hp = 2;
+    player().SetPosition({0.0f, 0.5f, -1.0f});
+    enemy().SetPosition({1.0f, 0.5f, -1.0f});  // on its right
+    engine::Task<> attack = Start();
+    backend.StepSeconds(0.3, DT);  // the blow lands
+    EXPECT_NEAR(player().Object().Forward().x, 1.0f, 1e-3f);
+    EXPECT_NEAR(enemy().Object().Forward().z, -1.0f, 1e-5f) << "the victim does not turn";
+    backend.StepSeconds(1.0, DT);
+    ASSERT_TRUE(attack.IsDone());
+    backend.StepSeconds(0.2, DT);
+    EXPECT_NEAR(player().Object().Forward().z, 1.0f, 1e-3f) << "back to its side's facing";
+}
+
 }  // namespace
 }  // namespace game::test

@@ -95,6 +95,7 @@ GridGroupCtrl& BuildBoard(engine::Engine& engine) {
     AddHighlight(effects, "SimpleQuadCyber", cyber, false);
     AddHighlight(effects, "MiddleQuadPoison", poison, true);
     AddHighlight(effects, "MiddleQuadCyber", cyber, true);
+    AddHighlight(effects, "MiddleQuadGold", Rgb(255, 204, 60), true);
     return *grid;
 }
 
