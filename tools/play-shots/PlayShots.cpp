@@ -11,10 +11,12 @@
 
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/SceneObject.h"
 #include "engine/sdl/SdlBackend.h"
 #include "game/AutoPlayer.h"
 #include "game/GameHost.h"
 #include "game/MainSceneCtrl.h"
+#include "game/OverlayCanasCtrl.h"
 #include "game/scene/OverlayScene.h"
 #include "game/tutorial/OverviewTutorial.h"
 #include "game/tutorial/TutorialCtrl.h"
@@ -90,7 +92,14 @@ void Tour(Player& p, int level, uint64_t seed) {
             dragShown = true;
         }
     }
-    p.Seconds(1.2);
+    p.Seconds(0.9);
+    p.Shot("05_deciding_move");  // the last move has landed, its line is marked, the panel not yet up
+    const engine::SceneObject* panel =
+        p.game.Scene().overlay.root->FindChild(game::OverlayCanasCtrl::CANVAS_GROUP_GAME_END);
+    for (int frame = 0; !panel->ActiveSelf() && frame < 60 * 5; ++frame) {
+        p.Frame();
+    }
+    p.Seconds(0.7);
     p.Shot("05_result");
     autoplay->SetEnabled(false);
 
