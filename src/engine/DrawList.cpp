@@ -92,10 +92,11 @@ void AddItems(const Canvas& canvas, float scale, float top, std::vector<OverlayI
             item.image = image->texture;
             item.cornerRadius = image->cornerRadius * scale;
         } else if (const auto* text = dynamic_cast<const Text*>(g)) {
-            if (text->text.empty()) {
+            if (text->text.empty() && !text->caret) {
                 continue;
             }
             item.kind = OverlayItem::Kind::Text;
+            item.caret = text->caret;
             item.text = text->text;
             item.fontSize = std::max(1, int(std::lround(text->fontSize * scale)));
             item.bold = text->bold;

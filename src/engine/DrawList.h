@@ -53,6 +53,7 @@ struct OverlayItem {
     bool wrap = true;
     bool fit = false;     // one line shrunk to the width, down to minFontSize, then cut with "…"
     int minFontSize = 1;  // pixels
+    bool caret = false;   // a text cursor after the last character (also for an empty text)
     HorizontalAlign horizontal = HorizontalAlign::Left;
     VerticalAlign vertical = VerticalAlign::Top;
     // Bar: filled from the left up to `fill` (0 to 1) in `fillColor` over the background `color`

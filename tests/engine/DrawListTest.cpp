@@ -123,7 +123,15 @@ TEST_F(DrawListTest, TheOverlayInPaintingOrderInPixelsFromTheTopLeft) {
     EXPECT_EQ(text.kind, OverlayItem::Kind::Text);
     EXPECT_EQ(text.text, "Hello");
     EXPECT_EQ(text.fontSize, 20);
+    EXPECT_FALSE(text.caret);
     EXPECT_TRUE(list.worldCanvases.empty());
+
+    // An empty text with a caret (a focused, empty field) is drawn: its caret shows.
+    panel.FindChild("Empty")->GetBehaviour<Text>()->caret = true;
+    Build();
+    ASSERT_EQ(list.overlay.size(), 3u);
+    EXPECT_TRUE(list.overlay[2].caret);
+    EXPECT_EQ(list.overlay[2].text, "");
 }
 
 TEST_F(DrawListTest, CanvasesInTheSceneAreSeenAtTheirSizeFarthestFirstAndNotBehindTheCamera) {

@@ -132,6 +132,14 @@ std::vector<Fonts::Run> Fonts::Runs(std::string_view text, int pixelSize, bool b
     return runs;
 }
 
+int Fonts::LineHeight(int pixelSize, bool bold) {
+    return TTF_FontHeight(Get(pixelSize, bold));
+}
+
+int Fonts::LineSkip(int pixelSize, bool bold) {
+    return TTF_FontLineSkip(Get(pixelSize, bold));
+}
+
 int Fonts::LineWidth(std::string_view text, int pixelSize, bool bold) {
     int total = 0;
     for (const Run& run : Runs(text, pixelSize, bold)) {

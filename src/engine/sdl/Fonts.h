@@ -41,6 +41,9 @@ class Fonts {
     // `text` cut into runs of code points that share a font: the main font where it has the glyph,
     // else the fallback where that has it, else the main font (its empty box).
     std::vector<Run> Runs(std::string_view text, int pixelSize, bool bold);
+    // Height of one line of the main font at this size, and the distance from one line to the next.
+    int LineHeight(int pixelSize, bool bold);
+    int LineSkip(int pixelSize, bool bold);
     // Width in pixels of `text` drawn as one line at this size.
     int LineWidth(std::string_view text, int pixelSize, bool bold);
     // One line of white text on a transparent surface as tall as the main font's line (the caller

@@ -10,6 +10,7 @@
 
 #include "engine/sdl/ShaderSources.h"
 #include "engine/sdl/TextFit.h"
+#include "engine/sdl/TextLayout.h"
 
 namespace engine::sdl {
 
@@ -389,7 +390,7 @@ void Renderer::AddItems(const std::vector<OverlayItem>& items) {
                 break;
             }
             case OverlayItem::Kind::Text: {
-                if (item.text.empty() || color.a <= 0.0f) {
+                if ((item.text.empty() && !item.caret) || color.a <= 0.0f) {
                     break;
                 }
                 const int wrap = item.wrap ? std::max(1, int(std::floor(item.rect.width))) : 0;
@@ -398,9 +399,12 @@ void Renderer::AddItems(const std::vector<OverlayItem>& items) {
                     fitted = FitLine(fonts, item.text, item.fontSize, item.minFontSize, item.bold,
                                      int(std::floor(item.rect.width)));
                 }
-                const TextSprite& t =
-                    texts.Get({item.fit ? fitted.text : item.text, item.fit ? fitted.size : item.fontSize,
-                               wrap, item.horizontal, item.bold});
+                const std::string& shown = item.fit ? fitted.text : item.text;
+                const int size = item.fit ? fitted.size : item.fontSize;
+                const TextSprite& t = texts.Get({shown, size, wrap, item.horizontal, item.bold});
+                if (item.caret) {
+                    AddCaret(item, shown, size, wrap, t, color);
+                }
                 if (t.width == 0) {
                     break;
                 }
@@ -426,6 +430,36 @@ void Renderer::AddItems(const std::vector<OverlayItem>& items) {
             }
         }
     }
+}
+
+void Renderer::AddCaret(const OverlayItem& item, const std::string& shown, int size, int wrap,
+                        const TextSprite& sprite, glm::vec4 color) {
+    // Placed as the text block is (aligned in the item's rectangle), after its last line.
+    const auto measure = [&](std::string_view s) { return fonts.LineWidth(s, size, item.bold); };
+    const std::vector<std::string> lines =
+        shown.empty() ? std::vector<std::string>{""} : BreakLines(shown, wrap, measure);
+    const float lineHeight = float(fonts.LineHeight(size, item.bold));
+    const float blockWidth = float(sprite.width);
+    const float blockHeight = sprite.width == 0 ? lineHeight : float(sprite.height);
+    const float last = float(measure(lines.back()));
+    float x = item.rect.x;
+    if (item.horizontal == HorizontalAlign::Center) {
+        x += (item.rect.width - blockWidth) / 2.0f + (blockWidth + last) / 2.0f;
+    } else if (item.horizontal == HorizontalAlign::Right) {
+        x += item.rect.width;
+    } else {
+        x += last;
+    }
+    float y = item.rect.y;
+    if (item.vertical == VerticalAlign::Middle) {
+        y += (item.rect.height - blockHeight) / 2.0f;
+    } else if (item.vertical == VerticalAlign::Bottom) {
+        y += item.rect.height - blockHeight;
+    }
+    y += float(fonts.LineSkip(size, item.bold)) * float(lines.size() - 1);
+    const float width = std::max(2.0f, std::round(float(size) / 14.0f));
+    AddQuad({std::round(x + 1.0f), std::round(y + lineHeight * 0.1f), width, std::round(lineHeight * 0.8f)},
+            color, 0.0f);
 }
 
 void Renderer::DrawWorldCanvases(const DrawList& list) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,9 @@ class Renderer {
     void DrawOverlay(const DrawList& list, glm::ivec2 size);
     // Turns overlay items into quads of the current runs.
     void AddItems(const std::vector<OverlayItem>& items);
+    // A text cursor after the last line of the text block `sprite` of `shown` (wrapped at `wrap`).
+    void AddCaret(const OverlayItem& item, const std::string& shown, int size, int wrap,
+                  const TextSprite& sprite, glm::vec4 color);
     // Draws the runs' quads with their corners taken to clip space by `toClip`, through `vao` and its
     // buffer `vbo` (one pair for each pass, so no buffer is rewritten while a draw may still read it).
     void DrawRuns(const glm::mat4& toClip, GLuint vao, GLuint vbo, GLsizeiptr& capacity);

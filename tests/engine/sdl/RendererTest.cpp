@@ -262,6 +262,49 @@ TEST_F(RendererTest, AFittedLineStaysInItsRectangle) {
     }
 }
 
+// A text field's caret: a bar just after the last character, also where an empty text would begin.
+TEST_F(RendererTest, ACaretStandsAfterTheText) {
+    Window window(Options());
+    Renderer renderer;
+    const PixelRect box{100, 100, 300, 50};
+    // The ink's bounding box {min x, min y, max x, max y}.
+    const auto ink = [&](const char* text, bool caret, HorizontalAlign h) {
+        DrawList list;
+        list.clearColor = {0, 0, 0, 1};
+        OverlayItem item{.kind = OverlayItem::Kind::Text, .rect = box};
+        item.text = text;
+        item.fontSize = 24;
+        item.wrap = false;
+        item.fit = true;
+        item.caret = caret;
+        item.horizontal = h;
+        item.vertical = VerticalAlign::Middle;
+        list.overlay.push_back(item);
+        renderer.Draw(list, window.DrawableSize());
+        const Pixels p = ReadFramebuffer(window.DrawableSize());
+        glm::ivec4 b(10000, 10000, -1, -1);
+        for (int y = 0; y < p.height; ++y) {
+            for (int x = 0; x < p.width; ++x) {
+                if (p.At(x, y).r > 100) {
+                    b = {std::min(b.x, x), std::min(b.y, y), std::max(b.z, x), std::max(b.w, y)};
+                }
+            }
+        }
+        return b;
+    };
+    const glm::ivec4 text = ink("Nick", false, HorizontalAlign::Left);
+    const glm::ivec4 withCaret = ink("Nick", true, HorizontalAlign::Left);
+    EXPECT_EQ(withCaret.x, text.x);
+    EXPECT_GT(withCaret.z, text.z) << "the caret follows the last letter";
+    EXPECT_LT(withCaret.z, text.z + 8);
+    EXPECT_GT(withCaret.w - withCaret.y, 16) << "as tall as a line";
+    const glm::ivec4 empty = ink("", true, HorizontalAlign::Left);
+    ASSERT_GE(empty.z, 0) << "an empty field shows its caret";
+    EXPECT_LT(empty.x - box.x, 6.0f);
+    const glm::ivec4 centred = ink("", true, HorizontalAlign::Center);
+    EXPECT_NEAR(centred.x, box.x + box.width / 2.0f, 4.0f);
+}
+
 TEST_F(RendererTest, CapturedPngReadsBackTheSameOpaquePixels) {
     Window window(Options());
     Renderer renderer;
