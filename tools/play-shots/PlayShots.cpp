@@ -41,6 +41,22 @@ class Player {
         Frame();
         fmt::print("{}\n", (out / (name + ".png")).string());
     }
+    // Text typed and keys pressed as a keyboard would, delivered in one frame.
+    void Type(const std::string& text, std::initializer_list<engine::Key> keys = {}) {
+        engine::InputEvent typed;
+        typed.type = engine::InputEvent::Type::Text;
+        typed.text = text;
+        engine.GetInput().PushEvent(typed);
+        for (const engine::Key key : keys) {
+            for (const auto type : {engine::InputEvent::Type::KeyDown, engine::InputEvent::Type::KeyUp}) {
+                engine::InputEvent event;
+                event.type = type;
+                event.key = key;
+                engine.GetInput().PushEvent(event);
+            }
+        }
+        Frame();
+    }
     void Tap(glm::vec2 point) {
         for (const auto type : {engine::InputEvent::Type::PointerMove, engine::InputEvent::Type::PointerDown,
                                 engine::InputEvent::Type::PointerUp}) {
@@ -71,6 +87,12 @@ void Tour(Player& p, int level, uint64_t seed) {
     MainSceneCtrl& ctrl = *p.game.Ctrl();
     p.Seconds(1.7);
     p.Shot("01_title");
+    // A name mixing Latin, kana, Greek and an emoticon, typed past the field's 16 characters.
+    p.Press(game::OverlayPaths::NICKNAME);
+    p.Type("Aki あΩλ😀 Nightmare fan");
+    p.Seconds(0.3);
+    p.Shot("01_nickname_full");
+    p.Type("", {engine::Key::Return});
     p.Press(game::OverlayPaths::SINGLE_PLAY);
     p.Seconds(0.7);
     p.Shot("02_first_play_question");
