@@ -48,7 +48,7 @@ void DragDrop3D::OnBeginDrag(engine::PointerEventData& eventData) {
 }
 
 void DragDrop3D::OnDrag(engine::PointerEventData& eventData) {
-    Object().SetPosition(GetPosition3D(eventData.position));
+    Object().SetPosition(GetPosition3D(eventData.position) + glm::vec3(0.0f, lift, 0.0f));
     for (IDragHandler3D* handler : iDragHandler3Ds) {
         handler->OnDrag3D(eventData, GetPosition3D(eventData.position));
     }

@@ -30,6 +30,9 @@ class DragDrop3D : public engine::BehaviourOf<DragDrop3D>,
   public:
     bool useFixedYAxis = true;  // plane mode; false: depth mode
     float FixedY = 0.0f;        // height of the drag plane in plane mode
+    // While dragged the object is drawn this far above the drag point (the point the handlers are
+    // given stays where it is), so it passes over what stands on the board.
+    float lift = 0.0f;
     engine::Camera* mainCamera = nullptr;
     float defaultZ = 0.0f;   // depth mode: the object's screen depth when first started
     glm::vec3 offset{0.0f};  // depth mode: object's screen position minus the pointer's at drag start

@@ -31,7 +31,7 @@ class BoardFixture : public ::testing::Test {
     BoardFixture() : backend(engine) {
         engine::SceneObject& cameraObject = engine.CreateObject("Main Camera");
         camera = cameraObject.AddBehaviour<engine::Camera>();
-        LookFrom({0.0f, scene::CAMERA_HEIGHT, scene::CAMERA_BACK}, {0.0f, 0.0f, 0.35f});
+        LookFrom({0.0f, scene::CAMERA_HEIGHT, scene::CAMERA_BACK}, scene::CAMERA_TARGET);
         camera->fieldOfView = scene::CAMERA_FIELD_OF_VIEW;
         audioSource = engine.CreateObject("Audio Source").AddBehaviour<engine::AudioSource>();
         grid = &scene::BuildBoard(engine);

@@ -139,6 +139,9 @@ TEST_F(DragDrop3DTest, APlayersUnitDraggedOntoACellIsDroppedWithinReachOfIt) {
     ASSERT_TRUE(drops.drop);
     EXPECT_EQ(grid->GetNearestGrid(*drops.drop, rules::Const::PLAYER_GRID_COLLIDE_THRESHOLD),
               grid->GetGridCtrl({0, 1}));
+    // The drop is judged on the plane, while the unit is held above it, over the placed units' heads.
+    EXPECT_NEAR(drops.drop->y, scene::DRAG_PLANE_HEIGHT, 1e-4f);
+    EXPECT_NEAR(View(0).Object().Position().y, scene::DRAG_PLANE_HEIGHT + scene::DRAG_LIFT, 1e-4f);
 
     // The opponent's units carry no drag behaviour at all.
     EXPECT_EQ(View(1).Object().GetBehaviour<DragDrop3D>(), nullptr);
@@ -167,7 +170,9 @@ TEST_F(DragDrop3DTest, AUnitGrabbedWhileItGlidesFollowsThePointerAtOnce) {
         const int drags = drops.drags;
         backend.Step();
         if (drops.drags > drags) {
-            EXPECT_LT(glm::distance(view.Object().Position(), drag->GetPosition3D(pointer)), 1e-3f)
+            EXPECT_LT(glm::distance(view.Object().Position(),
+                                    drag->GetPosition3D(pointer) + glm::vec3(0.0f, drag->lift, 0.0f)),
+                      1e-3f)
                 << "frame " << frame;
             ++checked;
         }

@@ -88,17 +88,17 @@ void BuildBlossom(engine::SceneObject& root) {
     engine::SceneObject& fx = Effect(root, EffectGroupCtrl::EFFECT_BLOSSOM);
     uint32_t seed = 41;
     for (const glm::vec4& color : {Rgb(255, 183, 206), Rgb(255, 222, 232), Rgb(246, 150, 186)}) {
-        // Born above the top edge of the view (high near the camera, lower far away), so the petals
-        // drift into sight rather than appearing in mid-air.
-        auto& petals = Emitter(fx, "Petals", {-1.0f, 6.8f, 1.5f});
+        // Born beyond the top edge of the view (high and far), so the petals drift down and towards
+        // the camera into sight rather than appearing in mid-air.
+        auto& petals = Emitter(fx, "Petals", {-1.0f, 6.8f, 5.0f});
         petals.emissionRate = 9.0f;
         petals.lifetime = {8.0f, 10.0f};
         petals.startSpeed = {0.2f, 0.5f};
         petals.startSize = {0.07f, 0.11f};
-        petals.shapeSize = {9.0f, 0.5f, 10.0f};
+        petals.shapeSize = {9.0f, 0.5f, 9.0f};
         petals.direction = {0.0f, -1.0f, 0.0f};
         petals.spreadAngle = 70.0f;
-        petals.gravity = {0.06f, -0.06f, 0.0f};
+        petals.gravity = {0.06f, -0.06f, -0.1f};
         petals.startColor = color;
         petals.endColor = glm::vec4{color.r, color.g, color.b, 0.0f};
         petals.seed = seed++;

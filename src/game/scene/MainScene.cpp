@@ -21,8 +21,7 @@ namespace {
 engine::Camera& BuildCamera(engine::Engine& engine) {
     engine::SceneObject& object = engine.CreateObject("Main Camera");
     const glm::vec3 position{0.0f, CAMERA_HEIGHT, CAMERA_BACK};
-    // Aimed a little in front of the board's centre, so both hand rows fit on a portrait screen.
-    const glm::vec3 target{0.0f, 0.0f, 0.35f};
+    const glm::vec3 target = CAMERA_TARGET;
     object.SetPosition(position);
     // Left-handed world: the camera looks along its +Z.
     object.SetRotation(glm::quatLookAtLH(glm::normalize(target - position), glm::vec3{0.0f, 1.0f, 0.0f}));

@@ -2,6 +2,8 @@
 // with its templates, the effects and the overlay. The match controller is added on top by its wiring.
 #pragma once
 
+#include <glm/glm.hpp>
+
 #include "game/scene/OverlayScene.h"
 
 namespace engine {
@@ -19,9 +21,13 @@ class PlayerGroupCtrl;
 
 namespace scene {
 
-// The camera, behind the player's hand row and above it, looking down at the board's centre.
-inline constexpr float CAMERA_HEIGHT = 7.6f;
-inline constexpr float CAMERA_BACK = -6.4f;  // world z
+// The camera, behind the player's hand row and high above it, looking down at the board's centre
+// steeply enough (65 degrees) that a back-row unit stands clear of the one in front, and a placed
+// unit's bar stays between its head and the far hand row on a portrait screen.
+inline constexpr float CAMERA_HEIGHT = 9.2f;
+inline constexpr float CAMERA_BACK = -4.2f;  // world z
+// Aimed at the board's centre: both hand rows fit between the panels.
+inline constexpr glm::vec3 CAMERA_TARGET{0.0f, 0.0f, 0.0f};
 inline constexpr float CAMERA_FIELD_OF_VIEW = 42.0f;
 
 struct MainScene {

@@ -35,6 +35,7 @@ constexpr float NOTCH_WIDTH = 3.5f;
 // hand mat's top at HAND_MAT_TOP, so its shadow and ring must rise above that.
 constexpr float SHADOW_HEIGHT = 0.11f;
 constexpr float RING_HEIGHT = 0.14f;
+constexpr float HP_BAR_HEIGHT = 1.2f;
 static_assert(SHADOW_HEIGHT * 0.3f > HAND_MAT_TOP && RING_HEIGHT > SHADOW_HEIGHT);
 
 void AddUnitTemplate(engine::SceneObject& roster, TEAM team, TYPE type, const RosterContent& content) {
@@ -64,6 +65,7 @@ void AddUnitTemplate(engine::SceneObject& roster, TEAM team, TYPE type, const Ro
         auto drag = std::make_unique<DragDrop3D>();
         drag->useFixedYAxis = true;
         drag->FixedY = DRAG_PLANE_HEIGHT;
+        drag->lift = DRAG_LIFT;
         unit.AddBehaviour(std::move(drag));
     }
 }
@@ -74,7 +76,9 @@ void AddUnitTemplate(engine::SceneObject& roster, TEAM team, TYPE type, const Ro
 void AddHPBarTemplate(engine::SceneObject& roster) {
     engine::SceneObject& canvasObject = roster.CreateChild("HPBarCanvas");
     canvasObject.SetActive(false);
-    canvasObject.SetLocalPosition({0.0f, 1.8f, 0.0f});
+    // Just over the head of a placed unit (scale 0.45) once LookAtCamera has pushed it towards the
+    // camera: higher, a back-row unit's bar would lie on the far hand row.
+    canvasObject.SetLocalPosition({0.0f, HP_BAR_HEIGHT, 0.0f});
     canvasObject.AddBehaviour<LookAtCamera>();
     auto* canvas = canvasObject.AddBehaviour<engine::Canvas>();
     canvas->renderMode = engine::Canvas::RenderMode::WorldSpace;

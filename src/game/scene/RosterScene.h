@@ -15,6 +15,8 @@ namespace game::scene {
 // Height of the plane the player's units are dragged on: the tops of the cells, so a unit dropped over
 // a cell is 0.5 from its centre, within the drop distance.
 inline constexpr float DRAG_PLANE_HEIGHT = 0.5f;
+// A dragged unit is held this much higher, clear of the heads of the placed units it passes over.
+inline constexpr float DRAG_LIFT = 0.8f;
 
 struct RosterContent {
     engine::SceneObject* attackEffect = nullptr;  // the hit effect template the units play at victims
