@@ -145,6 +145,39 @@ TEST_F(PlayerCtrlTest, BeginDragPositionIsTheLastTargetWhereverTheDragLeftIt) {
     EXPECT_NEAR(glm::distance(at, cell), 0.0f, 1e-4f);
 }
 
+// On the portrait screen a placed unit's bar stays over its own unit: above its feet, and below the
+// feet of the units on the row behind it (for the back row, below the far hand row).
+TEST_F(PlayerCtrlTest, APlacedUnitsBarStaysOffTheRowBehindIt) {
+    for (PlayerCtrl* view : {&player(), &enemy()}) {
+        for (const float z : {-1.0f, 0.0f, 1.0f}) {
+            for (const float x : {-1.0f, 0.0f, 1.0f}) {
+                SCOPED_TRACE(testing::Message() << view->Object().Name() << " at " << x << ", " << z);
+                for (PlayerCtrl* other : {&player(), &enemy()}) {
+                    other->ShowHPBar(other == view);
+                }
+                view->Object().SetLocalScale(glm::vec3(0.45f));  // as every unit placed from the hand
+                view->Object().SetPosition({x, 0.5f, z});
+                backend.Step();
+                engine::DrawList list;
+                engine::BuildDrawList(engine, {540, 960}, list);
+                ASSERT_EQ(list.worldCanvases.size(), 1u);
+                const engine::WorldCanvasDraw& bar = list.worldCanvases[0];
+                const engine::PixelRect& frame = bar.items[0].rect;
+                const glm::vec3 top = camera->WorldToScreenPoint(
+                    glm::vec3(bar.toWorld * glm::vec4(frame.x + frame.width / 2.0f, frame.y, 0.0f, 1.0f)));
+                const glm::vec3 bottom = camera->WorldToScreenPoint(
+                    glm::vec3(bar.toWorld *
+                              glm::vec4(frame.x + frame.width / 2.0f, frame.y + frame.height, 0.0f, 1.0f)));
+                const float behind = z > 0.5f ? camera->WorldToScreenPoint({x, scene::HAND_MAT_TOP, 2.1f}).y
+                                              : camera->WorldToScreenPoint({x, 0.5f, z + 1.0f}).y;
+                EXPECT_LT(top.y, behind) << "over the row behind";
+                EXPECT_GT(bottom.y, camera->WorldToScreenPoint({x, 0.5f, z}).y)
+                    << "below its own unit's feet";
+            }
+        }
+    }
+}
+
 // The attack of the skeleton on the slime, after the rules have applied it.
 class AttackSequenceTest : public PlayerCtrlTest {
   protected:

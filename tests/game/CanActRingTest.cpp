@@ -1,0 +1,116 @@
+// The "can act" ring seen through the game's own camera and drawn by OpenGL (offscreen): on the first
+// unit in hand, on a unit placed on the board and on an opponent's unit, switching the ring on changes
+// the picture around the unit's feet, so nothing of the board or the hand mat hides it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "GameHarness.h"
+#include "engine/Camera.h"
+#include "engine/sdl/ImageFiles.h"
+#include "engine/sdl/SdlBackend.h"
+#include "game/GridCtrl.h"
+#include "game/GridGroupCtrl.h"
+#include "rules/Const.h"
+#include "rules/GameState.h"
+
+namespace game::test {
+namespace {
+
+using TEAM = rules::Player::TEAM;
+
+class CanActRingTest : public ::testing::Test {
+  protected:
+    CanActRingTest() : host(SceneOnly()) {}
+
+    static GameHost::Options SceneOnly() {
+        GameHost::Options options;
+        options.assets = ASSET_DIR;
+        options.controller = false;
+        return options;
+    }
+
+    // The current scene, drawn without advancing time.
+    engine::sdl::ImageData Draw(const std::string& name) {
+        const std::filesystem::path file = dir.path / (name + ".png");
+        host.GetEngine().RequestCapture(file.string());
+        EXPECT_TRUE(host.GetEngine().RunFrame(backend, 0.0f));
+        const engine::sdl::ImageData* image = files.Get(file.string());
+        return image != nullptr ? *image : engine::sdl::ImageData{};
+    }
+
+    // Pixels that differ clearly between the two pictures within `radius` of a screen point.
+    static int Changed(const engine::sdl::ImageData& a, const engine::sdl::ImageData& b, glm::vec2 at,
+                       glm::ivec2 radius) {
+        int changed = 0;
+        const int cx = static_cast<int>(at.x);
+        const int cy = a.height - static_cast<int>(at.y);  // rows from the top
+        for (int y = std::max(0, cy - radius.y); y < std::min(a.height, cy + radius.y); ++y) {
+            for (int x = std::max(0, cx - radius.x); x < std::min(a.width, cx + radius.x); ++x) {
+                const size_t i = (size_t(y) * size_t(a.width) + size_t(x)) * 4;
+                const int d = std::abs(a.rgba[i] - b.rgba[i]) + std::abs(a.rgba[i + 1] - b.rgba[i + 1]) +
+                              std::abs(a.rgba[i + 2] - b.rgba[i + 2]);
+                changed += d > 60 ? 1 : 0;
+            }
+        }
+        return changed;
+    }
+
+    SaveDir dir;
+    GameHost host;
+    engine::sdl::SdlBackend backend;
+    engine::sdl::ImageFiles files;
+};
+
+TEST_F(CanActRingTest, TheRingShowsInTheHandAndOnTheBoard) {
+    ASSERT_TRUE(backend.Create(host.GetEngine()));
+    const scene::MainScene& scene = host.Scene();
+    scene.gridGroupCtrl->InitGrids(rules::Const::NUM_OF_GRID_COLUMNS, rules::Const::NUM_OF_GRID_ROWS);
+    rules::Random random(3);
+    rules::GameState state(random);
+    scene.playerGroupCtrl->InitPlayers(state.Players, nullptr);
+    scene.overlay.overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL, std::nullopt);
+
+    // The player's first unit in hand at its hand size; a second unit of each team placed on the board.
+    std::vector<PlayerCtrl*> acting;
+    std::vector<int> seen(2, 0);
+    for (const rules::Player& unit : state.Players) {
+        PlayerCtrl* view = scene.playerGroupCtrl->GetPlayerCtrl(unit);
+        const int team = unit.Team == TEAM::PLAYER ? 0 : 1;
+        if (team == 0 && state.IsFirstInHand(unit)) {
+            view->Object().SetLocalScale(glm::vec3(0.45f));
+            acting.push_back(view);
+        } else if (seen[team] == 1) {
+            const rules::Point cell = team == 0 ? rules::Point{1, 0} : rules::Point{1, 2};
+            const glm::vec3 at = scene.gridGroupCtrl->GetGridCtrl(cell)->Object().Position();
+            view->SetPosition(at + glm::vec3(0.0f, 0.5f, 0.0f));
+            view->Object().SetLocalScale(glm::vec3(0.45f));
+            acting.push_back(view);
+        }
+        ++seen[team];
+    }
+    ASSERT_EQ(acting.size(), 3u);
+    for (int frame = 0; frame < 60; ++frame) {
+        ASSERT_TRUE(host.GetEngine().RunFrame(backend, 1.0f / 60.0f));
+    }
+    const engine::sdl::ImageData without = Draw("without-rings");
+    for (PlayerCtrl* view : acting) {
+        view->SetSelection(true);
+    }
+    const engine::sdl::ImageData with = Draw("with-rings");
+    backend.Shutdown();
+    ASSERT_EQ(with.rgba.size(), without.rgba.size());
+    ASSERT_FALSE(with.rgba.empty());
+
+    for (PlayerCtrl* view : acting) {
+        SCOPED_TRACE(view->Object().Name());
+        const glm::vec3 feet = scene.camera->WorldToScreenPoint(view->Object().Position());
+        EXPECT_GT(Changed(without, with, glm::vec2(feet), {50, 35}), 200) << "its ring is hidden";
+    }
+}
+
+}  // namespace
+}  // namespace game::test
