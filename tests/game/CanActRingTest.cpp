@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "GameHarness.h"
+#include "OffscreenGame.h"
 #include "engine/Camera.h"
-#include "engine/sdl/ImageFiles.h"
-#include "engine/sdl/SdlBackend.h"
 #include "game/GridCtrl.h"
 #include "game/GridGroupCtrl.h"
 #include "rules/Const.h"
@@ -22,26 +20,8 @@ namespace {
 
 using TEAM = rules::Player::TEAM;
 
-class CanActRingTest : public ::testing::Test {
+class CanActRingTest : public OffscreenGame {
   protected:
-    CanActRingTest() : host(SceneOnly()) {}
-
-    static GameHost::Options SceneOnly() {
-        GameHost::Options options;
-        options.assets = ASSET_DIR;
-        options.controller = false;
-        return options;
-    }
-
-    // The current scene, drawn without advancing time.
-    engine::sdl::ImageData Draw(const std::string& name) {
-        const std::filesystem::path file = dir.path / (name + ".png");
-        host.GetEngine().RequestCapture(file.string());
-        EXPECT_TRUE(host.GetEngine().RunFrame(backend, 0.0f));
-        const engine::sdl::ImageData* image = files.Get(file.string());
-        return image != nullptr ? *image : engine::sdl::ImageData{};
-    }
-
     // Pixels that differ clearly between the two pictures within `radius` of a screen point.
     static int Changed(const engine::sdl::ImageData& a, const engine::sdl::ImageData& b, glm::vec2 at,
                        glm::ivec2 radius) {
@@ -58,29 +38,19 @@ class CanActRingTest : public ::testing::Test {
         }
         return changed;
     }
-
-    SaveDir dir;
-    GameHost host;
-    engine::sdl::SdlBackend backend;
-    engine::sdl::ImageFiles files;
 };
 
 TEST_F(CanActRingTest, TheRingShowsInTheHandAndOnTheBoard) {
-    ASSERT_TRUE(backend.Create(host.GetEngine()));
+    DealBoard();
     const scene::MainScene& scene = host.Scene();
-    scene.gridGroupCtrl->InitGrids(rules::Const::NUM_OF_GRID_COLUMNS, rules::Const::NUM_OF_GRID_ROWS);
-    rules::Random random(3);
-    rules::GameState state(random);
-    scene.playerGroupCtrl->InitPlayers(state.Players, nullptr);
-    scene.overlay.overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL, std::nullopt);
 
     // The player's first unit in hand at its hand size; a second unit of each team placed on the board.
     std::vector<PlayerCtrl*> acting;
     std::vector<int> seen(2, 0);
-    for (const rules::Player& unit : state.Players) {
+    for (const rules::Player& unit : state->Players) {
         PlayerCtrl* view = scene.playerGroupCtrl->GetPlayerCtrl(unit);
         const int team = unit.Team == TEAM::PLAYER ? 0 : 1;
-        if (team == 0 && state.IsFirstInHand(unit)) {
+        if (team == 0 && state->IsFirstInHand(unit)) {
             view->Object().SetLocalScale(glm::vec3(0.45f));
             acting.push_back(view);
         } else if (seen[team] == 1) {
@@ -93,9 +63,7 @@ TEST_F(CanActRingTest, TheRingShowsInTheHandAndOnTheBoard) {
         ++seen[team];
     }
     ASSERT_EQ(acting.size(), 3u);
-    for (int frame = 0; frame < 60; ++frame) {
-        ASSERT_TRUE(host.GetEngine().RunFrame(backend, 1.0f / 60.0f));
-    }
+    Settle();
     const engine::sdl::ImageData without = Draw("without-rings");
     for (PlayerCtrl* view : acting) {
         view->SetSelection(true);

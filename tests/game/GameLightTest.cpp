@@ -7,11 +7,9 @@
 #include <filesystem>
 #include <glm/gtc/quaternion.hpp>
 
-#include "GameHarness.h"
-#include "engine/Light.h"
+#include "OffscreenGame.h"
 #include "engine/DrawList.h"
-#include "engine/sdl/ImageFiles.h"
-#include "engine/sdl/SdlBackend.h"
+#include "engine/Light.h"
 #include "game/GridGroupCtrl.h"
 #include "rules/Const.h"
 #include "rules/GameState.h"
@@ -19,25 +17,8 @@
 namespace game::test {
 namespace {
 
-class GameLightTest : public ::testing::Test {
+class GameLightTest : public OffscreenGame {
   protected:
-    GameLightTest() : host(SceneOnly()) {}
-
-    static GameHost::Options SceneOnly() {
-        GameHost::Options options;
-        options.assets = ASSET_DIR;
-        options.controller = false;
-        return options;
-    }
-
-    // The current scene, drawn without advancing time, as RGBA.
-    std::vector<uint8_t> Draw(const std::string& name) {
-        const std::filesystem::path file = dir.path / (name + ".png");
-        host.GetEngine().RequestCapture(file.string());
-        EXPECT_TRUE(host.GetEngine().RunFrame(backend, 0.0f));
-        const engine::sdl::ImageData* image = files.Get(file.string());
-        return image != nullptr ? image->rgba : std::vector<uint8_t>{};
-    }
     static double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
         if (a.size() != b.size() || a.empty()) {
             return 255.0;
@@ -48,35 +29,21 @@ class GameLightTest : public ::testing::Test {
         }
         return sum / double(a.size());
     }
-
-    SaveDir dir;
-    GameHost host;
-    engine::sdl::SdlBackend backend;
-    engine::sdl::ImageFiles files;
 };
 
 TEST_F(GameLightTest, TheGameIsLitFromItsScenesLight) {
-    ASSERT_TRUE(backend.Create(host.GetEngine()));
     // The board with a match's twelve units in their hands, nothing over it.
-    const scene::MainScene& scene = host.Scene();
-    scene.gridGroupCtrl->InitGrids(rules::Const::NUM_OF_GRID_COLUMNS, rules::Const::NUM_OF_GRID_ROWS);
-    rules::Random random(3);
-    rules::GameState state(random);
-    scene.playerGroupCtrl->InitPlayers(state.Players, nullptr);
-    scene.overlay.overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL, std::nullopt);
-    for (int frame = 0; frame < 60; ++frame) {
-        ASSERT_TRUE(host.GetEngine().RunFrame(backend, 1.0f / 60.0f));
-    }
+    DealBoard();
+    Settle();
     engine::Light* light = host.GetEngine().MainLight();
     ASSERT_NE(light, nullptr);
-    const std::vector<uint8_t> scenes = Draw("scene-light");
+    const std::vector<uint8_t> scenes = Draw("scene-light").rgba;
 
     light->SetEnabled(false);
-    const std::vector<uint8_t> fallback = Draw("no-light");
+    const std::vector<uint8_t> fallback = Draw("no-light").rgba;
     light->SetEnabled(true);
-    light->Object().SetRotation(
-        glm::quatLookAtLH(engine::DirectionalLight{}.direction, {0.0f, 1.0f, 0.0f}));
-    const std::vector<uint8_t> turned = Draw("default-direction");
+    light->Object().SetRotation(glm::quatLookAtLH(engine::DirectionalLight{}.direction, {0.0f, 1.0f, 0.0f}));
+    const std::vector<uint8_t> turned = Draw("default-direction").rgba;
     backend.Shutdown();
 
     EXPECT_LT(MeanDifference(turned, fallback), 0.05) << "the light's direction is not the one drawn";

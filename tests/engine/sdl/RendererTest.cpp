@@ -25,6 +25,25 @@ void ExpectColor(glm::u8vec4 actual, glm::vec3 expected, const char* what, int t
     }
 }
 
+// The bounding box {min x, min y, max x, max y} of the pixels whose red channel is above `threshold`
+// in a frame of `item` alone on black ({10000, 10000, -1, -1} when there is none).
+glm::ivec4 InkOf(Window& window, Renderer& renderer, const OverlayItem& item, int threshold = 100) {
+    DrawList list;
+    list.clearColor = {0, 0, 0, 1};
+    list.overlay.push_back(item);
+    renderer.Draw(list, window.DrawableSize());
+    const Pixels p = ReadFramebuffer(window.DrawableSize());
+    glm::ivec4 b(10000, 10000, -1, -1);
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            if (p.At(x, y).r > threshold) {
+                b = {std::min(b.x, x), std::min(b.y, y), std::max(b.z, x), std::max(b.w, y)};
+            }
+        }
+    }
+    return b;
+}
+
 class RendererTest : public ::testing::Test {
   protected:
     static WindowOptions Options(bool es = false) {
@@ -183,27 +202,14 @@ TEST_F(RendererTest, TextIsAlignedInItsRectangle) {
     Window window(Options());
     Renderer renderer;
     const PixelRect box{100, 100, 300, 200};
-    // The ink's bounding box {min x, min y, max x, max y} of "Align" drawn with this alignment.
+    // The ink of "Align" drawn with this alignment.
     const auto ink = [&](HorizontalAlign h, VerticalAlign v) {
-        DrawList list;
-        list.clearColor = {0, 0, 0, 1};
         OverlayItem item{.kind = OverlayItem::Kind::Text, .rect = box};
         item.text = "Align";
         item.fontSize = 40;
         item.horizontal = h;
         item.vertical = v;
-        list.overlay.push_back(item);
-        renderer.Draw(list, window.DrawableSize());
-        const Pixels p = ReadFramebuffer(window.DrawableSize());
-        glm::ivec4 b(10000, 10000, -1, -1);
-        for (int y = 0; y < p.height; ++y) {
-            for (int x = 0; x < p.width; ++x) {
-                if (p.At(x, y).r > 100) {
-                    b = {std::min(b.x, x), std::min(b.y, y), std::max(b.z, x), std::max(b.w, y)};
-                }
-            }
-        }
-        return b;
+        return InkOf(window, renderer, item);
     };
     const glm::ivec4 left = ink(HorizontalAlign::Left, VerticalAlign::Top);
     const glm::ivec4 center = ink(HorizontalAlign::Center, VerticalAlign::Middle);
@@ -229,8 +235,6 @@ TEST_F(RendererTest, AFittedLineStaysInItsRectangle) {
     const PixelRect box{100, 100, 270, 40};
     // The ink's {min x, max x} of the text drawn in the box, bold at 26 pixels.
     const auto ink = [&](const char* text, bool fit, int minSize) {
-        DrawList list;
-        list.clearColor = {0, 0, 0, 1};
         OverlayItem item{.kind = OverlayItem::Kind::Text, .rect = box};
         item.text = text;
         item.fontSize = 26;
@@ -239,18 +243,8 @@ TEST_F(RendererTest, AFittedLineStaysInItsRectangle) {
         item.fit = fit;
         item.minFontSize = minSize;
         item.vertical = VerticalAlign::Middle;
-        list.overlay.push_back(item);
-        renderer.Draw(list, window.DrawableSize());
-        const Pixels p = ReadFramebuffer(window.DrawableSize());
-        glm::ivec2 b(10000, -1);
-        for (int y = 0; y < p.height; ++y) {
-            for (int x = 0; x < p.width; ++x) {
-                if (p.At(x, y).r > 60) {
-                    b = {std::min(b.x, x), std::max(b.y, x)};
-                }
-            }
-        }
-        return b;
+        const glm::ivec4 b = InkOf(window, renderer, item, 60);
+        return glm::ivec2(b.x, b.z);
     };
     const char* wide = "WWWWWWWWWWWWWWWW";  // 16 of the widest letter: 403 pixels
     EXPECT_GT(ink(wide, false, 16).y, box.x + box.width) << "unfitted it runs past";
@@ -267,10 +261,7 @@ TEST_F(RendererTest, ACaretStandsAfterTheText) {
     Window window(Options());
     Renderer renderer;
     const PixelRect box{100, 100, 300, 50};
-    // The ink's bounding box {min x, min y, max x, max y}.
     const auto ink = [&](const char* text, bool caret, HorizontalAlign h) {
-        DrawList list;
-        list.clearColor = {0, 0, 0, 1};
         OverlayItem item{.kind = OverlayItem::Kind::Text, .rect = box};
         item.text = text;
         item.fontSize = 24;
@@ -279,18 +270,7 @@ TEST_F(RendererTest, ACaretStandsAfterTheText) {
         item.caret = caret;
         item.horizontal = h;
         item.vertical = VerticalAlign::Middle;
-        list.overlay.push_back(item);
-        renderer.Draw(list, window.DrawableSize());
-        const Pixels p = ReadFramebuffer(window.DrawableSize());
-        glm::ivec4 b(10000, 10000, -1, -1);
-        for (int y = 0; y < p.height; ++y) {
-            for (int x = 0; x < p.width; ++x) {
-                if (p.At(x, y).r > 100) {
-                    b = {std::min(b.x, x), std::min(b.y, y), std::max(b.z, x), std::max(b.w, y)};
-                }
-            }
-        }
-        return b;
+        return InkOf(window, renderer, item);
     };
     const glm::ivec4 text = ink("Nick", false, HorizontalAlign::Left);
     const glm::ivec4 withCaret = ink("Nick", true, HorizontalAlign::Left);
