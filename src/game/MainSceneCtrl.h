@@ -87,7 +87,8 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     // (its search runs meanwhile), so it never sets off while the person's unit still glides.
     static constexpr float OPPONENT_PAUSE_SECONDS = 0.5f;
     // The deciding move is held this long, with its line or fallen unit marked and the victory and
-    // fall poses playing, before the result panel covers the board.
+    // fall poses playing, before the result panel covers the board (not an ending decided off the
+    // board: a time-out, a departure, no action).
     static constexpr float GAME_END_HOLD_SECONDS = 1.5f;
     static constexpr const char* LICENSE_TEXT =
         "This software is using M+ FONTS, licensed under SIL Open Font License.";

@@ -206,9 +206,12 @@ engine::Routine MainSceneCtrl::GameEndRoutine() {
     } else if (result.Type == rules::GameResult::TYPE::NUM_OF_UNITS && lastFallenAt) {
         gridGroupCtrl->ShowDeciding({*lastFallenAt});
     }
-    co_await engine::WaitForSeconds{GAME_END_HOLD_SECONDS};
-    if (gameState.get() != match) {
-        co_return;
+    // An ending decided off the board (a time-out, a departure, no action) has nothing to hold.
+    if (result.Type != rules::GameResult::TYPE::UNDEFINED) {
+        co_await engine::WaitForSeconds{GAME_END_HOLD_SECONDS};
+        if (gameState.get() != match) {
+            co_return;
+        }
     }
     SetInput(true);
     ShowGameEnd();

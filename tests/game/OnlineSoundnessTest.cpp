@@ -542,7 +542,8 @@ TEST_F(TwoGames, ARepeatedPositionIsADrawOnBothSides) {
         EXPECT_EQ(record.Win() + record.Lose(), 0);
         EXPECT_EQ(side->Ctrl().rating, 1500);
     }
-    world.Seconds(0.7);
+    // The last move lands and is held a moment before the panel.
+    ASSERT_TRUE(world.Until([&] { return mover->Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END); }, 3.0));
     EXPECT_EQ(mover->TextOf("GameEnd/Result"), TextOf("DRAW"));
 }
 
