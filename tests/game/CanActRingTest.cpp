@@ -20,25 +20,7 @@ namespace {
 
 using TEAM = rules::Player::TEAM;
 
-class CanActRingTest : public OffscreenGame {
-  protected:
-    // Pixels that differ clearly between the two pictures within `radius` of a screen point.
-    static int Changed(const engine::sdl::ImageData& a, const engine::sdl::ImageData& b, glm::vec2 at,
-                       glm::ivec2 radius) {
-        int changed = 0;
-        const int cx = static_cast<int>(at.x);
-        const int cy = a.height - static_cast<int>(at.y);  // rows from the top
-        for (int y = std::max(0, cy - radius.y); y < std::min(a.height, cy + radius.y); ++y) {
-            for (int x = std::max(0, cx - radius.x); x < std::min(a.width, cx + radius.x); ++x) {
-                const size_t i = (size_t(y) * size_t(a.width) + size_t(x)) * 4;
-                const int d = std::abs(a.rgba[i] - b.rgba[i]) + std::abs(a.rgba[i + 1] - b.rgba[i + 1]) +
-                              std::abs(a.rgba[i + 2] - b.rgba[i + 2]);
-                changed += d > 60 ? 1 : 0;
-            }
-        }
-        return changed;
-    }
-};
+using CanActRingTest = OffscreenGame;
 
 TEST_F(CanActRingTest, TheRingShowsInTheHandAndOnTheBoard) {
     DealBoard();
@@ -76,7 +58,8 @@ TEST_F(CanActRingTest, TheRingShowsInTheHandAndOnTheBoard) {
     for (PlayerCtrl* view : acting) {
         SCOPED_TRACE(view->Object().Name());
         const glm::vec3 feet = scene.camera->WorldToScreenPoint(view->Object().Position());
-        EXPECT_GT(Changed(without, with, glm::vec2(feet), {50, 35}), 200) << "its ring is hidden";
+        const engine::Rect around{feet.x - 50.0f, feet.y - 35.0f, 100.0f, 70.0f};
+        EXPECT_GT(Changed(without, with, around, 60), 200) << "its ring is hidden";
     }
 }
 

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "GameHarness.h"
+#include "engine/Rect.h"
 #include "engine/sdl/ImageFiles.h"
 #include "engine/sdl/SdlBackend.h"
 #include "game/GridGroupCtrl.h"
@@ -56,6 +59,22 @@ class OffscreenGame : public ::testing::Test {
         EXPECT_TRUE(host.GetEngine().RunFrame(backend, 0.0f));
         const engine::sdl::ImageData* image = files.Get(file.string());
         return image != nullptr ? *image : engine::sdl::ImageData{};
+    }
+
+    // Pixels inside `rect` (engine screen coordinates, bottom-left origin, clipped to the picture)
+    // whose colours differ by more than `threshold` (summed over red, green and blue).
+    static int Changed(const engine::sdl::ImageData& a, const engine::sdl::ImageData& b, engine::Rect rect,
+                       int threshold) {
+        int changed = 0;
+        for (int y = std::max(0, int(rect.y)); y < std::min(a.height, int(rect.y + rect.height)); ++y) {
+            for (int x = std::max(0, int(rect.x)); x < std::min(a.width, int(rect.x + rect.width)); ++x) {
+                const size_t i = (size_t(a.height - 1 - y) * size_t(a.width) + size_t(x)) * 4;
+                const int d = std::abs(a.rgba[i] - b.rgba[i]) + std::abs(a.rgba[i + 1] - b.rgba[i + 1]) +
+                              std::abs(a.rgba[i + 2] - b.rgba[i + 2]);
+                changed += d > threshold ? 1 : 0;
+            }
+        }
+        return changed;
     }
 
     SaveDir dir;

@@ -15,22 +15,7 @@
 namespace game::test {
 namespace {
 
-class TitleOverBoardTest : public OffscreenGame {
-  protected:
-    // Pixels inside `rect` (engine screen coordinates, bottom-left origin) that differ between the two.
-    static int Changed(const engine::sdl::ImageData& a, const engine::sdl::ImageData& b, engine::Rect rect) {
-        int changed = 0;
-        for (int y = int(rect.y); y < int(rect.y + rect.height); ++y) {
-            for (int x = int(rect.x); x < int(rect.x + rect.width); ++x) {
-                const size_t i = (size_t(a.height - 1 - y) * size_t(a.width) + size_t(x)) * 4;
-                const int d = std::abs(a.rgba[i] - b.rgba[i]) + std::abs(a.rgba[i + 1] - b.rgba[i + 1]) +
-                              std::abs(a.rgba[i + 2] - b.rgba[i + 2]);
-                changed += d > 12 ? 1 : 0;
-            }
-        }
-        return changed;
-    }
-};
+using TitleOverBoardTest = OffscreenGame;
 
 TEST_F(TitleOverBoardTest, NothingOfTheBoardShowsThroughTheMenusPanels) {
     DealBoard();
@@ -67,7 +52,7 @@ TEST_F(TitleOverBoardTest, NothingOfTheBoardShowsThroughTheMenusPanels) {
     backend.Shutdown();
     ASSERT_FALSE(with.rgba.empty());
     ASSERT_EQ(with.rgba.size(), without.rgba.size());
-    EXPECT_GT(Changed(with, without, {0.0f, 0.0f, float(with.width), float(with.height)}), 1000)
+    EXPECT_GT(Changed(with, without, {0.0f, 0.0f, float(with.width), float(with.height)}, 12), 1000)
         << "the board is behind the menu, dimly seen around its panels";
 
     for (const char* path :
@@ -79,7 +64,7 @@ TEST_F(TitleOverBoardTest, NothingOfTheBoardShowsThroughTheMenusPanels) {
         // Inside the rounded corners.
         const float inset = 24.0f;
         rect = {rect.x + inset, rect.y + 4.0f, rect.width - 2.0f * inset, rect.height - 8.0f};
-        EXPECT_EQ(Changed(with, without, rect), 0) << "the board shows through";
+        EXPECT_EQ(Changed(with, without, rect, 12), 0) << "the board shows through";
     }
 }
 
