@@ -175,6 +175,11 @@ Room* RoomRegistry::Find(const std::string& roomName) {
     return it == rooms_.end() ? nullptr : it->second.get();
 }
 
+const Room* RoomRegistry::Find(const std::string& roomName) const {
+    auto it = rooms_.find(roomName);
+    return it == rooms_.end() ? nullptr : it->second.get();
+}
+
 void RoomRegistry::RemoveRoom(Room& room) {
     auto lobbyIt = lobbies_.find({room.gameVersion, room.lobby.name, room.lobby.type});
     if (lobbyIt != lobbies_.end()) {

@@ -75,6 +75,7 @@ class RoomRegistry {
     Departure Leave(ActorId member, const std::string& roomName);
     // Null when no room has that name.
     Room* Find(const std::string& roomName);
+    const Room* Find(const std::string& roomName) const;
 
     size_t RoomCount() const { return rooms_.size(); }
     size_t LobbyCount() const { return lobbies_.size(); }

@@ -1,0 +1,135 @@
+// The relay's per-client state and message handling: Hello, rate limits and strikes, the join queue and
+// its matchmaking budget, rooms, relayed events and statistics. It acts on the lobby and reaches the
+// clients through a transport, whichever it is: nothing here knows of sockets.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "net/Protocol.h"
+#include "relay/CreditBucket.h"
+#include "relay/Lobby.h"
+#include "relay/LogLimiter.h"
+#include "relay/ServerCounters.h"
+#include "relay/ServerOptions.h"
+#include "relay/Transport.h"
+
+namespace relay {
+
+class Clients : public TransportEvents {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    // Keeps references to all four; `options` gives the limits, `counters` what is seen.
+    Clients(const ServerOptions& options, Transport& transport, Lobby& lobby, ServerCounters& counters);
+
+    // Starts the clocks of statistics and summaries.
+    void Begin(Clock::time_point now);
+    // How long the transport may wait for traffic in the next pass: less while joins or a round of
+    // statistics are under way.
+    uint32_t Wait(uint32_t timeoutMs) const;
+    // The transport starts reading, and finished reading: a long gap between passes is a stall of the
+    // server's own, whose backlog is not held against the clients' rates.
+    void NoteReadStart(Clock::time_point start);
+    void NoteReadEnd(Clock::time_point end) { lastServiceEnd_ = end; }
+    // The work of a pass after reading: queued joins, Hello deadlines, the summary, statistics.
+    void Tick();
+
+    size_t Count() const { return clients_.size(); }
+
+    void OnConnected(ConnectionId connection, const std::string& address) override;
+    void OnMessage(ConnectionId connection, std::span<const uint8_t> bytes, bool wellFramed) override;
+    void OnDisconnected(ConnectionId connection, bool graceful) override;
+
+  private:
+    struct Client {
+        Client(ActorId actor, std::string address, CreditBucket credits, Clock::time_point now)
+            : actor(actor), address(std::move(address)), credits(credits), floodWindowStart(now) {}
+
+        ActorId actor = 0;  // its connection's number
+        std::string address;
+        CreditBucket credits;
+        bool ready = false;
+        bool kicked = false;
+        std::string gameVersion;
+        std::string nickname;
+        net::PlayerProperties properties;
+        std::string room;  // empty outside a room
+        uint32_t strikes = 0;
+        uint32_t loggedRefusals = 0;
+        Clock::time_point floodWindowStart;
+        uint32_t refusedInWindow = 0;  // messages refused for lack of credit since floodWindowStart
+        net::Stats lastStats;
+        bool joinPending = false;  // its join waits for the matchmaking of a pass
+        // What it sent after that join, handled after it; a vector, as an empty deque still allocates.
+        std::vector<net::ClientMessage> deferred;
+    };
+    struct PendingJoin {
+        ActorId actor = 0;
+        std::variant<net::JoinRandom, net::JoinOrCreate> request;
+    };
+
+    // Removes a client that is gone: leaves its room, updates the counts.
+    void Forget(ActorId actor);
+    void Handle(Client& client, net::ClientMessage message);
+    void HandleHello(Client& client, net::Hello hello);
+    // Runs queued joins until the pass's matchmaking budget is spent (at least one per pass), so relaying
+    // events never waits behind more than that.
+    void RunMatchmaking();
+    void Join(Client& client, const net::JoinRandom& request);
+    void HandleCreateRoom(Client& client, const net::CreateRoom& request);
+    // Queues a join (JoinRandom or JoinOrCreate) for the matchmaking pass.
+    void QueueJoin(Client& client, std::variant<net::JoinRandom, net::JoinOrCreate> request);
+    void JoinOrCreate(Client& client, const net::JoinOrCreate& request);
+    void HandleSetRoomOpen(Client& client, const net::SetRoomOpen& request);
+    void HandleRaiseEvent(Client& client, net::RaiseEvent request);
+    void EnterRoom(Client& client, const Room& room);
+    void LeaveRoom(Client& client);
+    void Refuse(Client& client, net::ErrorCode code, const std::string& message, bool strike);
+    void Kick(Client& client, net::DisconnectReason reason, const std::string& why);
+    // Sends the changed counts to the next few clients of the current round; false when the round is done.
+    bool SendStats();
+
+    // The guards against cheap resource attacks (ClientLimits.cpp).
+    // Drops connections that have not said Hello within their deadline.
+    void CheckHellos(Clock::time_point now);
+    // At info level, a line of what happened since the last one.
+    void LogSummary(Clock::time_point now);
+
+    void Send(Client& client, const net::ServerMessage& message);
+    void SendToMembers(const Room& room, ActorId except, const net::ServerMessage& message);
+    Client* Find(ActorId actor);
+    net::PlayerInfo InfoOf(const Client& client) const;
+
+    const ServerOptions& options_;
+    Transport& transport_;
+    Lobby& lobby_;
+    ServerCounters& counters_;
+    std::unordered_map<ActorId, Client> clients_;
+    Clock::time_point nextStats_;
+    bool statsRound_ = false;  // a round of statistics is under way
+    size_t statsBucket_ = 0;   // the round resumes at this bucket of clients_
+    size_t statsBuckets_ = 0;  // clients_'s bucket count when the round started or last restarted
+
+    std::deque<PendingJoin> joins_;                                     // at most one per client
+    std::deque<std::pair<ActorId, Clock::time_point>> helloDeadlines_;  // in connection order
+    std::vector<ActorId> receivers_;                                    // reused by SendToMembers
+    Clock::time_point nextGuardCheck_;
+    Clock::time_point lastServiceEnd_;
+    Clock::duration stallAllowance_{};  // how far the clients' buckets may exceed their capacity
+    Clock::time_point stallAllowanceUntil_;
+    Clock::time_point nextSummary_;
+    ServerCounters summarized_;  // the counters at the last summary
+    LogLimiter rateLog_{20};
+    LogLimiter refusalLog_{20};
+    LogLimiter kickLog_{20};
+    LogLimiter guardLog_{20};
+};
+
+}  // namespace relay

@@ -1,0 +1,49 @@
+// The lobby as the client layer sees it: the rooms, matchmaking over them, and the counts of players
+// online and in rooms per game version. One interface, so the rooms can be held in this process
+// (MemoryLobby) or shared by a cluster.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "net/Protocol.h"
+#include "relay/RoomRegistry.h"
+
+namespace relay {
+
+class Lobby {
+  public:
+    virtual ~Lobby() = default;
+
+    // Creates a room with the creator as its only member and master.
+    virtual std::variant<const Room*, Refusal> Create(ActorId creator, const std::string& gameVersion,
+                                                      const net::CreateRoom& request) = 0;
+    // Seats the client in a random open, visible, non-full room of the lobby that the filter accepts.
+    virtual std::variant<const Room*, Refusal> JoinRandom(ActorId client, const std::string& gameVersion,
+                                                          const net::JoinRandom& request) = 0;
+    // Joins a random fitting room of the first filter that any room fits, else creates the room; refused
+    // (and nothing done) when a filter does not parse or the room cannot be created.
+    virtual std::variant<Placement, Refusal> JoinOrCreate(ActorId client, const std::string& gameVersion,
+                                                          const net::JoinOrCreate& request) = 0;
+    // Opens or closes the named room to joins; nothing when there is no such room.
+    virtual void SetOpen(const std::string& roomName, bool isOpen) = 0;
+    // Removes the member: the first remaining member becomes master if the master left; an empty room
+    // is removed.
+    virtual Departure Leave(ActorId member, const std::string& roomName) = 0;
+    // Null when no room has that name.
+    virtual const Room* Find(const std::string& roomName) const = 0;
+
+    // A player of the game version said Hello, and left.
+    virtual void PlayerOnline(const std::string& gameVersion) = 0;
+    virtual void PlayerOffline(const std::string& gameVersion) = 0;
+    // The counts of players in rooms and online for the game version.
+    virtual net::Stats StatsFor(const std::string& gameVersion) const = 0;
+
+    virtual size_t RoomCount() const = 0;
+    // Rooms a join's filter was evaluated on, over all joins: what matchmaking has cost.
+    virtual uint64_t FilterTests() const = 0;
+};
+
+}  // namespace relay

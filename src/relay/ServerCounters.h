@@ -1,0 +1,25 @@
+// What the server has seen since it started; logged at shutdown and summed up in the info log.
+#pragma once
+
+#include <cstdint>
+
+namespace relay {
+
+struct ServerCounters {
+    uint64_t connections = 0;
+    uint64_t departures = 0;  // graceful disconnects
+    uint64_t drops = 0;       // peers that went silent past the timeout
+    uint64_t messagesIn = 0;
+    uint64_t eventsRelayed = 0;    // events delivered to a receiver (one per receiver)
+    uint64_t refusedMessages = 0;  // malformed, out of range, in the wrong state
+    uint64_t rateLimited = 0;      // refused for lack of credit
+    uint64_t kicked = 0;
+    uint64_t serverFull = 0;
+    uint64_t roomsCreated = 0;
+    uint64_t roomsRemoved = 0;
+    uint64_t handshakesExpired = 0;  // connections dropped before completing their handshake
+    uint64_t helloTimeouts = 0;      // connections dropped for not saying Hello in time
+    uint64_t joinsDeferred = 0;      // joins left to a later pass by the matchmaking budget
+};
+
+}  // namespace relay
