@@ -8,10 +8,41 @@
 #include "engine/SystemLanguage.h"
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SystemLocale.h"
+#include "game/AppRecord.h"
 #include "game/AutoPlayer.h"
 #include "game/GameHost.h"
+#include "game/MainSceneCtrl.h"
 
 namespace app {
+
+namespace {
+
+// The window's samples: those chosen now (then kept in the saved record for the next starts), else
+// those kept, else none (the window chooses for the renderer).
+std::optional<int> ChooseSamples(engine::SaveStore* store, const std::optional<std::string>& chosen) {
+    constexpr const char* KEY = game::MainSceneCtrl::SAVE_KEY_APP;
+    std::optional<nlohmann::ordered_json> stored =
+        store != nullptr && store->HasKey(KEY) ? store->Load(KEY) : std::nullopt;
+    if (!chosen) {
+        return stored ? game::StoredMsaa(nlohmann::json(*stored)) : std::nullopt;
+    }
+    const std::optional<int> samples =
+        *chosen == "auto" ? std::nullopt : std::optional<int>(std::stoi(*chosen));
+    // Only into a record that could be read (or none yet): an unreadable one is the game's to judge.
+    const bool readable = stored ? stored->is_object() : store != nullptr && !store->HasKey(KEY);
+    if (readable) {
+        nlohmann::ordered_json record = stored ? *stored : nlohmann::ordered_json::object();
+        if (samples) {
+            record["msaa"] = *samples;
+        } else {
+            record.erase("msaa");
+        }
+        store->Save(KEY, record);
+    }
+    return samples;
+}
+
+}  // namespace
 
 int RunGame(const GameOptions& options) {
     game::GameHost::Options services;
@@ -33,6 +64,8 @@ int RunGame(const GameOptions& options) {
     settings.window.title = game::GameHost::APPLICATION;
     settings.window.width = options.width;
     settings.window.height = options.height;
+    settings.window.vsync = options.vsync;
+    settings.window.samples = ChooseSamples(host.Store(), options.msaa);
     engine::sdl::SdlBackend backend(settings);
     if (!backend.Create(engine)) {
         spdlog::error("the game window could not be opened");

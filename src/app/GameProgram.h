@@ -20,6 +20,10 @@ struct GameOptions {
     bool online = false;                           // with autoplay: online matches through the relay
     // "IPv4:port" of the relay server for online play (checked by the caller).
     std::string relay = "127.0.0.1:5055";
+    // Window drawing: vertical sync (off: the loop paces itself to 60 frames a second), and the
+    // multisampling samples chosen on the command line, kept in the save for the next starts.
+    bool vsync = true;
+    std::optional<std::string> msaa;  // "auto" (forget the choice) or 0..16
 };
 
 // Opens the window and runs the game until it is closed (or autoplay is done). The exit status.

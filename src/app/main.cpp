@@ -35,6 +35,11 @@ int main(int argc, char** argv) {
     app.add_option("--relay", game.relay,
                    "Relay server of online play, HOST:PORT with a numeric IPv4 host or localhost "
                    "(default: $TICTACTICS_RELAY, else 127.0.0.1:5055)");
+    app.add_flag("!--no-vsync", game.vsync, "Draw without waiting for vertical sync (paced to 60 fps)");
+    app.add_option("--msaa", game.msaa,
+                   "Multisampling samples, 0 for none, kept for the next starts; auto: the game's choice "
+                   "(none on a software renderer, 4 otherwise)")
+        ->check(CLI::IsMember({"auto"}) | CLI::Range(0, 16));
     CLI11_PARSE(app, argc, argv);
     if (!net::ParseServerAddress(game.relay)) {
         fmt::print(stderr, "--relay: expected HOST:PORT with a numeric IPv4 host or localhost, not '{}'\n",

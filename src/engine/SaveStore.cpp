@@ -1,5 +1,7 @@
-// SaveStore: SQLite in WAL mode with synchronous=FULL, so the last committed save survives a crash
-// or power loss; parameterised statements only.
+// SaveStore: SQLite in WAL mode with synchronous=NORMAL: a commit is in the log when Save returns, so
+// every committed save survives the program's crash or kill, and a save costs no wait for the disk (the
+// log is synced at checkpoints; a power loss can lose the saves since the last one, never the file);
+// parameterised statements only.
 #include "engine/SaveStore.h"
 
 #include <algorithm>
@@ -179,7 +181,8 @@ OpenResult TryOpen(const std::filesystem::path& path, sqlite3** out, std::string
     if (mode != "wal") {
         return fail(SQLITE_READONLY, fmt::format("cannot switch to WAL (journal mode {})", mode));
     }
-    if ((rc = Run(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) {
+    // FULL waited for the disk at every save, up to 18 ms on the frame that saved.
+    if ((rc = Run(db, "PRAGMA synchronous=NORMAL")) != SQLITE_OK) {
         return fail(rc, ErrorText(db, rc));
     }
     *out = db;

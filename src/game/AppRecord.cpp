@@ -14,7 +14,7 @@ namespace game {
 nlohmann::ordered_json ToJson(const AppRecord& record) {
     nlohmann::ordered_json histories;
     records::to_json(histories, record.histories);
-    return nlohmann::ordered_json{
+    nlohmann::ordered_json json{
         {"appLaunchCnt", record.appLaunchCnt},
         {"unmute", record.unmute},
         {"lv", record.lv},
@@ -23,12 +23,16 @@ nlohmann::ordered_json ToJson(const AppRecord& record) {
         {"rating", record.rating},
         {"histories", histories},
     };
+    if (record.msaa) {
+        json["msaa"] = *record.msaa;
+    }
+    return json;
 }
 
 namespace {
 
-constexpr std::array<std::string_view, 7> KNOWN_MEMBERS{
-    "appLaunchCnt", "unmute", "lv", "multiPlayNotice", "nickname", "rating", "histories"};
+constexpr std::array<std::string_view, 8> KNOWN_MEMBERS{
+    "appLaunchCnt", "unmute", "lv", "multiPlayNotice", "nickname", "rating", "histories", "msaa"};
 
 // Reads an integer member in [low, high]; false (logged) when present but unusable.
 bool ReadInt(const nlohmann::json& stored, const char* name, int64_t low, int64_t high, int32_t& field) {
@@ -142,6 +146,14 @@ int ReadInto(const nlohmann::json& stored, AppRecord& record) {
     refused += !ReadNickname(stored, record.nickname);
     refused += !ReadInt(stored, "rating", INT32_MIN, INT32_MAX, record.rating);
     refused += ReadHistories(stored, record.histories);
+    if (stored.contains("msaa")) {
+        int32_t msaa = record.msaa.value_or(0);
+        if (ReadInt(stored, "msaa", 0, AppRecord::MAX_MSAA, msaa)) {
+            record.msaa = msaa;
+        } else {
+            ++refused;
+        }
+    }
     for (const auto& [name, value] : stored.items()) {
         if (std::find(KNOWN_MEMBERS.begin(), KNOWN_MEMBERS.end(), name) == KNOWN_MEMBERS.end()) {
             spdlog::warn("saved settings: unknown member \"{}\" left out", name);
@@ -149,6 +161,15 @@ int ReadInto(const nlohmann::json& stored, AppRecord& record) {
         }
     }
     return refused;
+}
+
+std::optional<int32_t> StoredMsaa(const nlohmann::json& stored) {
+    const auto it = stored.is_object() ? stored.find("msaa") : stored.end();
+    if (it == stored.end() || !it->is_number_integer()) {
+        return std::nullopt;
+    }
+    const int64_t value = it->get<int64_t>();
+    return value >= 0 && value <= AppRecord::MAX_MSAA ? std::optional<int32_t>(int32_t(value)) : std::nullopt;
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct AppRecord {
     static constexpr int32_t NUM_OF_LVS = 4;  // Normal, Very Hard, Nightmare, Master
     // The nickname field's limit, in code points; a longer stored name is cut to it.
     static constexpr size_t NICKNAME_CHARACTER_LIMIT = 16;
+    static constexpr int32_t MAX_MSAA = 16;
 
     int32_t appLaunchCnt = 0;
     bool unmute = true;
@@ -26,9 +28,11 @@ struct AppRecord {
     std::string nickname = "Nickname";
     int32_t rating = 1500;
     records::HistorySet histories;
+    // The window's multisampling samples the person chose (0: none); none: chosen for the renderer.
+    std::optional<int32_t> msaa;
 };
 
-// The record's members in their saved order.
+// The record's members in their saved order ("msaa" only when chosen).
 nlohmann::ordered_json ToJson(const AppRecord& record);
 
 // Reads the members `stored` holds into `record`; every other field keeps its value. A member of
@@ -39,5 +43,9 @@ nlohmann::ordered_json ToJson(const AppRecord& record);
 // Returns the number of members (or counts) not read as stored: when it is not 0, saving the record
 // would lose something of the stored one.
 int ReadInto(const nlohmann::json& stored, AppRecord& record);
+
+// The chosen samples of a stored record, read before the window opens (quietly: the record is read
+// and judged in full later); none when absent or unusable.
+std::optional<int32_t> StoredMsaa(const nlohmann::json& stored);
 
 }  // namespace game

@@ -41,7 +41,7 @@ void MainSceneCtrl::Save() {
         spdlog::error("saved settings: not saved, the stored record that could not be read whole is kept");
         return;
     }
-    const AppRecord record{appLaunchCnt, unmute, lv, multiPlayNotice, nickname, rating, histories};
+    const AppRecord record{appLaunchCnt, unmute, lv, multiPlayNotice, nickname, rating, histories, msaa};
     saveStore->Save(SAVE_KEY_APP, ToJson(record));
 }
 
@@ -56,7 +56,7 @@ void MainSceneCtrl::Load() {
         spdlog::warn("saved settings: the stored record could not be read, starting from the defaults");
         return;
     }
-    AppRecord record{appLaunchCnt, unmute, lv, multiPlayNotice, nickname, rating, histories};
+    AppRecord record{appLaunchCnt, unmute, lv, multiPlayNotice, nickname, rating, histories, msaa};
     // By name, in any order. The load bounds the record's depth, so this recursive copy is safe.
     if (ReadInto(nlohmann::json(*stored), record) > 0 &&
         !saveStore->KeepCopy(SAVE_KEY_APP, "some settings could not be read")) {
@@ -70,6 +70,7 @@ void MainSceneCtrl::Load() {
     nickname = record.nickname;
     rating = record.rating;
     histories = record.histories;
+    msaa = record.msaa;
 }
 
 // --- Engine entry points ---

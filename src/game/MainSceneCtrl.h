@@ -122,6 +122,8 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     int32_t previousRating = 0;
     std::optional<int32_t> otherPlayerRating;
     records::HistorySet histories{std::vector<std::string>(HISTORY_NAMES.begin(), HISTORY_NAMES.end())};
+    // The window's chosen multisampling, kept for the program that opens the window; none: its choice.
+    std::optional<int32_t> msaa;
     engine::AudioSource* audioSource = nullptr;  // taken at creation
     engine::RoutineHandle checkNumOfPlayersRoutine;
     engine::RoutineHandle gameTimerRoutine;

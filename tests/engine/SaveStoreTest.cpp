@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,6 +176,52 @@ TEST(SaveStore, SaveSurvivesTheProcessDyingWithoutClosing) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(SaveStore(dir.Path()).Load("App"), json({{"appLaunchCnt", 7}}));
+}
+
+// Killed with SIGKILL in the middle of saving, again and again: the store always opens whole and holds
+// at least the last save the program saw succeed (synchronous=NORMAL keeps every commit in the log
+// across a process crash).
+TEST(SaveStore, KillNineInTheMiddleOfSavesKeepsEveryCommittedSave) {
+    test::TempDir dir;
+    for (int round = 0; round < 8; ++round) {
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipeFds[0]);
+            SaveStore store(dir.Path());
+            for (int n = 1;; ++n) {
+                const int value = round * 1'000'000 + n;
+                if (!store.Save("App", {{"n", value}, {"pad", std::string(size_t(n % 3000), 'x')}}) ||
+                    write(pipeFds[1], &value, sizeof value) != sizeof value) {
+                    _exit(1);
+                }
+            }
+        }
+        close(pipeFds[1]);
+        // Let it save for a moment that differs each round, then kill it without warning.
+        int last = 0, value = 0;
+        for (int reads = 0; reads < 50 + round * 37 && read(pipeFds[0], &value, sizeof value) == sizeof value;
+             ++reads) {
+            last = value;
+        }
+        kill(child, SIGKILL);
+        while (read(pipeFds[0], &value, sizeof value) == sizeof value) {
+            last = value;  // reported before the kill landed
+        }
+        close(pipeFds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_GT(last, 0);
+
+        SaveStore reopened(dir.Path());
+        const auto stored = reopened.Load("App");
+        ASSERT_TRUE(stored) << "round " << round;
+        EXPECT_GE((*stored)["n"].get<int>(), last) << "round " << round;
+        EXPECT_TRUE(MovedAside(dir.Path()).empty());
+    }
 }
 
 // A record that cannot be read (not JSON, or nested so deep that copying it would exhaust the stack)

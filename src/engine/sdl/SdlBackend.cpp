@@ -73,6 +73,7 @@ bool SdlBackend::Create(Engine& engine) {
     try {
         window = std::make_unique<Window>(settings.window);
         renderer = std::make_unique<Renderer>(window->Dialect(), settings.imageDirectory);
+        fences = std::make_unique<FrameFences>();
     } catch (const std::exception& e) {
         spdlog::error("the desktop backend could not start: {}", e.what());
         renderer.reset();
@@ -99,6 +100,7 @@ void SdlBackend::Shutdown() {
         textInput = false;
     }
     captured.reset();
+    fences.reset();
     renderer.reset();
     window.reset();
 }
@@ -258,6 +260,7 @@ void SdlBackend::Draw(Engine& engine) {
 void SdlBackend::Present() {
     if (window != nullptr) {
         window->Swap();
+        fences->EndFrame();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/Backend.h"
 #include "engine/DrawList.h"
 #include "engine/sdl/Capture.h"
+#include "engine/sdl/FrameFences.h"
 #include "engine/sdl/Window.h"
 
 union SDL_Event;
@@ -54,6 +55,8 @@ class SdlBackend : public Backend {
     Settings& GetSettings() { return settings; }
     const DrawList& LastDrawList() const { return list; }
     Window* GetWindow() const { return window.get(); }
+    // Presented frames the renderer may not have finished yet (at most FrameFences::MAX_FRAMES_IN_FLIGHT).
+    int FramesInFlight() const { return fences != nullptr ? fences->InFlight() : 0; }
 
   private:
     glm::vec2 ToScreen(float windowX, float windowY) const;
@@ -63,6 +66,7 @@ class SdlBackend : public Backend {
     Settings settings;
     std::unique_ptr<Window> window;
     std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<FrameFences> fences;  // with the window's context
     DrawList list;
     std::optional<Pixels> captured;  // the last drawn frame, read back when a capture was requested
     std::optional<int64_t> finger;   // the touch that drives the pointer

@@ -1,4 +1,5 @@
-// Window and context creation: multisampling is asked for first and dropped when the driver refuses it.
+// Window and context creation: multisampling is asked for first and dropped when the driver refuses it;
+// unless the program chose, a software renderer gets the window again without it.
 #include "engine/sdl/Window.h"
 
 #include <stdexcept>
@@ -38,46 +39,72 @@ void SetAttributes(const WindowOptions& options, int samples) {
 
 }  // namespace
 
+bool Window::Open(const WindowOptions& options, int asked) {
+    // Hidden until the samples are settled: a window opened again for them must not flash.
+    const Uint32 flags =
+        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    SetAttributes(options, asked);
+    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              options.width, options.height, flags);
+    if (window != nullptr) {
+        context = SDL_GL_CreateContext(window);
+        if (context != nullptr) {
+            return true;
+        }
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+    spdlog::info("no GL window with {} samples: {}", asked, SDL_GetError());
+    return false;
+}
+
+void Window::Close() {
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    context = nullptr;
+    window = nullptr;
+}
+
 Window::Window(const WindowOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         throw std::runtime_error(std::string("SDL video could not start: ") + SDL_GetError());
     }
-    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                         (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-    for (int tried : {options.samples, 0}) {
-        SetAttributes(options, tried);
-        window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  options.width, options.height, flags);
-        if (window != nullptr) {
-            context = SDL_GL_CreateContext(window);
-            if (context != nullptr) {
-                samples = tried;
-                break;
-            }
-            SDL_DestroyWindow(window);
-            window = nullptr;
-        }
-        spdlog::info("no GL window with {} samples: {}", tried, SDL_GetError());
-        if (tried == 0) {
-            break;
-        }
-    }
-    if (context == nullptr) {
+    const int asked = options.samples.value_or(GPU_SAMPLES);
+    if (!Open(options, asked) && (asked == 0 || !Open(options, 0))) {
         const std::string error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw std::runtime_error("no OpenGL " + std::string(options.es ? "ES 3.0" : "3.3 core") +
                                  " window could be opened: " + error);
     }
+    const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!options.samples && IsSoftwareRenderer(renderer) && asked != SOFTWARE_SAMPLES) {
+        spdlog::info("software renderer {}: {} samples instead of {} (--msaa N chooses)", renderer,
+                     SOFTWARE_SAMPLES, asked);
+        Close();
+        if (!Open(options, SOFTWARE_SAMPLES) && !Open(options, 0)) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            throw std::runtime_error(std::string("no OpenGL window could be opened again: ") +
+                                     SDL_GetError());
+        }
+    }
+    // What the driver gave, which may differ from what was asked (more, or none at all).
+    GLint given = 0;
+    glGetIntegerv(GL_SAMPLES, &given);
+    samples = given;
     dialect = options.es ? GlslDialect::Es300 : GlslDialect::Core330;
     SetVsync(options.vsync);
-    spdlog::info("GL {} on {}, {} samples", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
-                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)), samples);
+    spdlog::info("GL {} on {}, {} samples (asked for {})",
+                 reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)), samples,
+                 options.samples.value_or(IsSoftwareRenderer(renderer) ? SOFTWARE_SAMPLES : GPU_SAMPLES));
+    if (!options.hidden) {
+        SDL_ShowWindow(window);
+    }
     CheckGl("context creation");
 }
 
 Window::~Window() {
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
+    Close();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
@@ -101,6 +128,16 @@ void Window::SetVsync(bool on) {
 
 void Window::Swap() {
     SDL_GL_SwapWindow(window);
+}
+
+bool IsSoftwareRenderer(std::string_view renderer) {
+    for (const std::string_view name :
+         {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SwiftShader"}) {
+        if (renderer.find(name) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace engine::sdl

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <glm/glm.hpp>
 
@@ -17,13 +19,19 @@ struct WindowOptions {
     int width = 540;    // portrait, as on a phone
     int height = 960;
     bool vsync = true;
-    int samples = 4;  // multisampling, used when the driver offers it; 0 for none
+    // Multisampling, used when the driver offers it; 0 for none. None: chosen for the renderer,
+    // GPU_SAMPLES on a GPU and SOFTWARE_SAMPLES on a software renderer, which pays for every sample
+    // on the CPU.
+    std::optional<int> samples;
     bool hidden = false;
     bool es = false;  // an OpenGL ES 3.0 context instead of 3.3 core
 };
 
 class Window {
   public:
+    static constexpr int GPU_SAMPLES = 4;
+    static constexpr int SOFTWARE_SAMPLES = 0;
+
     // Initialises SDL's video, opens the window and makes its context current; throws
     // std::runtime_error naming SDL's error when no window or GL context can be had.
     explicit Window(const WindowOptions& options = {});
@@ -34,6 +42,7 @@ class Window {
     // Size in window coordinates (mouse positions) and in pixels (drawing); they differ on high-DPI screens.
     glm::ivec2 Size() const;
     glm::ivec2 DrawableSize() const;
+    // The samples the driver really gave the window's framebuffer (0: none).
     int Samples() const { return samples; }
     GlslDialect Dialect() const { return dialect; }
     void SetVsync(bool on);
@@ -41,10 +50,17 @@ class Window {
     SDL_Window* Handle() const { return window; }
 
   private:
+    // Opens the window and its context with `samples`; false (nothing open) when the driver refuses.
+    bool Open(const WindowOptions& options, int samples);
+    void Close();
+
     SDL_Window* window = nullptr;
     void* context = nullptr;
     int samples = 0;
     GlslDialect dialect = GlslDialect::Core330;
 };
+
+// Whether GL_RENDERER names a software renderer (Mesa's llvmpipe, softpipe or swrast, SwiftShader).
+bool IsSoftwareRenderer(std::string_view renderer);
 
 }  // namespace engine::sdl

@@ -1,0 +1,98 @@
+// Frame timing and the benchmark's report.
+#include "FrameTimes.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include <fmt/core.h>
+
+#include "engine/Engine.h"
+#include "engine/sdl/GlCheck.h"
+
+namespace bench {
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void TimedBackend::Draw(engine::Engine& engine) {
+    const auto start = std::chrono::steady_clock::now();
+    inner.Draw(engine);
+    drawMs = MsSince(start);
+}
+
+void TimedBackend::Present() {
+    const auto start = std::chrono::steady_clock::now();
+    inner.Present();
+    presentMs = MsSince(start);
+}
+
+bool TimeFrame(engine::Engine& engine, TimedBackend& backend, FrameRecord& record) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool running = engine.RunFrame(backend, 1.0f / 60.0f);
+    const auto submitted = std::chrono::steady_clock::now();
+    glFinish();
+    const double finish = MsSince(submitted);
+    record.ms = MsSince(start);
+    record.parts = {record.ms - backend.drawMs - backend.presentMs - finish, backend.drawMs,
+                    backend.presentMs, finish};
+    return running;
+}
+
+void PrintReport(const std::vector<FrameRecord>& frames) {
+    if (frames.empty()) {
+        fmt::print("frames=0 median_ms=0 p99_ms=0\n");
+        return;
+    }
+    std::vector<double> sorted;
+    for (const FrameRecord& f : frames) {
+        sorted.push_back(f.ms);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    const auto at = [&](double q) {
+        return sorted[std::min(sorted.size() - 1, size_t(q * double(sorted.size())))];
+    };
+    fmt::print("first frame {:.2f} ms, p90 {:.2f} ms, max {:.2f} ms\n", frames.front().ms, at(0.9),
+               sorted.back());
+    // The mean split of the frames after the first (shader compilation, text) and of the slowest 5%
+    // of them: what makes slow frames slow.
+    std::vector<size_t> order;
+    for (size_t i = frames.size() > 1 ? 1 : 0; i < frames.size(); ++i) {
+        order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return frames[a].ms < frames[b].ms; });
+    const auto meanOf = [&](size_t from) {
+        FrameParts m;
+        for (size_t i = from; i < order.size(); ++i) {
+            const FrameParts& p = frames[order[i]].parts;
+            m.step += p.step, m.draw += p.draw, m.present += p.present, m.finish += p.finish;
+        }
+        const double n = double(order.size() - from);
+        return FrameParts{m.step / n, m.draw / n, m.present / n, m.finish / n};
+    };
+    for (const auto& [name, from] :
+         {std::pair{"frames after the first", size_t(0)},
+          std::pair{"slowest 5%", order.size() - std::max<size_t>(1, order.size() / 20)}}) {
+        const FrameParts m = meanOf(from);
+        fmt::print("{}: step {:.2f} ms, draw {:.2f} ms, present {:.2f} ms, finish {:.2f} ms\n", name, m.step,
+                   m.draw, m.present, m.finish);
+    }
+    if (frames.front().phase[0] != '\0' && frames.size() > 1) {
+        const size_t worst = order.back();
+        fmt::print("worst frame {:.2f} ms at frame {} ({})\n", frames[worst].ms, worst + 1,
+                   frames[worst].phase);
+        std::map<std::string, std::pair<double, size_t>> byPhase;  // worst ms, frames
+        for (size_t i = 1; i < frames.size(); ++i) {
+            auto& [max, count] = byPhase[frames[i].phase];
+            max = std::max(max, frames[i].ms);
+            ++count;
+        }
+        for (const auto& [phase, figures] : byPhase) {
+            fmt::print("  {}: {} frames, worst {:.2f} ms\n", phase, figures.second, figures.first);
+        }
+    }
+    fmt::print("frames={} median_ms={:.2f} p99_ms={:.2f}\n", frames.size(), at(0.5), at(0.99));
+}
+
+}  // namespace bench

@@ -1,0 +1,58 @@
+// Timing of the benchmark's frames: where each frame's time went, the backend wrapper that times its
+// share, and the report printed at the end (the last line is what scripts read).
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/Backend.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace bench {
+
+// Where one frame's time went, in milliseconds: the engine's step (input, behaviours, particles),
+// the backend's scene walk and GL submission, presenting, and waiting for the renderer to finish.
+struct FrameParts {
+    double step = 0.0, draw = 0.0, present = 0.0, finish = 0.0;
+};
+
+struct FrameRecord {
+    double ms = 0.0;
+    FrameParts parts;
+    const char* phase = "";  // what the frame showed ("match start", "attack", ...); empty when unknown
+};
+
+// Times the backend's share of each frame: drawing (scene walk and GL submission) and presenting.
+class TimedBackend : public engine::Backend {
+  public:
+    explicit TimedBackend(engine::Backend& inner) : inner(inner) {}
+    bool Create(engine::Engine& engine) override { return inner.Create(engine); }
+    bool BeginFrame(engine::Engine& engine) override { return inner.BeginFrame(engine); }
+    void Draw(engine::Engine& engine) override;
+    void Present() override;
+    bool Capture(const std::string& path) override { return inner.Capture(path); }
+    void Shutdown() override { inner.Shutdown(); }
+    glm::ivec2 ScreenSize() const override { return inner.ScreenSize(); }
+
+    double drawMs = 0.0, presentMs = 0.0;
+
+  private:
+    engine::Backend& inner;
+};
+
+double MsSince(std::chrono::steady_clock::time_point start);
+
+// Runs one frame of 1/60 s and waits for the renderer to finish it (glFinish), so that each frame's
+// figure holds the software renderer's work. False when the engine was asked to quit.
+bool TimeFrame(engine::Engine& engine, TimedBackend& backend, FrameRecord& record);
+
+// Prints the mean split of the frames after the first and of the slowest 5%, the worst frame after
+// the first with its phase and each phase's worst (when phases are known), and ends with
+// "frames=N median_ms=… p99_ms=…".
+void PrintReport(const std::vector<FrameRecord>& frames);
+
+}  // namespace bench
