@@ -102,7 +102,7 @@ GridGroupCtrl& BuildBoard(engine::Engine& engine) {
 engine::SceneObject& BuildEnvironment(engine::Engine& engine) {
     engine::SceneObject& root = engine.CreateObject("Environment");
     AddPart(root, "Ground", Mesh::Box({14.0f, 0.2f, 16.0f}, Rgb(58, 92, 86)), {0.0f, -0.1f, 0.5f});
-    AddPart(root, "Plaza", Mesh::Cylinder(3.4f, 0.04f, 64, Rgb(72, 112, 104)), {0.0f, 0.0f, 0.0f});
+    AddPart(root, "Plaza", Mesh::Cylinder(3.4f, 0.04f, 48, Rgb(72, 112, 104)), {0.0f, 0.0f, 0.0f});
     AddPart(root, "Plinth", Mesh::Box({3.24f, TILE_HEIGHT - 0.1f, 3.24f}, Rgb(64, 48, 40)),
             {0.0f, (TILE_HEIGHT - 0.1f) * 0.5f, 0.0f});
     AddPart(root, "PlinthTrim", Mesh::Box({3.32f, 0.08f, 3.32f}, Rgb(150, 118, 64)), {0.0f, 0.04f, 0.0f});

@@ -44,7 +44,7 @@ void AddUnitTemplate(engine::SceneObject& roster, TEAM team, TYPE type, const Ro
     unit.SetActive(false);
     // A soft shadow under the unit, outside "Model" so the clips leave it on the ground.
     auto& shadow =
-        AddPart(unit, "Shadow", Mesh::Cylinder(0.62f, 0.01f, 32, glm::vec4{0.0f, 0.0f, 0.0f, 1.0f}),
+        AddPart(unit, "Shadow", Mesh::Cylinder(0.62f, 0.01f, 20, glm::vec4{0.0f, 0.0f, 0.0f, 1.0f}),
                 {0.0f, SHADOW_HEIGHT, 0.0f});
     shadow.GetBehaviour<engine::MeshRenderer>()->material.transparent = true;
     shadow.GetBehaviour<engine::MeshRenderer>()->material.color.a = 0.3f;

@@ -31,22 +31,22 @@ engine::SceneObject& Part(engine::SceneObject& parent, std::string name, Mesh me
 }
 
 void BuildSlime(engine::SceneObject& model, const TeamColors& c) {
-    Part(model, "Puddle", Mesh::Cylinder(0.64f, 0.05f, 32, c.dark), {0.0f, 0.025f, 0.0f});
-    engine::SceneObject& body = Part(model, "Body", Mesh::Sphere(0.62f, 32, 20, c.main), {0.0f, 0.44f, 0.0f},
+    Part(model, "Puddle", Mesh::Cylinder(0.64f, 0.05f, 20, c.dark), {0.0f, 0.025f, 0.0f});
+    engine::SceneObject& body = Part(model, "Body", Mesh::Sphere(0.62f, 20, 12, c.main), {0.0f, 0.44f, 0.0f},
                                      glm::vec3{0.0f}, {1.0f, 0.74f, 1.0f});
     // Highlights make the blob read as glossy.
-    Part(body, "Shine", Mesh::Sphere(0.12f, 14, 10, WHITE * 1.6f), {-0.26f, 0.40f, 0.26f},
-         {0.0f, 0.0f, 30.0f}, {1.4f, 0.6f, 0.9f});
-    Part(body, "ShineSmall", Mesh::Sphere(0.05f, 10, 8, WHITE * 1.6f), {-0.08f, 0.52f, 0.25f});
+    Part(body, "Shine", Mesh::Sphere(0.12f, 10, 6, WHITE * 1.6f), {-0.26f, 0.40f, 0.26f}, {0.0f, 0.0f, 30.0f},
+         {1.4f, 0.6f, 0.9f});
+    Part(body, "ShineSmall", Mesh::Sphere(0.05f, 6, 4, WHITE * 1.6f), {-0.08f, 0.52f, 0.25f});
     for (const float side : {-1.0f, 1.0f}) {
         const char* eye = side < 0 ? "EyeL" : "EyeR";
         engine::SceneObject& e =
-            Part(body, eye, Mesh::Sphere(0.14f, 16, 12, WHITE * 1.5f), {side * 0.21f, 0.10f, 0.54f},
+            Part(body, eye, Mesh::Sphere(0.14f, 10, 8, WHITE * 1.5f), {side * 0.21f, 0.10f, 0.54f},
                  {0.0f, side * 20.0f, 0.0f}, {1.0f, 1.45f, 0.55f});
-        Part(e, "Pupil", Mesh::Sphere(0.085f, 12, 8, BLACK), {0.0f, -0.01f, 0.09f});
-        Part(e, "Glint", Mesh::Sphere(0.03f, 8, 6, WHITE * 2.0f), {-0.03f, 0.04f, 0.15f});
+        Part(e, "Pupil", Mesh::Sphere(0.085f, 8, 6, BLACK), {0.0f, -0.01f, 0.09f});
+        Part(e, "Glint", Mesh::Sphere(0.03f, 6, 4, WHITE * 2.0f), {-0.03f, 0.04f, 0.15f});
     }
-    Part(body, "Mouth", Mesh::Sphere(0.07f, 12, 8, BLACK), {0.0f, -0.12f, 0.58f}, glm::vec3{0.0f},
+    Part(body, "Mouth", Mesh::Sphere(0.07f, 8, 6, BLACK), {0.0f, -0.12f, 0.58f}, glm::vec3{0.0f},
          {1.5f, 0.55f, 0.5f});
 }
 
@@ -57,7 +57,7 @@ Mesh Ribcage() {
         const float y = 0.14f - 0.075f * static_cast<float>(level);
         const float rx = 0.21f - 0.018f * static_cast<float>(level);
         const float rz = 0.15f - 0.01f * static_cast<float>(level);
-        constexpr int STEPS = 8;
+        constexpr int STEPS = 6;
         for (const float side : {-1.0f, 1.0f}) {
             for (int s = 0; s < STEPS; ++s) {
                 const float a0 = glm::pi<float>() * static_cast<float>(s) / STEPS;
@@ -82,10 +82,10 @@ Mesh Ribcage() {
 engine::SceneObject& Limb(engine::SceneObject& parent, const char* name, glm::vec3 joint, float upper,
                           float lower) {
     engine::SceneObject& pivot = AddPivot(parent, name, joint);
-    Part(pivot, "Upper", Mesh::Capsule(0.06f, upper, 10, 6, BONE), {0.0f, -upper * 0.5f, 0.0f});
-    Part(pivot, "Lower", Mesh::Capsule(0.052f, lower, 10, 6, BONE),
+    Part(pivot, "Upper", Mesh::Capsule(0.06f, upper, 8, 4, BONE), {0.0f, -upper * 0.5f, 0.0f});
+    Part(pivot, "Lower", Mesh::Capsule(0.052f, lower, 8, 4, BONE),
          {0.0f, -upper - lower * 0.5f + 0.02f, 0.0f});
-    Part(pivot, "Joint", Mesh::Sphere(0.068f, 10, 8, BONE), {0.0f, -upper + 0.01f, 0.0f});
+    Part(pivot, "Joint", Mesh::Sphere(0.068f, 8, 6, BONE), {0.0f, -upper + 0.01f, 0.0f});
     return pivot;
 }
 
@@ -93,35 +93,34 @@ void BuildSkeleton(engine::SceneObject& model, const TeamColors& c) {
     Part(model, "Pelvis", Mesh::Box({0.34f, 0.11f, 0.18f}, BONE), {0.0f, 0.64f, 0.0f});
     Part(model, "Belt", Mesh::Box({0.40f, 0.09f, 0.23f}, c.main), {0.0f, 0.62f, 0.0f});
     Part(model, "Flap", Mesh::Box({0.20f, 0.22f, 0.03f}, c.main), {0.0f, 0.52f, 0.12f}, {-8.0f, 0.0f, 0.0f});
-    Part(model, "Spine", Mesh::Cylinder(0.055f, 0.34f, 10, BONE), {0.0f, 0.83f, -0.04f});
+    Part(model, "Spine", Mesh::Cylinder(0.055f, 0.34f, 8, BONE), {0.0f, 0.83f, -0.04f});
     engine::SceneObject& chest = AddPivot(model, "Chest", {0.0f, 0.95f, 0.0f});
     Part(chest, "Ribs", Ribcage(), glm::vec3{0.0f});
-    Part(chest, "Collar", Mesh::Capsule(0.035f, 0.54f, 10, 6, BONE), {0.0f, 0.19f, 0.0f},
-         {0.0f, 0.0f, 90.0f});
+    Part(chest, "Collar", Mesh::Capsule(0.035f, 0.54f, 8, 4, BONE), {0.0f, 0.19f, 0.0f}, {0.0f, 0.0f, 90.0f});
 
     engine::SceneObject& head = AddPivot(model, "Head", {0.0f, 1.20f, 0.0f});
-    Part(head, "Skull", Mesh::Sphere(0.26f, 24, 16, BONE), {0.0f, 0.04f, 0.0f}, glm::vec3{0.0f},
+    Part(head, "Skull", Mesh::Sphere(0.26f, 16, 10, BONE), {0.0f, 0.04f, 0.0f}, glm::vec3{0.0f},
          {1.0f, 1.02f, 1.08f});
     Part(head, "Cheeks", Mesh::Box({0.26f, 0.10f, 0.16f}, BONE), {0.0f, -0.11f, 0.08f});
     Part(head, "Jaw", Mesh::Box({0.21f, 0.07f, 0.15f}, BONE), {0.0f, -0.19f, 0.08f});
     Part(head, "Teeth", Mesh::Box({0.17f, 0.018f, 0.02f}, BLACK), {0.0f, -0.155f, 0.16f});
     for (const float side : {-1.0f, 1.0f}) {
         engine::SceneObject& socket =
-            Part(head, side < 0 ? "SocketL" : "SocketR", Mesh::Sphere(0.068f, 12, 8, BLACK),
+            Part(head, side < 0 ? "SocketL" : "SocketR", Mesh::Sphere(0.068f, 8, 6, BLACK),
                  {side * 0.088f, 0.0f, 0.19f}, glm::vec3{0.0f}, {1.0f, 1.0f, 0.6f});
-        Part(socket, "Glow", Mesh::Sphere(0.03f, 8, 6, c.light), {0.0f, 0.0f, 0.04f});
+        Part(socket, "Glow", Mesh::Sphere(0.03f, 6, 4, c.light), {0.0f, 0.0f, 0.04f});
     }
     Part(head, "Nose", Mesh::Box({0.04f, 0.05f, 0.03f}, BLACK), {0.0f, -0.07f, 0.225f});
 
     engine::SceneObject& armL = Limb(model, "ArmL", {-0.28f, 1.13f, 0.0f}, 0.30f, 0.28f);
-    Part(armL, "Hand", Mesh::Sphere(0.05f, 10, 8, BONE), {0.0f, -0.60f, 0.0f});
+    Part(armL, "Hand", Mesh::Sphere(0.05f, 8, 6, BONE), {0.0f, -0.60f, 0.0f});
     engine::SceneObject& shield = AddPivot(armL, "Shield", {-0.07f, -0.42f, 0.05f}, {0.0f, 0.0f, 90.0f});
-    Part(shield, "Plate", Mesh::Cylinder(0.19f, 0.04f, 24, c.main), glm::vec3{0.0f});
-    Part(shield, "Rim", Mesh::Cylinder(0.205f, 0.03f, 24, GOLD), glm::vec3{0.0f, 0.004f, 0.0f});
-    Part(shield, "Boss", Mesh::Sphere(0.055f, 10, 8, GOLD), {0.0f, 0.03f, 0.0f});
+    Part(shield, "Plate", Mesh::Cylinder(0.19f, 0.04f, 16, c.main), glm::vec3{0.0f});
+    Part(shield, "Rim", Mesh::Cylinder(0.205f, 0.03f, 16, GOLD), glm::vec3{0.0f, 0.004f, 0.0f});
+    Part(shield, "Boss", Mesh::Sphere(0.055f, 8, 6, GOLD), {0.0f, 0.03f, 0.0f});
 
     engine::SceneObject& armR = Limb(model, "ArmR", {0.28f, 1.13f, 0.0f}, 0.30f, 0.28f);
-    Part(armR, "Hand", Mesh::Sphere(0.05f, 10, 8, BONE), {0.0f, -0.60f, 0.0f});
+    Part(armR, "Hand", Mesh::Sphere(0.05f, 8, 6, BONE), {0.0f, -0.60f, 0.0f});
     engine::SceneObject& sword = AddPivot(armR, "Sword", {0.0f, -0.60f, 0.0f}, {90.0f, 0.0f, 0.0f});
     Part(sword, "Grip", Mesh::Cylinder(0.025f, 0.16f, 8, WOOD), glm::vec3{0.0f});
     Part(sword, "Guard", Mesh::Box({0.20f, 0.035f, 0.05f}, c.main), {0.0f, 0.09f, 0.0f});
@@ -136,40 +135,40 @@ void BuildSkeleton(engine::SceneObject& model, const TeamColors& c) {
 
 void BuildMage(engine::SceneObject& model, const TeamColors& c) {
     engine::SceneObject& robe = AddPivot(model, "Robe", glm::vec3{0.0f});
-    Part(robe, "Gown", Mesh::Cone(0.44f, 1.02f, 32, c.main), {0.0f, 0.51f, 0.0f});
-    Part(robe, "Hem", Mesh::Cylinder(0.445f, 0.06f, 32, GOLD), {0.0f, 0.03f, 0.0f});
-    Part(robe, "Sash", Mesh::Cylinder(0.215f, 0.06f, 24, GOLD), {0.0f, 0.53f, 0.0f});
-    Part(robe, "Collar", Mesh::Cylinder(0.15f, 0.06f, 20, c.dark), {0.0f, 0.82f, 0.0f});
+    Part(robe, "Gown", Mesh::Cone(0.44f, 1.02f, 20, c.main), {0.0f, 0.51f, 0.0f});
+    Part(robe, "Hem", Mesh::Cylinder(0.445f, 0.06f, 20, GOLD), {0.0f, 0.03f, 0.0f});
+    Part(robe, "Sash", Mesh::Cylinder(0.215f, 0.06f, 16, GOLD), {0.0f, 0.53f, 0.0f});
+    Part(robe, "Collar", Mesh::Cylinder(0.15f, 0.06f, 14, c.dark), {0.0f, 0.82f, 0.0f});
 
     engine::SceneObject& head = AddPivot(model, "Head", {0.0f, 0.98f, 0.0f});
-    Part(head, "Face", Mesh::Sphere(0.17f, 20, 14, SKIN), glm::vec3{0.0f});
+    Part(head, "Face", Mesh::Sphere(0.17f, 14, 10, SKIN), glm::vec3{0.0f});
     Part(head, "Nose", Mesh::Sphere(0.035f, 8, 6, SKIN), {0.0f, -0.01f, 0.17f});
     for (const float side : {-1.0f, 1.0f}) {
         Part(head, side < 0 ? "EyeL" : "EyeR", Mesh::Sphere(0.026f, 8, 6, BLACK),
              {side * 0.065f, 0.03f, 0.15f});
     }
-    Part(head, "Beard", Mesh::Cone(0.13f, 0.34f, 16, WHITE * 1.3f), {0.0f, -0.17f, 0.09f},
+    Part(head, "Beard", Mesh::Cone(0.13f, 0.34f, 12, WHITE * 1.3f), {0.0f, -0.17f, 0.09f},
          {190.0f, 0.0f, 0.0f});
     engine::SceneObject& hat = AddPivot(head, "Hat", {0.0f, 0.10f, 0.0f}, {-6.0f, 0.0f, 0.0f});
-    Part(hat, "Brim", Mesh::Cylinder(0.33f, 0.035f, 32, c.dark), glm::vec3{0.0f});
-    Part(hat, "Band", Mesh::Cylinder(0.205f, 0.06f, 24, GOLD), {0.0f, 0.05f, 0.0f});
+    Part(hat, "Brim", Mesh::Cylinder(0.33f, 0.035f, 20, c.dark), glm::vec3{0.0f});
+    Part(hat, "Band", Mesh::Cylinder(0.205f, 0.06f, 16, GOLD), {0.0f, 0.05f, 0.0f});
     engine::SceneObject& crown =
-        Part(hat, "Crown", Mesh::Cone(0.21f, 0.46f, 24, c.dark), {0.0f, 0.25f, 0.0f});
-    Part(crown, "Tip", Mesh::Cone(0.085f, 0.22f, 12, c.dark), {0.0f, 0.27f, -0.05f}, {-35.0f, 0.0f, 0.0f});
+        Part(hat, "Crown", Mesh::Cone(0.21f, 0.46f, 16, c.dark), {0.0f, 0.25f, 0.0f});
+    Part(crown, "Tip", Mesh::Cone(0.085f, 0.22f, 8, c.dark), {0.0f, 0.27f, -0.05f}, {-35.0f, 0.0f, 0.0f});
     Part(hat, "Star", Star(0.06f, 0.025f, 0.02f, GOLD * 1.3f), {0.0f, 0.17f, 0.17f}, {-12.0f, 0.0f, 0.0f});
 
     for (const float side : {-1.0f, 1.0f}) {
         engine::SceneObject& arm = AddPivot(model, side < 0 ? "ArmL" : "ArmR", {side * 0.17f, 0.80f, 0.0f},
                                             {0.0f, 0.0f, side * 12.0f});
-        Part(arm, "Sleeve", Mesh::Cone(0.085f, 0.34f, 12, c.main), {0.0f, -0.16f, 0.0f},
+        Part(arm, "Sleeve", Mesh::Cone(0.085f, 0.34f, 10, c.main), {0.0f, -0.16f, 0.0f},
              {180.0f, 0.0f, 0.0f});
-        Part(arm, "Hand", Mesh::Sphere(0.05f, 10, 8, SKIN), {0.0f, -0.35f, 0.0f});
+        Part(arm, "Hand", Mesh::Sphere(0.05f, 8, 6, SKIN), {0.0f, -0.35f, 0.0f});
     }
     engine::SceneObject& staff =
         AddPivot(*model.Find("ArmR"), "Staff", {0.02f, -0.35f, 0.04f}, {0.0f, 0.0f, -12.0f});
-    Part(staff, "Shaft", Mesh::Cylinder(0.028f, 1.25f, 10, WOOD), {0.0f, 0.22f, 0.0f});
+    Part(staff, "Shaft", Mesh::Cylinder(0.028f, 1.25f, 8, WOOD), {0.0f, 0.22f, 0.0f});
     Part(staff, "Prongs", Mesh::Cone(0.09f, 0.14f, 6, GOLD), {0.0f, 0.86f, 0.0f}, {180.0f, 0.0f, 0.0f});
-    Part(staff, "Orb", Mesh::Sphere(0.095f, 16, 12, c.light), {0.0f, 0.95f, 0.0f});
+    Part(staff, "Orb", Mesh::Sphere(0.095f, 10, 8, c.light), {0.0f, 0.95f, 0.0f});
 }
 
 }  // namespace
