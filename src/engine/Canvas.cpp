@@ -55,7 +55,27 @@ void Collect(const SceneObject& o, bool skipTransparent, std::vector<Graphic*>& 
     for (size_t i = 0; i < o.ChildCount(); ++i)
         Collect(*o.GetChild(i), skipTransparent, out);
 }
+void CollectHidden(const SceneObject& o, bool hidden, std::vector<Graphic*>& out) {
+    if (o.IsPendingDestroy())
+        return;
+    hidden = hidden || !o.ActiveSelf();
+    for (OpacityGroup* g : o.GetBehaviours<OpacityGroup>())
+        hidden = hidden || (g->Enabled() && g->alpha <= 0.0f);
+    if (hidden)
+        for (Graphic* g : o.GetBehaviours<Graphic>())
+            if (g->Enabled())
+                out.push_back(g);
+    for (size_t i = 0; i < o.ChildCount(); ++i)
+        CollectHidden(*o.GetChild(i), hidden, out);
+}
 }  // namespace
+
+std::vector<Graphic*> Canvas::HiddenList() const {
+    std::vector<Graphic*> out;
+    if (IsActiveAndEnabled())
+        CollectHidden(Object(), false, out);
+    return out;
+}
 
 std::vector<Graphic*> Canvas::DrawList() const {
     std::vector<Graphic*> out;

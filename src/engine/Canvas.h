@@ -43,6 +43,9 @@ class Canvas : public BehaviourOf<Canvas> {
     // The graphics to draw, back to front: depth-first tree order, active and enabled only, skipping
     // subtrees of hidden or fully transparent opacity groups.
     std::vector<Graphic*> DrawList() const;
+    // The graphics not drawn now because they are inactive (below an active canvas) or in a fully
+    // transparent opacity group: what may be shown next, for a backend to prepare ahead.
+    std::vector<Graphic*> HiddenList() const;
     // The graphics that may take pointer hits, back to front (transparent groups included).
     std::vector<Graphic*> HitList() const;
     // All top-level canvases of the engine, both modes, in drawing order (sortOrder, then tree order).

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -73,42 +74,63 @@ void AddScene(const Engine& engine, DrawList& out) {
 // The graphics of `canvas` as items, `scale` pixels to a canvas unit, `top` pixels from the top of
 // the canvas's rectangle to where its origin is (engine rectangles start at the bottom left, the
 // items' at the top left).
+// `g` as an item, or none when it draws nothing (or, unless `hidden`, is fully transparent).
+std::optional<OverlayItem> ToItem(const Graphic* g, float scale, float top, bool hidden) {
+    const RectTransform* rt = g->Rect();
+    if (rt == nullptr) {
+        return std::nullopt;
+    }
+    const Rect r = rt->CanvasRect();
+    OverlayItem item;
+    item.rect = {r.x * scale, top - (r.y + r.height) * scale, r.width * scale, r.height * scale};
+    item.color = glm::vec4(glm::vec3(g->color), 1.0f);
+    item.alpha = hidden ? 1.0f : g->EffectiveAlpha();
+    if (item.alpha <= 0.0f) {
+        return std::nullopt;
+    }
+    if (const auto* image = dynamic_cast<const Image*>(g)) {
+        item.kind = OverlayItem::Kind::Image;
+        item.image = image->texture;
+        item.cornerRadius = image->cornerRadius * scale;
+    } else if (const auto* text = dynamic_cast<const Text*>(g)) {
+        if (text->text.empty() && !text->caret) {
+            return std::nullopt;
+        }
+        item.kind = OverlayItem::Kind::Text;
+        item.caret = text->caret;
+        item.text = text->text;
+        item.fontSize = std::max(1, int(std::lround(text->fontSize * scale)));
+        item.bold = text->bold;
+        item.wrap = text->wrap;
+        item.fit = text->fitWidth && !text->wrap;
+        item.minFontSize = std::max(1, int(std::lround(text->minFontSize * scale)));
+        item.horizontal = Horizontal(text->alignment);
+        item.vertical = Vertical(text->alignment);
+    } else {
+        return std::nullopt;  // a graphic this backend does not know draws nothing
+    }
+    return item;
+}
+
+// The graphics of `canvas` as items, `scale` pixels to a canvas unit, `top` pixels from the top of
+// the canvas's rectangle to where its origin is (engine rectangles start at the bottom left, the
+// items' at the top left).
 void AddItems(const Canvas& canvas, float scale, float top, std::vector<OverlayItem>& out) {
     for (Graphic* g : canvas.DrawList()) {
-        const RectTransform* rt = g->Rect();
-        if (rt == nullptr) {
+        if (std::optional<OverlayItem> item = ToItem(g, scale, top, false)) {
+            out.push_back(std::move(*item));
+        }
+    }
+}
+
+void AddHiddenTexts(const Canvas& canvas, float scale, float top, std::vector<OverlayItem>& out) {
+    for (Graphic* g : canvas.HiddenList()) {
+        if (dynamic_cast<const Text*>(g) == nullptr) {
             continue;
         }
-        const Rect r = rt->CanvasRect();
-        OverlayItem item;
-        item.rect = {r.x * scale, top - (r.y + r.height) * scale, r.width * scale, r.height * scale};
-        item.color = glm::vec4(glm::vec3(g->color), 1.0f);
-        item.alpha = g->EffectiveAlpha();
-        if (item.alpha <= 0.0f) {
-            continue;
+        if (std::optional<OverlayItem> item = ToItem(g, scale, top, true)) {
+            out.push_back(std::move(*item));
         }
-        if (const auto* image = dynamic_cast<const Image*>(g)) {
-            item.kind = OverlayItem::Kind::Image;
-            item.image = image->texture;
-            item.cornerRadius = image->cornerRadius * scale;
-        } else if (const auto* text = dynamic_cast<const Text*>(g)) {
-            if (text->text.empty() && !text->caret) {
-                continue;
-            }
-            item.kind = OverlayItem::Kind::Text;
-            item.caret = text->caret;
-            item.text = text->text;
-            item.fontSize = std::max(1, int(std::lround(text->fontSize * scale)));
-            item.bold = text->bold;
-            item.wrap = text->wrap;
-            item.fit = text->fitWidth && !text->wrap;
-            item.minFontSize = std::max(1, int(std::lround(text->minFontSize * scale)));
-            item.horizontal = Horizontal(text->alignment);
-            item.vertical = Vertical(text->alignment);
-        } else {
-            continue;  // a graphic this backend does not know draws nothing
-        }
-        out.push_back(std::move(item));
     }
 }
 
@@ -165,6 +187,7 @@ void BuildDrawList(const Engine& engine, glm::ivec2 screen, DrawList& out) {
             }
         } else {
             AddItems(*canvas, canvas->ScaleFactor(), float(screen.y), out.overlay);
+            AddHiddenTexts(*canvas, canvas->ScaleFactor(), float(screen.y), out.hiddenTexts);
         }
     }
     std::stable_sort(out.worldCanvases.begin(), out.worldCanvases.end(),

@@ -91,12 +91,16 @@ struct DrawList {
     std::vector<ParticleDraw> particles;
     std::vector<WorldCanvasDraw> worldCanvases;  // farthest first
     std::vector<OverlayItem> overlay;
+    // The texts of the screen-space canvases not shown now (inactive, or fully transparent), laid out
+    // as they would be: a backend may prepare them ahead, so that a panel appears without a stall.
+    std::vector<OverlayItem> hiddenTexts;
 
     void Clear() {
         meshes.clear();
         particles.clear();
         worldCanvases.clear();
         overlay.clear();
+        hiddenTexts.clear();
     }
 };
 

@@ -134,6 +134,38 @@ TEST_F(DrawListTest, TheOverlayInPaintingOrderInPixelsFromTheTopLeft) {
     EXPECT_EQ(list.overlay[2].text, "");
 }
 
+// Texts that may be shown next (an inactive panel, a panel faded out) are listed, laid out as they
+// would be drawn, so a backend can render them ahead; shown texts and other graphics are not.
+TEST_F(DrawListTest, HiddenTextsAreListedAsTheyWouldBeDrawn) {
+    SceneObject& root = engine.CreateObject("Canvas");
+    root.AddBehaviour<Canvas>()->referenceResolution = glm::vec2(1080.0f, 1920.0f);
+    const auto label = [&](SceneObject& parent, const char* text) {
+        SceneObject& o = Element(parent, text, {0.0f, 0.0f}, {400.0f, 100.0f});
+        auto* t = o.AddBehaviour<Text>();
+        t->text = text;
+        t->fontSize = 40.0f;
+        return &o;
+    };
+    label(root, "Shown");
+    SceneObject& result = Element(root, "Result", {100.0f, 200.0f}, {400.0f, 300.0f});
+    result.AddBehaviour<Image>();
+    label(result, "Next game");
+    result.SetActive(false);
+    SceneObject& fading = Element(root, "Fading", {0.0f, 0.0f}, {400.0f, 300.0f});
+    fading.AddBehaviour<OpacityGroup>()->alpha = 0.0f;
+    label(fading, "Title")->SetActive(false);  // inactive below a transparent group: listed once
+    Build();
+
+    ASSERT_EQ(list.overlay.size(), 1u);
+    EXPECT_EQ(list.overlay[0].text, "Shown");
+    ASSERT_EQ(list.hiddenTexts.size(), 2u);
+    EXPECT_EQ(list.hiddenTexts[0].text, "Next game");
+    EXPECT_EQ(list.hiddenTexts[0].fontSize, 20);
+    EXPECT_FLOAT_EQ(list.hiddenTexts[0].rect.x, 50.0f);
+    EXPECT_FLOAT_EQ(list.hiddenTexts[0].rect.width, 200.0f);
+    EXPECT_EQ(list.hiddenTexts[1].text, "Title");
+}
+
 TEST_F(DrawListTest, CanvasesInTheSceneAreSeenAtTheirSizeFarthestFirstAndNotBehindTheCamera) {
     WorldCanvas("Near", {0.0f, 0.0f, 0.0f});
     WorldCanvas("Far", {1.0f, 0.0f, 10.0f});

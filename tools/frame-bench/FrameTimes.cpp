@@ -82,14 +82,21 @@ void PrintReport(const std::vector<FrameRecord>& frames) {
         const size_t worst = order.back();
         fmt::print("worst frame {:.2f} ms at frame {} ({})\n", frames[worst].ms, worst + 1,
                    frames[worst].phase);
-        std::map<std::string, std::pair<double, size_t>> byPhase;  // worst ms, frames
+        // Each phase's frame count and its worst frame, with that frame's split.
+        std::map<std::string, std::pair<size_t, size_t>> byPhase;  // frames, index of the worst
         for (size_t i = 1; i < frames.size(); ++i) {
-            auto& [max, count] = byPhase[frames[i].phase];
-            max = std::max(max, frames[i].ms);
-            ++count;
+            auto [it, added] = byPhase.try_emplace(frames[i].phase, 0, i);
+            ++it->second.first;
+            if (frames[i].ms > frames[it->second.second].ms) {
+                it->second.second = i;
+            }
         }
         for (const auto& [phase, figures] : byPhase) {
-            fmt::print("  {}: {} frames, worst {:.2f} ms\n", phase, figures.second, figures.first);
+            const FrameRecord& w = frames[figures.second];
+            fmt::print(
+                "  {}: {} frames, worst {:.2f} ms (step {:.2f}, draw {:.2f}, present {:.2f}, finish "
+                "{:.2f})\n",
+                phase, figures.first, w.ms, w.parts.step, w.parts.draw, w.parts.present, w.parts.finish);
         }
     }
     fmt::print("frames={} median_ms={:.2f} p99_ms={:.2f}\n", frames.size(), at(0.5), at(0.99));

@@ -2,6 +2,7 @@
 #include "engine/sdl/Renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 
@@ -130,9 +131,33 @@ void Renderer::Draw(const DrawList& list, glm::ivec2 drawableSize) {
     DrawWorldCanvases(list);
     DrawParticles(list, drawableSize.y);
     DrawOverlay(list, drawableSize);
+    PrepareHiddenTexts(list);
     texts.EndFrame(KEEP_FRAMES);
     std::erase_if(images, [&](const auto& e) { return e.second.lastUsed + KEEP_FRAMES < frame; });
     CheckGl("frame");
+}
+
+TextKey Renderer::KeyOf(const OverlayItem& item) {
+    const int wrap = item.wrap ? std::max(1, int(std::floor(item.rect.width))) : 0;
+    if (item.fit) {
+        const FittedLine fitted = FitLine(fonts, item.text, item.fontSize, item.minFontSize, item.bold,
+                                          int(std::floor(item.rect.width)));
+        return {fitted.text, fitted.size, wrap, item.horizontal, item.bold};
+    }
+    return {item.text, item.fontSize, wrap, item.horizontal, item.bold};
+}
+
+void Renderer::PrepareHiddenTexts(const DrawList& list) {
+    // Rendering a text costs up to some milliseconds: a few each frame, within a budget, after the
+    // frame's own drawing has been handed over.
+    constexpr auto BUDGET = std::chrono::microseconds(1500);
+    const auto start = std::chrono::steady_clock::now();
+    for (const OverlayItem& item : list.hiddenTexts) {
+        const TextKey key = KeyOf(item);
+        if (texts.Has(key) || std::chrono::steady_clock::now() - start < BUDGET) {
+            texts.Get(key);  // kept while it may be shown, rendered if new
+        }
+    }
 }
 
 void Renderer::AppendMesh(const MeshDraw& d, glm::vec4 viewer) {
@@ -393,17 +418,10 @@ void Renderer::AddItems(const std::vector<OverlayItem>& items) {
                 if ((item.text.empty() && !item.caret) || color.a <= 0.0f) {
                     break;
                 }
-                const int wrap = item.wrap ? std::max(1, int(std::floor(item.rect.width))) : 0;
-                FittedLine fitted;
-                if (item.fit) {
-                    fitted = FitLine(fonts, item.text, item.fontSize, item.minFontSize, item.bold,
-                                     int(std::floor(item.rect.width)));
-                }
-                const std::string& shown = item.fit ? fitted.text : item.text;
-                const int size = item.fit ? fitted.size : item.fontSize;
-                const TextSprite& t = texts.Get({shown, size, wrap, item.horizontal, item.bold});
+                const TextKey key = KeyOf(item);
+                const TextSprite& t = texts.Get(key);
                 if (item.caret) {
-                    AddCaret(item, shown, size, wrap, t, color);
+                    AddCaret(item, key.text, key.size, key.wrapWidth, t, color);
                 }
                 if (t.width == 0) {
                     break;

@@ -87,6 +87,11 @@ class Renderer {
     // particles behind them stay hidden.
     void DrawWorldCanvases(const DrawList& list);
     void DrawOverlay(const DrawList& list, glm::ivec2 size);
+    // The texture key of a text item (a fitted one shrunk or cut to its width first).
+    TextKey KeyOf(const OverlayItem& item);
+    // Renders the hidden texts not yet rendered, as many as a small time budget allows, and keeps the
+    // rendered ones, so that a panel fading in finds its texts ready.
+    void PrepareHiddenTexts(const DrawList& list);
     // Turns overlay items into quads of the current runs.
     void AddItems(const std::vector<OverlayItem>& items);
     // A text cursor after the last line of the text block `sprite` of `shown` (wrapped at `wrap`).

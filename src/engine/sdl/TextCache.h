@@ -43,6 +43,7 @@ class TextCache {
 
     // The text laid out (lines aligned within the widest), rendered on first use.
     const TextSprite& Get(const TextKey& key);
+    bool Has(const TextKey& key) const { return entries.contains(key); }
     // Forgets texts unused for the last `keepFrames` frames and, when the atlas is mostly used,
     // starts it afresh (its texts are rendered again as they are drawn). Call once per frame, after
     // drawing.

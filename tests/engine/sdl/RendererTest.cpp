@@ -342,6 +342,27 @@ TEST_F(RendererTest, EsDialectDrawsTheSameScene) {
     EXPECT_EQ(es.At(30, 880), core.At(30, 880));
 }
 
+// Hidden texts are rendered ahead, a few a frame, and kept while hidden: the frame that shows them
+// renders nothing new.
+TEST_F(RendererTest, HiddenTextsAreRenderedAheadAndKept) {
+    Window window(Options());
+    Renderer renderer;
+    DrawList list;
+    for (int i = 0; i < 40; ++i) {
+        OverlayItem text{.kind = OverlayItem::Kind::Text, .rect = {0, 0, 300, 100}};
+        text.text = "Hidden label " + std::to_string(i);
+        list.hiddenTexts.push_back(text);
+    }
+    for (int frame = 0; frame < 300; ++frame) {
+        renderer.Draw(list, window.DrawableSize());
+    }
+    EXPECT_EQ(renderer.Texts().Builds(), 40u);
+    list.overlay = list.hiddenTexts;
+    list.hiddenTexts.clear();
+    renderer.Draw(list, window.DrawableSize());
+    EXPECT_EQ(renderer.Texts().Builds(), 40u);
+}
+
 // A text texture is built once and reused while the text stays; a colour or opacity change does not
 // rebuild it, a text change does; texts no longer drawn are dropped after a while.
 TEST_F(RendererTest, TextTexturesAreRebuiltOnlyWhenTheTextChanges) {
