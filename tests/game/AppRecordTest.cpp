@@ -37,6 +37,7 @@ TEST(AppRecordTest, RoundTripKeepsEveryValue) {
     record.nickname = "  ";
     record.rating = 1432;
     record.histories["Nightmare"].SetLose(7);
+    record.msaa = 2;
     AppRecord read = Fresh();
     EXPECT_EQ(ReadInto(nlohmann::json::parse(ToJson(record).dump()), read), 0);
     EXPECT_EQ(ToJson(read), ToJson(record));
@@ -73,12 +74,33 @@ TEST(AppRecordTest, UnusableMembersAreRefusedOneByOne) {
         {"rating beyond 32 bits", R"({"rating": 4294967296})"},
         {"negative count", R"({"histories": {"histories": {"Normal": {"win": -1, "lose": 0}}}})"},
         {"records without their set", R"({"histories": {"Normal": {"win": 1, "lose": 0}}})"},
+        {"samples above 16", R"({"msaa": 17})"},
+        {"negative samples", R"({"msaa": -1})"},
+        {"samples as text", R"({"msaa": "4"})"},
     };
     for (const Case& c : cases) {
         AppRecord record = Fresh();
         const nlohmann::ordered_json before = ToJson(record);
         EXPECT_EQ(ReadInto(nlohmann::json::parse(c.stored), record), 1) << c.name;
         EXPECT_EQ(ToJson(record), before) << c.name;
+    }
+}
+
+// The window's samples are written only once chosen, and read before the window opens, where an
+// unusable value means the renderer's choice.
+TEST(AppRecordTest, ChosenSamplesAreKeptOnlyOnceChosen) {
+    AppRecord record = Fresh();
+    EXPECT_FALSE(ToJson(record).contains("msaa"));
+    record.msaa = 0;
+    EXPECT_EQ(ToJson(record)["msaa"], 0);
+    struct Case {
+        const char* stored;
+        std::optional<int32_t> samples;
+    };
+    for (const Case& c : {Case{R"({"msaa": 4})", 4}, Case{R"({"msaa": 0})", 0},
+                          Case{R"({"lv": 1})", std::nullopt}, Case{R"({"msaa": 99})", std::nullopt},
+                          Case{R"({"msaa": "2"})", std::nullopt}, Case{R"([1, 2])", std::nullopt}}) {
+        EXPECT_EQ(StoredMsaa(nlohmann::json::parse(c.stored)), c.samples) << c.stored;
     }
 }
 

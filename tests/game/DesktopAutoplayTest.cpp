@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -76,6 +78,33 @@ TEST(DesktopAutoplay, TwoWindowsPlayAnOnlineMatchThroughALocalRelay) {
         wins += online.at("win").get<int>();
     }
     EXPECT_EQ(wins, 1);
+}
+
+// --msaa chooses the window's samples and keeps the choice for the next starts; "auto" gives the
+// choice back to the game (none on this software renderer); the log tells what the driver gave.
+// --no-vsync runs the same game unsynchronised.
+TEST(DesktopAutoplay, ChosenSamplesAreKeptAndReported) {
+    SaveDir dir;
+    const auto run = [&](const std::string& options) {
+        const std::filesystem::path log = dir.path / "log.txt";
+        const std::string command =
+            "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout 240 xvfb-run -a -s '-screen 0 "
+            "800x1000x24' '" +
+            std::string(TICTACTICS_BINARY) + "' --data-dir '" + (dir.path / "data").string() +
+            "' --seed 5 --autoplay 0 --matches 1 " + options + " > '" + log.string() + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto stored = [&]() {
+        engine::SaveStore store(dir.path / "data");
+        return store.Load(MainSceneCtrl::SAVE_KEY_APP).value_or(nlohmann::ordered_json::object());
+    };
+    EXPECT_NE(run("--msaa 4 --no-vsync").find(", 4 samples"), std::string::npos);
+    EXPECT_EQ(stored().value("msaa", -1), 4);  // kept through the match's own saves
+    EXPECT_NE(run("").find(", 4 samples"), std::string::npos);
+    EXPECT_NE(run("--msaa auto").find(", 0 samples"), std::string::npos);
+    EXPECT_FALSE(stored().contains("msaa"));
 }
 
 }  // namespace
