@@ -78,7 +78,7 @@ Window::Window(const WindowOptions& options) {
     }
     const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (!options.samples && IsSoftwareRenderer(renderer) && asked != SOFTWARE_SAMPLES) {
-        spdlog::info("software renderer {}: {} samples instead of {} (--msaa N chooses)", renderer,
+        spdlog::info("software renderer {}: {} samples instead of {}, unless asked for", renderer,
                      SOFTWARE_SAMPLES, asked);
         Close();
         if (!Open(options, SOFTWARE_SAMPLES) && !Open(options, 0)) {
@@ -93,9 +93,8 @@ Window::Window(const WindowOptions& options) {
     samples = given;
     dialect = options.es ? GlslDialect::Es300 : GlslDialect::Core330;
     SetVsync(options.vsync);
-    spdlog::info("GL {} on {}, {} samples (asked for {})",
-                 reinterpret_cast<const char*>(glGetString(GL_VERSION)),
-                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)), samples,
+    spdlog::info("GL {} on {}, {} samples ({} {})", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+                 renderer, samples, options.samples ? "asked for" : "chosen for the renderer:",
                  options.samples.value_or(IsSoftwareRenderer(renderer) ? SOFTWARE_SAMPLES : GPU_SAMPLES));
     if (!options.hidden) {
         SDL_ShowWindow(window);
