@@ -9,6 +9,7 @@
 
 #include "engine/Engine.h"
 #include "engine/sdl/GlCheck.h"
+#include "engine/sdl/Renderer.h"
 
 namespace bench {
 
@@ -18,8 +19,10 @@ double MsSince(std::chrono::steady_clock::time_point start) {
 
 void TimedBackend::Draw(engine::Engine& engine) {
     const auto start = std::chrono::steady_clock::now();
+    const uint64_t before = inner.GetRenderer() != nullptr ? inner.GetRenderer()->Texts().Builds() : 0;
     inner.Draw(engine);
     drawMs = MsSince(start);
+    textsRendered = inner.GetRenderer() != nullptr ? inner.GetRenderer()->Texts().Builds() - before : 0;
 }
 
 void TimedBackend::Present() {
@@ -35,6 +38,7 @@ bool TimeFrame(engine::Engine& engine, TimedBackend& backend, FrameRecord& recor
     glFinish();
     const double finish = MsSince(submitted);
     record.ms = MsSince(start);
+    record.textsRendered = backend.textsRendered;
     record.parts = {record.ms - backend.drawMs - backend.presentMs - finish, backend.drawMs,
                     backend.presentMs, finish};
     return running;
@@ -83,20 +87,25 @@ void PrintReport(const std::vector<FrameRecord>& frames) {
         fmt::print("worst frame {:.2f} ms at frame {} ({})\n", frames[worst].ms, worst + 1,
                    frames[worst].phase);
         // Each phase's frame count and its worst frame, with that frame's split.
-        std::map<std::string, std::pair<size_t, size_t>> byPhase;  // frames, index of the worst
+        struct Phase {
+            size_t frames = 0, worst = 0;
+            uint64_t mostTexts = 0;  // rendered in one frame
+        };
+        std::map<std::string, Phase> byPhase;
         for (size_t i = 1; i < frames.size(); ++i) {
-            auto [it, added] = byPhase.try_emplace(frames[i].phase, 0, i);
-            ++it->second.first;
-            if (frames[i].ms > frames[it->second.second].ms) {
-                it->second.second = i;
-            }
+            auto [it, added] = byPhase.try_emplace(frames[i].phase, Phase{0, i, 0});
+            Phase& p = it->second;
+            ++p.frames;
+            p.worst = frames[i].ms > frames[p.worst].ms ? i : p.worst;
+            p.mostTexts = std::max(p.mostTexts, frames[i].textsRendered);
         }
-        for (const auto& [phase, figures] : byPhase) {
-            const FrameRecord& w = frames[figures.second];
+        for (const auto& [name, p] : byPhase) {
+            const FrameRecord& w = frames[p.worst];
             fmt::print(
-                "  {}: {} frames, worst {:.2f} ms (step {:.2f}, draw {:.2f}, present {:.2f}, finish "
-                "{:.2f})\n",
-                phase, figures.first, w.ms, w.parts.step, w.parts.draw, w.parts.present, w.parts.finish);
+                "  {}: {} frames, worst {:.2f} ms (step {:.2f}, draw {:.2f}, present {:.2f}, finish {:.2f}), "
+                "at most {} texts rendered in a frame\n",
+                name, p.frames, w.ms, w.parts.step, w.parts.draw, w.parts.present, w.parts.finish,
+                p.mostTexts);
         }
     }
     fmt::print("frames={} median_ms={:.2f} p99_ms={:.2f}\n", frames.size(), at(0.5), at(0.99));

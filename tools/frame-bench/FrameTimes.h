@@ -3,10 +3,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/Backend.h"
+#include "engine/sdl/SdlBackend.h"
 
 namespace engine {
 class Engine;
@@ -23,13 +25,14 @@ struct FrameParts {
 struct FrameRecord {
     double ms = 0.0;
     FrameParts parts;
-    const char* phase = "";  // what the frame showed ("match start", "attack", ...); empty when unknown
+    uint64_t textsRendered = 0;  // texts the renderer rendered in this frame
+    const char* phase = "";      // what the frame showed ("match start", "attack", ...); empty when unknown
 };
 
 // Times the backend's share of each frame: drawing (scene walk and GL submission) and presenting.
 class TimedBackend : public engine::Backend {
   public:
-    explicit TimedBackend(engine::Backend& inner) : inner(inner) {}
+    explicit TimedBackend(engine::sdl::SdlBackend& inner) : inner(inner) {}
     bool Create(engine::Engine& engine) override { return inner.Create(engine); }
     bool BeginFrame(engine::Engine& engine) override { return inner.BeginFrame(engine); }
     void Draw(engine::Engine& engine) override;
@@ -39,9 +42,10 @@ class TimedBackend : public engine::Backend {
     glm::ivec2 ScreenSize() const override { return inner.ScreenSize(); }
 
     double drawMs = 0.0, presentMs = 0.0;
+    uint64_t textsRendered = 0;
 
   private:
-    engine::Backend& inner;
+    engine::sdl::SdlBackend& inner;
 };
 
 double MsSince(std::chrono::steady_clock::time_point start);

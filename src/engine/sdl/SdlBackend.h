@@ -55,6 +55,7 @@ class SdlBackend : public Backend {
     Settings& GetSettings() { return settings; }
     const DrawList& LastDrawList() const { return list; }
     Window* GetWindow() const { return window.get(); }
+    const Renderer* GetRenderer() const { return renderer.get(); }
     // Presented frames the renderer may not have finished yet (at most FrameFences::MAX_FRAMES_IN_FLIGHT).
     int FramesInFlight() const { return fences != nullptr ? fences->InFlight() : 0; }
 
