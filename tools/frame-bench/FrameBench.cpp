@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"game", "stand-in"}));
     app.add_option("--frames", frames, "stand-in: frames to render")->check(CLI::Range(1, 100000));
     app.add_option("--matches", run.matches, "game: matches to play")->check(CLI::Range(1, 100));
-    app.add_option("--level", run.level, "game: the computer's level on both sides (0-2)")
-        ->check(CLI::Range(0, 2));
+    app.add_option("--level", run.level, "game: the computer's level on both sides (0-3)")
+        ->check(CLI::Range(0, 3));
     app.add_option("--seed", run.seed, "game: seed of the set-ups and both sides' searches");
     app.add_option("--width", width, "window width")->check(CLI::Range(16, 8192));
     app.add_option("--height", height, "window height")->check(CLI::Range(16, 8192));
