@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
     app.add_option("--level", run.level, "game: the computer's level on both sides (0-3)")
         ->check(CLI::Range(0, 3));
     app.add_option("--seed", run.seed, "game: seed of the set-ups and both sides' searches");
+    app.add_flag("--paced", run.paced,
+                 "game: pace the frames to 60 a second as the game does, without waiting for each to be "
+                 "drawn; the figures are the times between frame starts");
     app.add_option("--width", width, "window width")->check(CLI::Range(16, 8192));
     app.add_option("--height", height, "window height")->check(CLI::Range(16, 8192));
     app.add_option("--msaa,--samples", samples,

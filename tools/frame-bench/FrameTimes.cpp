@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 #include <utility>
 
 #include <fmt/core.h>
@@ -41,6 +42,18 @@ bool TimeFrame(engine::Engine& engine, TimedBackend& backend, FrameRecord& recor
     record.textsRendered = backend.textsRendered;
     record.parts = {record.ms - backend.drawMs - backend.presentMs - finish, backend.drawMs,
                     backend.presentMs, finish};
+    return running;
+}
+
+bool TimePacedFrame(engine::Engine& engine, TimedBackend& backend, FrameRecord& record) {
+    constexpr auto FRAME = std::chrono::microseconds(16'667);
+    const auto start = std::chrono::steady_clock::now();
+    const bool running = engine.RunFrame(backend, 1.0f / 60.0f);
+    const double work = MsSince(start);
+    std::this_thread::sleep_until(start + FRAME);
+    record.ms = MsSince(start);
+    record.parts = {work - backend.drawMs - backend.presentMs, backend.drawMs, backend.presentMs, 0.0};
+    record.textsRendered = backend.textsRendered;
     return running;
 }
 
@@ -108,6 +121,13 @@ void PrintReport(const std::vector<FrameRecord>& frames) {
                 p.mostTexts);
         }
     }
+    size_t over20 = 0, over33 = 0;
+    for (size_t i = 1; i < frames.size(); ++i) {
+        over20 += frames[i].ms > 20.0;
+        over33 += frames[i].ms > 33.0;
+    }
+    fmt::print("frames after the first over 20 ms: {} ({:.1f} %), over 33 ms: {}\n", over20,
+               100.0 * double(over20) / double(std::max<size_t>(1, frames.size() - 1)), over33);
     fmt::print("frames={} median_ms={:.2f} p99_ms={:.2f}\n", frames.size(), at(0.5), at(0.99));
 }
 

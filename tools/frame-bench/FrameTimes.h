@@ -53,6 +53,10 @@ double MsSince(std::chrono::steady_clock::time_point start);
 // Runs one frame of 1/60 s and waits for the renderer to finish it (glFinish), so that each frame's
 // figure holds the software renderer's work. False when the engine was asked to quit.
 bool TimeFrame(engine::Engine& engine, TimedBackend& backend, FrameRecord& record);
+// Runs one frame as the game's loop does, paced to 60 a second and not waiting for the renderer
+// beyond what the backend itself waits (its bound on frames in flight): the figure is the time from
+// this frame's start to the next one's, what the player sees between two frames.
+bool TimePacedFrame(engine::Engine& engine, TimedBackend& backend, FrameRecord& record);
 
 // Prints the mean split of the frames after the first and of the slowest 5%, the worst frame after
 // the first with its phase and each phase's worst (when phases are known), and ends with

@@ -83,7 +83,8 @@ bool GameScene::Play(TimedBackend& backend, std::vector<FrameRecord>& frames) {
     int tail = 60;
     for (int f = 0; f < run.maxFrames && tail > 0; ++f) {
         FrameRecord record;
-        const bool running = TimeFrame(engine, backend, record);
+        const bool running =
+            run.paced ? TimePacedFrame(engine, backend, record) : TimeFrame(engine, backend, record);
         // The phase is what this frame showed: judged from the state its step left.
         if (ctrl.gameState.get() != match) {
             match = ctrl.gameState.get();

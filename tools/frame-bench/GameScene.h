@@ -20,6 +20,7 @@ struct GameRun {
     int matches = 2;
     uint64_t seed = 1;
     int maxFrames = 60 * 60 * 20;  // a stop for a run that would not end
+    bool paced = false;            // as the game's loop runs: see TimePacedFrame
 };
 
 // Plays `run` on `backend` (created by the caller for the host's engine) and returns its frames.
