@@ -58,8 +58,9 @@ std::unique_ptr<WebGame> StartGame() {
     const glm::vec2 css = web::CanvasCssSize();
     settings.window.width = css.x > 0.0f ? static_cast<int>(css.x) : 540;
     settings.window.height = css.y > 0.0f ? static_cast<int>(css.y) : 960;
-    settings.window.es = true;      // WebGL 2
-    settings.window.vsync = false;  // the animation frame paces the loop
+    settings.window.es = true;             // WebGL 2
+    settings.window.vsync = false;         // the animation frame paces the loop
+    settings.boundFramesInFlight = false;  // the browser bounds them, and WebGL cannot wait on a fence
     // Multisampling is cheap on a phone's GPU, but a software renderer pays for every sample.
     settings.window.samples = web::SoftwareWebGl() ? 0 : 4;
     web->backend = std::make_unique<engine::sdl::SdlBackend>(settings);

@@ -73,7 +73,9 @@ bool SdlBackend::Create(Engine& engine) {
     try {
         window = std::make_unique<Window>(settings.window);
         renderer = std::make_unique<Renderer>(window->Dialect(), settings.imageDirectory);
-        fences = std::make_unique<FrameFences>();
+        if (settings.boundFramesInFlight) {
+            fences = std::make_unique<FrameFences>();
+        }
     } catch (const std::exception& e) {
         spdlog::error("the desktop backend could not start: {}", e.what());
         renderer.reset();
@@ -260,7 +262,9 @@ void SdlBackend::Draw(Engine& engine) {
 void SdlBackend::Present() {
     if (window != nullptr) {
         window->Swap();
-        fences->EndFrame();
+        if (fences != nullptr) {
+            fences->EndFrame();
+        }
     }
 }
 

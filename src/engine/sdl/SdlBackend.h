@@ -34,6 +34,9 @@ class SdlBackend : public Backend {
         float rightInset = 0.0f;
         std::filesystem::path imageDirectory;  // where relative image names are found
         bool sound = true;                     // install an SdlAudioDevice as the engine's audio device
+        // Keep the loop within FrameFences::MAX_FRAMES_IN_FLIGHT frames of the renderer. Off where the
+        // platform bounds the frames itself and a wait would fail (a browser: WebGL cannot block).
+        bool boundFramesInFlight = true;
     };
 
     SdlBackend() : SdlBackend(Settings{}) {}
