@@ -406,7 +406,7 @@ TEST(OnlineTimeOutTest, AMoveMadeAt20_5SecondsThatArrivesPast21SecondsCountsOnBo
         world.Drag(joiner, unit.Id, {1, 1});
         EXPECT_LT(world.now - *turnStart, 21.0);
         ASSERT_TRUE(world.Until([&] { return host.Ctrl().scene == SCENE::PLAYER_TURN; }, 3.0));
-        EXPECT_GT(world.now - *waitStart, 21.0);  // a 21 s wait on the waiting side would have ended the turn first
+        EXPECT_GT(world.now - *waitStart, 21.0);  // a plain 21 s wait would have ended it
         EXPECT_FALSE(host.Ctrl().gameState->Result);
         EXPECT_FALSE(joiner.Ctrl().gameState->Result);
         EXPECT_EQ(joiner.Ctrl().scene, SCENE::OPPOSITE_TURN);
