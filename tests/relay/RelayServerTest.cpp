@@ -631,7 +631,7 @@ TEST(RelayBadInputTest, RefusedWithAnErrorOrADisconnectAndOthersUnaffected) {
         SCOPED_TRACE(k.name);
         RawPeer raw(server.Port());
         if (k.greetFirst) {
-            Greet(raw);
+            ASSERT_NO_FATAL_FAILURE(Greet(raw));
         } else {
             ASSERT_TRUE(raw.WaitConnected());
         }
@@ -657,7 +657,7 @@ TEST(RelayBadInputTest, PacketOverTheEnetLimitCostsOnlyItsSender) {
     ServerThread server;
     Pair pair(server);
     RawPeer raw(server.Port());
-    Greet(raw);
+    ASSERT_NO_FATAL_FAILURE(Greet(raw));
     raw.Send(net::Bytes(net::ENET_PACKET_LIMIT * 3, 0x90));
     // The honest pair is serviced meanwhile: left alone for as long as the stalled sender takes to drop,
     // it would time out itself on a busy machine.
@@ -677,7 +677,7 @@ TEST(RelayBadInputTest, PacketOverTheEnetLimitCostsOnlyItsSender) {
 TEST(RelayBadInputTest, RepeatedMalformedMessagesDisconnectTheSender) {
     ServerThread server;
     RawPeer raw(server.Port());
-    Greet(raw);
+    ASSERT_NO_FATAL_FAILURE(Greet(raw));
     for (int i = 0; i < 5; ++i) {
         raw.Send({0xc1});
     }
@@ -693,7 +693,7 @@ TEST(RelayBadInputTest, FloodIsRateLimitedThenDisconnected) {
     ServerThread server(options);
     Pair pair(server);
     RawPeer raw(server.Port());
-    Greet(raw);
+    ASSERT_NO_FATAL_FAILURE(Greet(raw));
     for (int i = 0; i < 200; ++i) {
         raw.Send(net::Encode(net::SetRoomOpen{false}));
     }

@@ -181,7 +181,9 @@ class RawPeer {
         enet_address_set_host_ip(&address, "127.0.0.1");
         address.port = port;
         peer_ = enet_host_connect(host_, &address, net::CHANNEL_COUNT, 0);
-        enet_peer_timeout(peer_, 0, 500, 1000);
+        // Patient while connecting (a thread-sanitized server on a loaded machine may answer late), quick
+        // to notice a server that dropped it once connected.
+        enet_peer_timeout(peer_, 0, 3000, 8000);
     }
     ~RawPeer() {
         if (peer_ != nullptr) {
@@ -192,9 +194,13 @@ class RawPeer {
 
     // Waits for the connection; false on time-out.
     bool WaitConnected() {
-        return Pump([this] { return connected_; });
+        return Pump([this] { return connected_ || peer_ == nullptr; }, 8000ms) && connected_;
     }
+    // Sends nothing once the connection is gone.
     void Send(const net::Bytes& bytes, uint32_t flags = ENET_PACKET_FLAG_RELIABLE, uint8_t channel = 0) {
+        if (peer_ == nullptr) {
+            return;
+        }
         enet_peer_send(peer_, channel, enet_packet_create(bytes.data(), bytes.size(), flags));
         enet_host_flush(host_);
     }
@@ -209,6 +215,7 @@ class RawPeer {
             if (enet_host_service(host_, &event, 1) > 0) {
                 if (event.type == ENET_EVENT_TYPE_CONNECT) {
                     connected_ = true;
+                    enet_peer_timeout(peer_, 0, 500, 1000);
                 } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
                     auto decoded = net::DecodeServerMessage({event.packet->data, event.packet->dataLength});
                     if (auto* message = std::get_if<net::ServerMessage>(&decoded)) {
