@@ -5,7 +5,6 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/Engine.h"
-#include "engine/SystemLanguage.h"
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SystemLocale.h"
 #include "game/AppRecord.h"
@@ -50,13 +49,7 @@ int RunGame(const GameOptions& options) {
     services.seed = options.seed;
     services.relayAddress = options.relay;
     const std::optional<std::string> lang = options.lang;
-    services.systemLanguage = [lang]() -> std::optional<std::string> {
-        if (lang) {
-            return lang;
-        }
-        const std::optional<std::string> preferred = engine::sdl::PreferredLanguage();
-        return preferred ? preferred : engine::SystemLanguageFromEnvironment();
-    };
+    services.systemLanguage = [lang]() { return lang ? lang : engine::sdl::SystemLanguage(); };
     game::GameHost host(services);
     engine::Engine& engine = host.GetEngine();
 

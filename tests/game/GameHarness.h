@@ -94,8 +94,13 @@ class GameHarness {
 
     // Start-up done: the title menu is shown with its texts faded in.
     void ReachTitle() {
-        ASSERT_TRUE(StepUntil([&] { return Ctrl().appLaunchCnt > 0; }, 5.0));
-        StepSeconds(0.6);
+        // The launch count is saved as the fade starts, so a later launch must wait for the fade itself;
+        // the texts are hidden from the first frame on.
+        Step();
+        ASSERT_TRUE(StepUntil([&] { return TitleAlpha() == 1.0f; }, 5.0));
+    }
+    float TitleAlpha() {
+        return Overlay().Find("TitleMenu/Rating/Text")->GetBehaviour<engine::Text>()->color.a;
     }
 
     std::string TextOf(std::string_view path) {

@@ -30,15 +30,12 @@ class StartUpEndToEnd : public ::testing::Test {
 
 TEST_F(StartUpEndToEnd, AFirstLaunchStoresTheDefaults) {
     GameHarness game(dir.path);
-    const auto titleAlpha = [&] {
-        return game.Overlay().Find("TitleMenu/Rating/Text")->GetBehaviour<engine::Text>()->color.a;
-    };
     game.Step();
-    EXPECT_EQ(titleAlpha(), 0.0f);  // invisible while the texts load
+    EXPECT_EQ(game.TitleAlpha(), 0.0f);  // invisible while the texts load
     game.StepSeconds(0.45);
-    EXPECT_EQ(titleAlpha(), 0.0f);
+    EXPECT_EQ(game.TitleAlpha(), 0.0f);
     game.ReachTitle();
-    EXPECT_EQ(titleAlpha(), 1.0f);
+    EXPECT_EQ(game.TitleAlpha(), 1.0f);
     const nlohmann::json stored = *game.Stored();
     EXPECT_EQ(stored.at("appLaunchCnt"), 1);
     EXPECT_EQ(stored.at("unmute"), true);
