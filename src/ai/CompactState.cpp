@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -31,6 +32,27 @@ constexpr std::array<uint16_t, 8> LINE_MASKS = [] {
     return masks;
 }();
 
+// Per 9-bit cell mask, the lines (bit i for LINE_MASKS[i]) it holds two or three cells of, none
+// of, and all three of.
+struct LineCounts {
+    uint8_t two = 0;
+    uint8_t none = 0;
+    uint8_t full = 0;
+};
+constexpr std::array<LineCounts, 512> LINES = [] {
+    std::array<LineCounts, 512> table{};
+    for (uint32_t m = 0; m < 512; ++m) {
+        for (size_t i = 0; i < LINE_MASKS.size(); ++i) {
+            const int held = std::popcount(m & LINE_MASKS[i]);
+            const auto bit = static_cast<uint8_t>(1u << i);
+            table[m].two = static_cast<uint8_t>(table[m].two | (held >= 2 ? bit : 0));
+            table[m].none = static_cast<uint8_t>(table[m].none | (held == 0 ? bit : 0));
+            table[m].full = static_cast<uint8_t>(table[m].full | (held == 3 ? bit : 0));
+        }
+    }
+    return table;
+}();
+
 // Cells of the corner ring and the edge ring, each in cyclic order around the board.
 constexpr int8_t CORNERS[4] = {CellOf(0, 0), CellOf(2, 0), CellOf(2, 2), CellOf(0, 2)};
 constexpr int8_t EDGES[4] = {CellOf(1, 0), CellOf(2, 1), CellOf(1, 2), CellOf(0, 1)};
@@ -45,9 +67,17 @@ constexpr std::array<uint8_t, 512> BITS = [] {
     return table;
 }();
 
-static_assert(Const::Beats(Player::TYPE::SLIME, Player::TYPE::MAGE) &&
-              Const::Beats(Player::TYPE::SKELTON, Player::TYPE::SLIME) &&
-              Const::Beats(Player::TYPE::MAGE, Player::TYPE::SKELTON));
+static_assert([] {
+    for (int8_t a = 0; a < 3; ++a) {
+        for (int8_t d = 0; d < 3; ++d) {
+            if (Const::Beats(static_cast<Player::TYPE>(a), static_cast<Player::TYPE>(d)) !=
+                (BEATEN[static_cast<size_t>(a)] == d)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}());
 
 constexpr uint32_t RotateRing(uint32_t ring, int32_t steps) {
     return std::rotl(ring, 8 * steps);
@@ -62,7 +92,7 @@ uint64_t Mix(uint64_t z) {
 }  // namespace
 
 bool Beats(int8_t attacker, int8_t defender) {
-    return Const::Beats(static_cast<Player::TYPE>(attacker), static_cast<Player::TYPE>(defender));
+    return BEATEN[static_cast<size_t>(attacker)] == defender;
 }
 
 std::optional<CompactState> CompactState::From(const rules::GameState& state) {
@@ -96,8 +126,8 @@ std::optional<CompactState> CompactState::From(const rules::GameState& state) {
                         static_cast<int8_t>(p.DizzyCount),
                         true};
         const auto t = static_cast<size_t>(team);
-        ++s.alive[t];
-        s.hp[t] = static_cast<int8_t>(s.hp[t] + p.Hp);
+        ++s.summary.alive[t];
+        s.summary.hp[t] = static_cast<int8_t>(s.summary.hp[t] + p.Hp);
         s.dizzyUnits[t] = static_cast<int8_t>(s.dizzyUnits[t] + (u.status == DIZZY));
         if (p.Status == Player::STATUS::HAND) {
             if (p.Pos() != Player::UNDEFINED_POINT) {
@@ -112,7 +142,7 @@ std::optional<CompactState> CompactState::From(const rules::GameState& state) {
                 return std::nullopt;
             }
             s.board[static_cast<size_t>(u.cell)] = s.count;
-            s.Place(u, u.cell);
+            s.summary.Place(u, u.cell);
         }
         ++s.count;
     }
@@ -127,69 +157,103 @@ Player::Action CompactState::ToAction(const rules::GameState& state, int8_t slot
 }
 
 int32_t CompactState::OnBoard() const {
-    return BITS[cells[0] | cells[1]];
+    return BITS[summary.cells[0] | summary.cells[1]];
 }
 
-void CompactState::Place(const CompactUnit& u, int8_t cell) {
+int32_t CompactState::FirstDifferentUnit(const CompactState& other) const {
+    int32_t first = 0;
+    while (first < count && std::memcmp(&units[static_cast<size_t>(first)],
+                                        &other.units[static_cast<size_t>(first)], sizeof(CompactUnit)) == 0) {
+        ++first;
+    }
+    return first;
+}
+
+void CompactState::Summary::Place(const CompactUnit& u, int8_t cell) {
     codes[static_cast<size_t>(cell)] = static_cast<uint8_t>(1 + u.team * 12 + u.type * 4 + u.hp);
     const auto bit = static_cast<uint16_t>(1u << cell);
     cells[static_cast<size_t>(u.team)] |= bit;
     typeCells[static_cast<size_t>(u.team)][static_cast<size_t>(u.type)] |= bit;
 }
 
-void CompactState::Lift(const CompactUnit& u, int8_t cell) {
+void CompactState::Summary::Lift(const CompactUnit& u, int8_t cell) {
     codes[static_cast<size_t>(cell)] = 0;
     const auto bit = static_cast<uint16_t>(~(1u << cell));
     cells[static_cast<size_t>(u.team)] &= bit;
     typeCells[static_cast<size_t>(u.team)][static_cast<size_t>(u.type)] &= bit;
 }
 
+namespace {
+
+// The hit points a defender keeps after the attacker's blow.
+int8_t HpAfterAttack(const CompactUnit& attacker, const CompactUnit& defender) {
+    const int32_t power =
+        Beats(attacker.type, defender.type) ? Const::CRITICAL_ATTACK_POWER : Const::ATTACK_POWER;
+    const int32_t rest = defender.hp - power;
+    return static_cast<int8_t>(rest > 0 ? rest : 0);
+}
+
+}  // namespace
+
+CompactState::Summary CompactState::SummaryAfter(int8_t slot, int8_t type, int8_t cell) const {
+    Summary next = summary;
+    const CompactUnit& from = units[static_cast<size_t>(slot)];
+    if (type == MOVE) {
+        if (from.cell != EMPTY) {
+            next.Lift(from, from.cell);
+        }
+        next.Place(from, cell);
+        return next;
+    }
+    CompactUnit target = units[static_cast<size_t>(board[static_cast<size_t>(cell)])];
+    const int8_t newHp = HpAfterAttack(from, target);
+    const auto t = static_cast<size_t>(target.team);
+    next.hp[t] = static_cast<int8_t>(next.hp[t] - target.hp + newHp);
+    target.hp = newHp;
+    if (newHp == 0) {
+        next.Lift(target, cell);
+        --next.alive[t];
+    } else {
+        next.Place(target, cell);
+    }
+    return next;
+}
+
 void CompactState::Apply(int8_t slot, int8_t type, int8_t cell) {
+    summary = SummaryAfter(slot, type, cell);
     CompactUnit& from = units[static_cast<size_t>(slot)];
     if (type == MOVE) {
         if (from.cell != EMPTY) {
             board[static_cast<size_t>(from.cell)] = EMPTY;
-            Lift(from, from.cell);
         }
         from.status = ACTIVE;
         from.cell = cell;
         board[static_cast<size_t>(cell)] = slot;
-        Place(from, cell);
         return;
     }
     const int8_t targetSlot = board[static_cast<size_t>(cell)];
     CompactUnit& target = units[static_cast<size_t>(targetSlot)];
-    const int32_t power = Beats(from.type, target.type) ? Const::CRITICAL_ATTACK_POWER : Const::ATTACK_POWER;
-    const int32_t rest = target.hp - power;
-    const auto newHp = static_cast<int8_t>(rest > 0 ? rest : 0);
-    hp[static_cast<size_t>(target.team)] =
-        static_cast<int8_t>(hp[static_cast<size_t>(target.team)] - target.hp + newHp);
-    target.hp = newHp;
+    target.hp = HpAfterAttack(from, target);
     dizzyUnits[static_cast<size_t>(from.team)] =
         static_cast<int8_t>(dizzyUnits[static_cast<size_t>(from.team)] + (from.status != DIZZY));
     from.status = DIZZY;
     from.dizzy = 2;
-    if (rest <= 0) {
+    if (target.hp == 0) {
         target.alive = false;
         board[static_cast<size_t>(cell)] = EMPTY;
-        Lift(target, cell);
-        --alive[static_cast<size_t>(target.team)];
         dizzyUnits[static_cast<size_t>(target.team)] =
             static_cast<int8_t>(dizzyUnits[static_cast<size_t>(target.team)] - (target.status == DIZZY));
-    } else {
-        Place(target, cell);
     }
+}
+
+bool CompactState::Summary::EndsByRules(int8_t team) const {
+    return LINES[cells[static_cast<size_t>(team)]].full != 0 || alive[0] < Const::MIN_NUM_OF_UNITS ||
+           alive[1] < Const::MIN_NUM_OF_UNITS;
 }
 
 bool CompactState::EndTurnEndsByRules() {
     CountDownDizzy();
-    const uint16_t mine = cells[static_cast<size_t>(turn)];
-    for (uint16_t line : LINE_MASKS) {
-        if ((mine & line) == line) {
-            return true;
-        }
-    }
-    return alive[0] < Const::MIN_NUM_OF_UNITS || alive[1] < Const::MIN_NUM_OF_UNITS;
+    return summary.EndsByRules(turn);
 }
 
 void CompactState::CountDownDizzy() {
@@ -204,7 +268,7 @@ void CompactState::CountDownDizzy() {
     }
 }
 
-uint64_t CompactState::CanonicalKey() const {
+uint64_t CompactState::Summary::CanonicalKey() const {
     const auto code = [this](int8_t cell) -> uint32_t { return codes[static_cast<size_t>(cell)]; };
     uint32_t corners = 0, edges = 0;
     for (int32_t i = 0; i < 4; ++i) {
@@ -260,14 +324,12 @@ constexpr uint16_t Step(uint16_t a, int32_t d) {
 // The pairs of orthogonal neighbours (a cell of own, a cell of opp) where the own type beats the
 // other, counted once per pair.
 int32_t BeatingPairs(const std::array<uint16_t, 3>& own, const std::array<uint16_t, 3>& opp) {
-    // SLIME beats MAGE, SKELTON beats SLIME, MAGE beats SKELTON (THREE_WAY_DEADLOCK).
-    constexpr int32_t beaten[3] = {2, 0, 1};
     int32_t pairs = 0;
     for (int32_t d = 0; d < 4; ++d) {
         uint16_t hits = 0;
         for (int32_t a = 0; a < 3; ++a) {
             hits |= static_cast<uint16_t>(Step(own[static_cast<size_t>(a)], d) &
-                                          opp[static_cast<size_t>(beaten[a])]);
+                                          opp[static_cast<size_t>(BEATEN[static_cast<size_t>(a)])]);
         }
         pairs += BITS[hits];
     }
@@ -276,32 +338,20 @@ int32_t BeatingPairs(const std::array<uint16_t, 3>& own, const std::array<uint16
 
 }  // namespace
 
-int32_t CompactState::Evaluate(const CompactState& s, int8_t t) {
+int32_t CompactState::Evaluate(const Summary& s, int8_t t) {
     const auto ti = static_cast<size_t>(t);
     const auto oi = static_cast<size_t>(1 - t);
     const uint16_t ownMask = s.cells[ti];
     const uint16_t oppMask = s.cells[oi];
 
-    int32_t value = 0;
-    int32_t openOwn = 0, openOpp = 0;
-    for (uint16_t line : LINE_MASKS) {
-        const int32_t own = BITS[ownMask & line];
-        const int32_t opp = BITS[oppMask & line];
-        if (own >= 2 && opp == 0) {
-            value += 1000;
-            ++openOwn;
-        }
-        if (own == 3) {
-            value += 1000000;
-        }
-        if (own == 0 && opp >= 2) {
-            value -= 3000;
-            ++openOpp;
-        }
-        if (own == 0 && opp == 3) {
-            value -= 1000000;
-        }
-    }
+    // Per line: two or three own and no other +1000, three own +1000000, none own and two or three
+    // others -3000, none own and three others -1000000; two open lines of a side are a fork.
+    const LineCounts own = LINES[ownMask];
+    const LineCounts opp = LINES[oppMask];
+    const int32_t openOwn = BITS[own.two & opp.none];
+    const int32_t openOpp = BITS[opp.two & own.none];
+    int32_t value =
+        1000 * openOwn + 1000000 * BITS[own.full] - 3000 * openOpp - 1000000 * BITS[opp.full & own.none];
     if (openOwn >= 2) {
         value += 1000000;
     }

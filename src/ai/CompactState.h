@@ -27,18 +27,33 @@ struct CompactState {
     static constexpr int8_t ACTIVE = 0, DIZZY = 1, HAND = 2;
     static constexpr int8_t MOVE = 0, ATTACK = 1;
 
+    // What the evaluation, the endings by the rules and the symmetry key read, per team: the cells
+    // held, the cells held by each type, the units alive, their hit points; and per cell the code of
+    // its unit (0 empty, else 1 + team * 12 + type * 4 + hit points). A search's last ply needs
+    // only this of its children.
+    struct Summary {
+        std::array<uint16_t, 2> cells{};
+        std::array<std::array<uint16_t, 3>, 2> typeCells{};
+        std::array<int8_t, 2> alive{};
+        std::array<int8_t, 2> hp{};
+        std::array<uint8_t, 9> codes{};
+
+        // True when team holds a line or a side has fewer than three units.
+        bool EndsByRules(int8_t team) const;
+        // The key that is equal for two positions exactly when one board is a turned or mirrored
+        // image of the other (teams, types and hit points of the units on the board).
+        uint64_t CanonicalKey() const;
+        void Place(const CompactUnit& u, int8_t cell);
+        void Lift(const CompactUnit& u, int8_t cell);
+    };
+
     std::array<CompactUnit, MAX_UNITS> units{};
     std::array<int8_t, 9> board{};  // the unit slot on each cell, or EMPTY
     int8_t count = 0;               // slots in use
     int8_t turn = 0;
-    // Kept up to date by Apply and the end of turn, per team: the cells held, the cells held by
-    // each type, the units alive, their hit points, the dizzy ones.
-    std::array<uint16_t, 2> cells{};
-    std::array<std::array<uint16_t, 3>, 2> typeCells{};
-    std::array<int8_t, 2> alive{};
-    std::array<int8_t, 2> hp{};
+    // Kept up to date by Apply and the end of turn.
+    Summary summary;
     std::array<int8_t, 2> dizzyUnits{};
-    std::array<uint8_t, 9> codes{};  // per cell: 0 empty, else 1 + team * 12 + type * 4 + hit points
 
     // The position of state, or none when it cannot be held (more than twelve units, two units on
     // one cell, a unit in hand off (-1, -1) or on the board off the grid, duplicate Ids, values
@@ -51,7 +66,11 @@ struct CompactState {
                                           int8_t cell);
 
     int32_t OnBoard() const;
+    // The first slot whose unit differs in other (count when none does).
+    int32_t FirstDifferentUnit(const CompactState& other) const;
 
+    // The summary after an action known to be legal (see Apply), without making the position.
+    Summary SummaryAfter(int8_t slot, int8_t type, int8_t cell) const;
     // Applies an action known to be legal: a MOVE of slot to cell, or an ATTACK of slot on cell.
     void Apply(int8_t slot, int8_t type, int8_t cell);
     // The end of the turn without the repetition rule: dizziness counted down, then true when the
@@ -62,19 +81,17 @@ struct CompactState {
     void CountDownDizzy();
     void PassTurn() { turn = static_cast<int8_t>(1 - turn); }
 
-    // The key that is equal for two positions exactly when one board is a turned or mirrored
-    // image of the other (teams, types and hit points of the units on the board).
-    uint64_t CanonicalKey() const;
+    uint64_t CanonicalKey() const { return summary.CanonicalKey(); }
     // A key of everything that decides the play from here: the board, hit points, statuses,
     // dizziness, the hands' order and the side to move.
     uint64_t PositionKey() const;
 
-    static int32_t Evaluate(const CompactState& s, int8_t team);
-
-  private:
-    void Place(const CompactUnit& u, int8_t cell);
-    void Lift(const CompactUnit& u, int8_t cell);
+    static int32_t Evaluate(const Summary& s, int8_t team);
+    static int32_t Evaluate(const CompactState& s, int8_t team) { return Evaluate(s.summary, team); }
 };
+
+// The type each type beats (SLIME beats MAGE, SKELTON beats SLIME, MAGE beats SKELTON).
+inline constexpr std::array<int8_t, 3> BEATEN{2, 0, 1};
 
 // True when attacker's type beats defender's.
 bool Beats(int8_t attacker, int8_t defender);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <bit>
 #include <limits>
 #include <utility>
 
@@ -60,7 +60,7 @@ std::optional<Player::Action> FastAlphaBetaPlayerAI::Proc(const GameState& gameS
 
     const bool repeatable = !repetitions.HistoryTwice().empty();
 
-    Candidate best{-1, 0, 0};
+    Candidate best{-1, 0, 0, false};
     lastSearch.value = AlphaBeta(*root, root->turn, defaultDepth, MIN, MAX, 0, repeatable, &best);
     if (best.slot < 0) {
         return std::nullopt;
@@ -104,13 +104,8 @@ class FastAlphaBetaPlayerAI::LeafRepetitions {
         }
         counted = node;
         counted.CountDownDizzy();
-        int32_t first = 0;
-        while (first < node.count &&
-               std::memcmp(&node.units[static_cast<size_t>(first)],
-                           &counted.units[static_cast<size_t>(first)], sizeof(CompactUnit)) == 0) {
-            ++first;
-        }
-        search.hasher.HashFrom(counted, first, search.prefixes[static_cast<size_t>(ply)], prefixes);
+        search.hasher.HashFrom(counted, node.FirstDifferentUnit(counted),
+                               search.prefixes[static_cast<size_t>(ply)], prefixes);
         // Behind the last slot there is nothing to undo.
         tracedDownTo = counted.count - 1;
         for (int32_t j = 0; j < values; ++j) {
@@ -142,6 +137,10 @@ class FastAlphaBetaPlayerAI::LeafRepetitions {
     uint32_t backs[CompactState::MAX_UNITS][MAX_VALUES];  // [hi]: the values before slots after hi
     int32_t tracedDownTo = 0;
 };
+
+int32_t FastAlphaBetaPlayerAI::EndingValue(int8_t mover, int8_t team, int32_t depth) const {
+    return mover == team ? MAX - (defaultDepth - depth) : MIN + (defaultDepth - depth);
+}
 
 int32_t FastAlphaBetaPlayerAI::AlphaBeta(const CompactState& s, int8_t team, int32_t depth, int32_t alpha,
                                          int32_t beta, int32_t ply, bool repeatable, Candidate* bestAction) {
@@ -182,21 +181,26 @@ int32_t FastAlphaBetaPlayerAI::AlphaBeta(const CompactState& s, int8_t team, int
     }
 
     const bool shuffle = s.OnBoard() <= 1;
+    const auto mover = static_cast<size_t>(s.turn);
+    const uint16_t empty = static_cast<uint16_t>(~(s.summary.cells[0] | s.summary.cells[1]) & 0x1FF);
+    const uint16_t enemies = s.summary.cells[1 - mover];
     Candidate candidates[MAX_CANDIDATES];
     int32_t count = 0;
     for (int32_t m = 0; m < moverCount; ++m) {
         const int8_t slot = movers[m];
         const CompactUnit& u = s.units[static_cast<size_t>(slot)];
         const int32_t start = count;
-        for (int8_t cell = 0; cell < 9; ++cell) {
-            const int8_t there = s.board[static_cast<size_t>(cell)];
-            if (there == CompactState::EMPTY) {
-                candidates[count++] = {slot, CompactState::MOVE, cell};
-            } else if (u.status == CompactState::ACTIVE &&
-                       (ADJACENT[static_cast<size_t>(u.cell)] >> cell & 1u) &&
-                       s.units[static_cast<size_t>(there)].team != u.team) {
-                candidates[count++] = {slot, CompactState::ATTACK, cell};
-            }
+        // Cell by cell: a move to each empty cell, an attack on each enemy next to an active unit.
+        const uint16_t attacks =
+            u.status == CompactState::ACTIVE ? ADJACENT[static_cast<size_t>(u.cell)] & enemies : 0;
+        const uint16_t critical =
+            attacks &
+            s.summary.typeCells[1 - mover][static_cast<size_t>(BEATEN[static_cast<size_t>(u.type)])];
+        for (uint32_t cells = empty | attacks; cells != 0; cells &= cells - 1) {
+            const auto cell = static_cast<int8_t>(std::countr_zero(cells));
+            const uint32_t bit = 1u << cell;
+            candidates[count++] = {slot, (attacks & bit) != 0 ? CompactState::ATTACK : CompactState::MOVE,
+                                   cell, (critical & bit) != 0};
         }
         if (shuffle && count > start) {
             Candidate* list = candidates + start;
@@ -212,28 +216,19 @@ int32_t FastAlphaBetaPlayerAI::AlphaBeta(const CompactState& s, int8_t team, int
 
     // Critical attacks first: a non-critical attack gives its place to the next critical one.
     // The next critical one never lies before the last found, so one cursor walks the list once.
-    bool critical[MAX_CANDIDATES];
-    for (int32_t k = 0; k < count; ++k) {
-        const Candidate& c = candidates[k];
-        critical[k] = c.type == CompactState::ATTACK &&
-                      Beats(s.units[static_cast<size_t>(c.slot)].type,
-                            s.units[static_cast<size_t>(s.board[static_cast<size_t>(c.cell)])].type);
-    }
     int32_t cursor = 0;
     for (int32_t p = 0; p + 1 < count; ++p) {
-        if (candidates[p].type != CompactState::ATTACK || critical[p]) {
+        if (candidates[p].type != CompactState::ATTACK || candidates[p].critical) {
             continue;
         }
         cursor = std::max(cursor, p + 1);
-        while (cursor < count && !critical[cursor]) {
+        while (cursor < count && !candidates[cursor].critical) {
             ++cursor;
         }
         if (cursor == count) {
             break;
         }
         std::swap(candidates[p], candidates[cursor]);
-        critical[p] = true;
-        critical[cursor] = false;
     }
 
     uint64_t seen[MAX_CANDIDATES];
@@ -243,56 +238,74 @@ int32_t FastAlphaBetaPlayerAI::AlphaBeta(const CompactState& s, int8_t team, int
     for (int32_t k = 0; k < count; ++k) {
         const Candidate& a = candidates[k];
         const int32_t target = a.type == CompactState::ATTACK ? s.board[static_cast<size_t>(a.cell)] : -1;
-        CompactState child = s;
-        child.Apply(a.slot, a.type, a.cell);
-        bool ended = child.EndTurnEndsByRules();
         ++lastSearch.nodes;
+        int32_t v = 0;
+        if (depth == 1) {
+            // A leaf is scored on its summary; the whole position is made only when the repetition
+            // rule needs its hash.
+            const CompactState::Summary leaf = s.SummaryAfter(a.slot, a.type, a.cell);
+            bool ended = leaf.EndsByRules(s.turn);
+            const uint64_t key = leaf.CanonicalKey();
+            if (std::find(seen, seen + seenCount, key) != seen + seenCount) {
+                continue;
+            }
+            seen[seenCount++] = key;
+            // While no position hash has been made twice, a leaf cannot be a third occurrence.
+            if (!ended && repeatable) {
+                CompactState child = s;
+                child.Apply(a.slot, a.type, a.cell);
+                child.CountDownDizzy();
+                if (leafState == UNPREPARED) {
+                    leafState = leaves.Prepare(*this, s, ply) ? PREPARED : WHOLE_HASHES;
+                }
+                if (leafState == PREPARED) {
+                    ended = leaves.IsThird(hasher, child, a.slot, target);
+                } else {
+                    const int32_t hash = hasher.HashFrom(child, s.FirstDifferentUnit(child),
+                                                         prefixes[static_cast<size_t>(ply)],
+                                                         prefixes[static_cast<size_t>(ply) + 1]);
+                    ended = repetitions.Occurrences(hash, ply) + 1 >= THRESHOLD_THREEFOLD_REPETITION;
+                }
+            }
+            if (ended) {
+                best = EndingValue(s.turn, team, depth);
+                if (bestAction != nullptr) {
+                    *bestAction = a;
+                }
+                break;
+            }
+            v = CompactState::Evaluate(leaf, team);
+        } else {
+            CompactState child = s;
+            child.Apply(a.slot, a.type, a.cell);
+            bool ended = child.EndTurnEndsByRules();
+            const uint64_t key = child.CanonicalKey();
+            if (std::find(seen, seen + seenCount, key) != seen + seenCount) {
+                continue;
+            }
+            seen[seenCount++] = key;
 
-        const uint64_t key = child.CanonicalKey();
-        if (std::find(seen, seen + seenCount, key) != seen + seenCount) {
-            continue;
-        }
-        seen[seenCount++] = key;
-
-        bool childRepeatable = repeatable;
-        // While no position hash has been made twice, a last-ply child cannot be a third
-        // occurrence, and nothing below it needs its hash: it is not made.
-        if (!ended && depth == 1 && repeatable && leafState != WHOLE_HASHES) {
-            if (leafState == UNPREPARED) {
-                leafState = leaves.Prepare(*this, s, ply) ? PREPARED : WHOLE_HASHES;
+            bool childRepeatable = repeatable;
+            if (!ended) {
+                // Units before the first one the action changed keep the parent's hash prefix.
+                const int32_t hash =
+                    hasher.HashFrom(child, s.FirstDifferentUnit(child), prefixes[static_cast<size_t>(ply)],
+                                    prefixes[static_cast<size_t>(ply) + 1]);
+                repetitions.Set(ply, hash);
+                const int32_t before = repetitions.Occurrences(hash, ply);
+                ended = before + 1 >= THRESHOLD_THREEFOLD_REPETITION;
+                childRepeatable = repeatable || before >= 1;
             }
-            if (leafState == PREPARED) {
-                ended = leaves.IsThird(hasher, child, a.slot, target);
+            if (ended) {
+                best = EndingValue(s.turn, team, depth);
+                if (bestAction != nullptr) {
+                    *bestAction = a;
+                }
+                break;
             }
-        }
-        if (!ended && (depth > 1 || (repeatable && leafState == WHOLE_HASHES))) {
-            // Units before the first one the action changed keep the parent's hash prefix.
-            int32_t first = 0;
-            while (first < s.count &&
-                   std::memcmp(&s.units[static_cast<size_t>(first)], &child.units[static_cast<size_t>(first)],
-                               sizeof(CompactUnit)) == 0) {
-                ++first;
-            }
-            const int32_t hash = hasher.HashFrom(child, first, prefixes[static_cast<size_t>(ply)],
-                                                 prefixes[static_cast<size_t>(ply) + 1]);
-            repetitions.Set(ply, hash);
-            const int32_t before = repetitions.Occurrences(hash, ply);
-            ended = before + 1 >= THRESHOLD_THREEFOLD_REPETITION;
-            childRepeatable = repeatable || before >= 1;
-        }
-        if (!ended) {
             child.PassTurn();
+            v = AlphaBeta(child, team, depth - 1, alpha, beta, ply + 1, childRepeatable, nullptr);
         }
-        if (ended) {
-            // Any ending counts as won by its mover; nearer wins score higher, nearer losses lower.
-            if (bestAction != nullptr) {
-                *bestAction = a;
-            }
-            best = child.turn == team ? MAX - (defaultDepth - depth) : MIN + (defaultDepth - depth);
-            break;
-        }
-
-        const int32_t v = AlphaBeta(child, team, depth - 1, alpha, beta, ply + 1, childRepeatable, nullptr);
         // The bound takes the improving value itself, and the cut-off is tested only for a value
         // that does not improve best: both as in AlphaBetaPlayerAI.
         if (maximising) {

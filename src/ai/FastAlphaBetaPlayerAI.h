@@ -34,6 +34,7 @@ class FastAlphaBetaPlayerAI : public SearchPlayerAI {
         int8_t slot;
         int8_t type;
         int8_t cell;
+        bool critical;  // an attack whose attacker's type beats the defender's
     };
 
     int32_t defaultDepth;
@@ -46,6 +47,10 @@ class FastAlphaBetaPlayerAI : public SearchPlayerAI {
     // repeatable: some hash occurs twice among the root's history and the line above s.
     int32_t AlphaBeta(const CompactState& s, int8_t team, int32_t depth, int32_t alpha, int32_t beta,
                       int32_t ply, bool repeatable, Candidate* bestAction);
+
+    // The value of a match that the mover's action at depth ends: won by the mover, nearer wins
+    // scoring higher and nearer losses lower.
+    int32_t EndingValue(int8_t mover, int8_t team, int32_t depth) const;
 
     // At a node one ply above the leaves: which leaves are a third occurrence of a position,
     // found without making their whole hash (see FastAlphaBetaPlayerAI.cpp).
