@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "Positions.h"
@@ -37,9 +38,7 @@ std::map<std::pair<int, int>, std::vector<double>>& Fastest() {
     return fastest;
 }
 
-void BM_Decision(benchmark::State& state) {
-    const auto kind = static_cast<ai::SearchKind>(state.range(0));
-    const auto depth = static_cast<int32_t>(state.range(1));
+void BM_Decision(benchmark::State& state, ai::SearchKind kind, int32_t depth) {
     const std::vector<GameState>& corpus = Corpus();
     auto search = ai::MakeSearch(kind, depth, 1);
     std::vector<double>& fastest = Fastest()[{static_cast<int>(kind), depth}];
@@ -56,25 +55,31 @@ void BM_Decision(benchmark::State& state) {
         fastest[at] = std::min(fastest[at], seconds);
         nodes += search->LastSearch().nodes;
     }
-    state.SetLabel(std::string(ai::SearchKindName(kind)));
     state.counters["nodes"] =
         benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kAvgIterations);
 }
 
 // Every position several times (the fastest run counts); the literal search at depth 4 and the fast
-// one at 8 are slow, so they run fewer times.
-void Sizes(benchmark::internal::Benchmark* b) {
+// one at 8 are slow, so they run fewer times. The two searches alternate depth by depth, so both
+// columns of a depth see much the same load on a shared machine. Each is registered on its own:
+// a count of iterations belongs to a whole registered benchmark, not to one of its arguments.
+void Register() {
     const auto n = static_cast<benchmark::IterationCount>(Corpus().size());
-    for (int depth = 1; depth <= 4; ++depth) {
-        b->Args({static_cast<int>(ai::SearchKind::LITERAL), depth})->Iterations(n * (depth <= 3 ? 5 : 3));
-        b->Args({static_cast<int>(ai::SearchKind::FAST), depth})->Iterations(n * 20);
+    const auto add = [](ai::SearchKind kind, int32_t depth, benchmark::IterationCount iterations) {
+        const std::string name =
+            "Decision/" + std::string(ai::SearchKindName(kind)) + "/depth:" + std::to_string(depth);
+        benchmark::RegisterBenchmark(name.c_str(), BM_Decision, kind, depth)
+            ->Iterations(iterations)
+            ->Unit(benchmark::kMillisecond);
+    };
+    for (int32_t depth = 1; depth <= 4; ++depth) {
+        add(ai::SearchKind::LITERAL, depth, n * (depth <= 3 ? 5 : 3));
+        add(ai::SearchKind::FAST, depth, n * 20);
     }
-    for (int depth = 5; depth <= 8; ++depth) {
-        b->Args({static_cast<int>(ai::SearchKind::FAST), depth})->Iterations(n * (depth <= 6 ? 10 : 3));
+    for (int32_t depth = 5; depth <= 8; ++depth) {
+        add(ai::SearchKind::FAST, depth, n * (depth <= 6 ? 10 : 3));
     }
 }
-
-BENCHMARK(BM_Decision)->ArgNames({"search", "depth"})->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -106,6 +111,7 @@ void PrintTable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Register();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -219,8 +219,7 @@ CompactState::Summary CompactState::SummaryAfter(int8_t slot, int8_t type, int8_
     return next;
 }
 
-void CompactState::Apply(int8_t slot, int8_t type, int8_t cell) {
-    summary = SummaryAfter(slot, type, cell);
+void CompactState::ApplyToUnits(int8_t slot, int8_t type, int8_t cell) {
     CompactUnit& from = units[static_cast<size_t>(slot)];
     if (type == MOVE) {
         if (from.cell != EMPTY) {

@@ -72,7 +72,12 @@ struct CompactState {
     // The summary after an action known to be legal (see Apply), without making the position.
     Summary SummaryAfter(int8_t slot, int8_t type, int8_t cell) const;
     // Applies an action known to be legal: a MOVE of slot to cell, or an ATTACK of slot on cell.
-    void Apply(int8_t slot, int8_t type, int8_t cell);
+    void Apply(int8_t slot, int8_t type, int8_t cell) {
+        summary = SummaryAfter(slot, type, cell);
+        ApplyToUnits(slot, type, cell);
+    }
+    // The same for all but the summary, which the caller has from SummaryAfter or does not need.
+    void ApplyToUnits(int8_t slot, int8_t type, int8_t cell);
     // The end of the turn without the repetition rule: dizziness counted down, then true when the
     // mover holds a line or a team has fewer than three units (the turn then stays). Otherwise the
     // turn passes unless repetition, which the caller decides, ends the match (see PassTurn).

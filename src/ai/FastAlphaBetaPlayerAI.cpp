@@ -71,24 +71,24 @@ std::optional<Player::Action> FastAlphaBetaPlayerAI::Proc(const GameState& gameS
 // A leaf is a third occurrence when its hash is one of the values already made twice (among the
 // history and the line above). Its units differ from the node's, once the mover's dizzy units have
 // counted down, only in the actor and the attacked unit, slots lo to hi; every unit after hi is
-// the node's. As each step of the hash is one-to-one, those values are traced back through the
-// units after hi once per hi, and a leaf needs only its hash folded from lo to hi to be compared.
+// the node's. As each step of the hash is one-to-one, the low bits of those values are traced back
+// through the units after hi once per hi, and a leaf's low bits need only its units lo to hi to be
+// compared with them; only a leaf whose low bits agree with one has its hash made.
 class FastAlphaBetaPlayerAI::LeafRepetitions {
   public:
     static constexpr int32_t MAX_VALUES = 4;
 
-    // False when more than MAX_VALUES values occur twice: tracing them all back costs more than
-    // the leaves' whole hashes, which they then get.
+    // False when more than MAX_VALUES values occur twice: the leaves then get their whole hashes.
     bool Prepare(FastAlphaBetaPlayerAI& search, const CompactState& node, int32_t ply) {
         values = 0;
         const auto add = [this](int32_t v) {
-            if (std::find(twice, twice + values, v) != twice + values) {
+            if (std::find(twice, twice + values, static_cast<uint32_t>(v)) != twice + values) {
                 return true;
             }
             if (values == MAX_VALUES) {
                 return false;
             }
-            twice[values++] = v;
+            twice[values++] = static_cast<uint32_t>(v);
             return true;
         };
         for (int32_t v : search.repetitions.HistoryTwice()) {
@@ -109,7 +109,7 @@ class FastAlphaBetaPlayerAI::LeafRepetitions {
         // Behind the last slot there is nothing to undo.
         tracedDownTo = counted.count - 1;
         for (int32_t j = 0; j < values; ++j) {
-            backs[tracedDownTo][j] = static_cast<uint32_t>(twice[j]);
+            backs[tracedDownTo][j] = twice[j] & PositionHasher::LOW_BITS;
         }
         return true;
     }
@@ -118,23 +118,28 @@ class FastAlphaBetaPlayerAI::LeafRepetitions {
     bool IsThird(PositionHasher& hasher, const CompactState& leaf, int32_t actor, int32_t target) {
         const int32_t lo = target < 0 ? actor : std::min(actor, target);
         const int32_t hi = target < 0 ? actor : std::max(actor, target);
-        const uint32_t folded = hasher.FoldSlots(leaf, lo, hi, prefixes[static_cast<size_t>(lo)]);
+        const uint32_t before = prefixes[static_cast<size_t>(lo)];
+        const uint32_t low = hasher.FoldSlotsLow(leaf, lo, hi, before & PositionHasher::LOW_BITS);
         // Traced back one slot at a time, each from the one after it, all values side by side.
         for (; tracedDownTo > hi; --tracedDownTo) {
             uint32_t* into = backs[tracedDownTo - 1];
             std::copy(backs[tracedDownTo], backs[tracedDownTo] + values, into);
-            hasher.UnfoldSlot(counted, tracedDownTo, into, values);
+            hasher.UnfoldSlotLow(counted, tracedDownTo, into, values);
         }
         const uint32_t* back = backs[hi];
-        return std::find(back, back + values, folded) != back + values;
+        if (std::find(back, back + values, low) == back + values) {
+            return false;
+        }
+        const uint32_t hash = hasher.FoldSlots(leaf, lo, leaf.count - 1, before);
+        return std::find(twice, twice + values, hash) != twice + values;
     }
 
   private:
-    int32_t twice[MAX_VALUES];
+    uint32_t twice[MAX_VALUES];
     int32_t values = 0;
     CompactState counted;
     PositionHasher::Prefixes prefixes;
-    uint32_t backs[CompactState::MAX_UNITS][MAX_VALUES];  // [hi]: the values before slots after hi
+    uint32_t backs[CompactState::MAX_UNITS][MAX_VALUES];  // [hi]: the low bits before slots after hi
     int32_t tracedDownTo = 0;
 };
 
@@ -252,8 +257,8 @@ int32_t FastAlphaBetaPlayerAI::AlphaBeta(const CompactState& s, int8_t team, int
             seen[seenCount++] = key;
             // While no position hash has been made twice, a leaf cannot be a third occurrence.
             if (!ended && repeatable) {
-                CompactState child = s;
-                child.Apply(a.slot, a.type, a.cell);
+                CompactState child = s;  // only its units are read: the summary is leaf
+                child.ApplyToUnits(a.slot, a.type, a.cell);
                 child.CountDownDizzy();
                 if (leafState == UNPREPARED) {
                     leafState = leaves.Prepare(*this, s, ply) ? PREPARED : WHOLE_HASHES;

@@ -10,16 +10,6 @@ namespace {
 constexpr uint32_t OFFSET = 2166136261u;
 constexpr uint32_t PRIME = 16777619u;
 
-// The inverse of PRIME modulo 2^32, by Newton's iteration.
-constexpr uint32_t PRIME_INVERSE = [] {
-    uint32_t x = PRIME;
-    for (int i = 0; i < 5; ++i) {
-        x *= 2u - PRIME * x;
-    }
-    return x;
-}();
-static_assert(PRIME * PRIME_INVERSE == 1u);
-
 uint32_t Fold(uint32_t hash, const char* first, const char* last) {
     for (const char* c = first; c != last; ++c) {
         hash ^= static_cast<uint8_t>(*c);
@@ -59,6 +49,11 @@ const PositionHasher::Text& PositionHasher::UnitText(int32_t index, const Compac
         const auto unitHash = static_cast<int32_t>(Fold(slot.afterId, buffer, end));
         const char* last = std::to_chars(text.chars, text.chars + sizeof text.chars, unitHash).ptr;
         text.length = static_cast<uint8_t>(last - text.chars);
+        for (uint32_t l = 0; l <= LOW_BITS; ++l) {
+            const uint32_t after = Fold(l, text.chars, last) & LOW_BITS;
+            text.low |= static_cast<uint64_t>(after) << (4 * l);
+            text.lowInverse |= static_cast<uint64_t>(l) << (4 * after);
+        }
     }
     return text;
 }
@@ -74,25 +69,24 @@ uint32_t PositionHasher::FoldSlots(const CompactState& s, int32_t first, int32_t
     return hash;
 }
 
-void PositionHasher::UnfoldSlot(const CompactState& s, int32_t slot, uint32_t* hashes, int32_t count) {
+uint32_t PositionHasher::FoldSlotsLow(const CompactState& s, int32_t first, int32_t last, uint32_t low) {
+    for (int32_t i = first; i <= last; ++i) {
+        const CompactUnit& u = s.units[static_cast<size_t>(i)];
+        if (u.alive) {
+            low = static_cast<uint32_t>(UnitText(i, u).low >> (4 * low)) & LOW_BITS;
+        }
+    }
+    return low;
+}
+
+void PositionHasher::UnfoldSlotLow(const CompactState& s, int32_t slot, uint32_t* lows, int32_t count) {
     const CompactUnit& u = s.units[static_cast<size_t>(slot)];
     if (!u.alive) {
         return;
     }
-    const Text& text = UnitText(slot, u);
-    if (count == 1) {  // the usual case: one position seen twice
-        uint32_t hash = hashes[0];
-        for (int32_t c = text.length - 1; c >= 0; --c) {
-            hash = (hash * PRIME_INVERSE) ^ static_cast<uint8_t>(text.chars[c]);
-        }
-        hashes[0] = hash;
-        return;
-    }
-    for (int32_t c = text.length - 1; c >= 0; --c) {
-        const auto byte = static_cast<uint8_t>(text.chars[c]);
-        for (int32_t j = 0; j < count; ++j) {
-            hashes[j] = (hashes[j] * PRIME_INVERSE) ^ byte;
-        }
+    const uint64_t inverse = UnitText(slot, u).lowInverse;
+    for (int32_t j = 0; j < count; ++j) {
+        lows[j] = static_cast<uint32_t>(inverse >> (4 * lows[j])) & LOW_BITS;
     }
 }
 

@@ -25,15 +25,23 @@ class PositionHasher {
 
     // hash folded on over the units of slots first to last of s.
     uint32_t FoldSlots(const CompactState& s, int32_t first, int32_t last, uint32_t hash);
-    // For each of the count hash states, the state from which folding the unit of slot gives it
-    // (each step of the hash is one-to-one, so it can be undone).
-    void UnfoldSlot(const CompactState& s, int32_t slot, uint32_t* hashes, int32_t count);
+
+    // The low four bits of a hash state after a unit's text depend only on its low four bits
+    // before (the xor touches the low byte and the multiply carries upwards only), so they can be
+    // followed alone, a table lookup per unit: FoldSlots for them, and its inverse for the unit of
+    // slot applied to each of count of them.
+    static constexpr uint32_t LOW_BITS = 15;
+    uint32_t FoldSlotsLow(const CompactState& s, int32_t first, int32_t last, uint32_t low);
+    void UnfoldSlotLow(const CompactState& s, int32_t slot, uint32_t* lows, int32_t count);
 
   private:
     static constexpr int32_t STATES = 4 * 10 * 3 * 3;  // hit points, cell or hand, status, dizziness
     struct Text {
         uint8_t length = 0;  // 0: not made yet
         char chars[11] = {};
+        // Entry l (four bits at 4 * l): the low bits after the text from low bits l, and back.
+        uint64_t low = 0;
+        uint64_t lowInverse = 0;
     };
     struct Slot {
         std::string id;
