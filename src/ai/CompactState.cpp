@@ -58,6 +58,17 @@ constexpr int8_t CORNERS[4] = {CellOf(0, 0), CellOf(2, 0), CellOf(2, 2), CellOf(
 constexpr int8_t EDGES[4] = {CellOf(1, 0), CellOf(2, 1), CellOf(1, 2), CellOf(0, 1)};
 constexpr int8_t CENTRE = CellOf(1, 1);
 
+// Where each cell's code sits in Summary::rings (corner i at 32 + 8 i, edge i at 8 i), -1 for the centre.
+constexpr std::array<int8_t, 9> RING_SHIFTS = [] {
+    std::array<int8_t, 9> shifts{};
+    shifts[static_cast<size_t>(CENTRE)] = -1;
+    for (int32_t i = 0; i < 4; ++i) {
+        shifts[static_cast<size_t>(CORNERS[i])] = static_cast<int8_t>(32 + 8 * i);
+        shifts[static_cast<size_t>(EDGES[i])] = static_cast<int8_t>(8 * i);
+    }
+    return shifts;
+}();
+
 // Bits set in a 9-bit cell mask; a table, because a plain x86-64 build has no popcount instruction.
 constexpr std::array<uint8_t, 512> BITS = [] {
     std::array<uint8_t, 512> table{};
@@ -170,17 +181,26 @@ int32_t CompactState::FirstDifferentUnit(const CompactState& other) const {
 }
 
 void CompactState::Summary::Place(const CompactUnit& u, int8_t cell) {
-    codes[static_cast<size_t>(cell)] = static_cast<uint8_t>(1 + u.team * 12 + u.type * 4 + u.hp);
+    SetCode(cell, static_cast<uint8_t>(1 + u.team * 12 + u.type * 4 + u.hp));
     const auto bit = static_cast<uint16_t>(1u << cell);
     cells[static_cast<size_t>(u.team)] |= bit;
     typeCells[static_cast<size_t>(u.team)][static_cast<size_t>(u.type)] |= bit;
 }
 
 void CompactState::Summary::Lift(const CompactUnit& u, int8_t cell) {
-    codes[static_cast<size_t>(cell)] = 0;
+    SetCode(cell, 0);
     const auto bit = static_cast<uint16_t>(~(1u << cell));
     cells[static_cast<size_t>(u.team)] &= bit;
     typeCells[static_cast<size_t>(u.team)][static_cast<size_t>(u.type)] &= bit;
+}
+
+void CompactState::Summary::SetCode(int8_t cell, uint8_t code) {
+    const int32_t shift = RING_SHIFTS[static_cast<size_t>(cell)];
+    if (shift < 0) {
+        centre = code;
+        return;
+    }
+    rings = (rings & ~(0xFFull << shift)) | static_cast<uint64_t>(code) << shift;
 }
 
 namespace {
@@ -268,12 +288,8 @@ void CompactState::CountDownDizzy() {
 }
 
 uint64_t CompactState::Summary::CanonicalKey() const {
-    const auto code = [this](int8_t cell) -> uint32_t { return codes[static_cast<size_t>(cell)]; };
-    uint32_t corners = 0, edges = 0;
-    for (int32_t i = 0; i < 4; ++i) {
-        corners |= code(CORNERS[i]) << (8 * i);
-        edges |= code(EDGES[i]) << (8 * i);
-    }
+    const auto corners = static_cast<uint32_t>(rings >> 32);
+    const auto edges = static_cast<uint32_t>(rings);
     // The mirror that fixes the axis through edges 0 and 2: corners 0<->1 and 2<->3, edges 1<->3.
     const uint32_t mirroredCorners = ((corners & 0x00FF00FFu) << 8) | ((corners >> 8) & 0x00FF00FFu);
     const uint32_t mirroredEdges =
@@ -286,8 +302,8 @@ uint64_t CompactState::Summary::CanonicalKey() const {
         best = std::min(best, std::min(turned, mirrored));
     }
     // Codes are below 32, so the top three bits of each byte are free for the centre's five.
-    const uint64_t centre = code(CENTRE);
-    return best | ((centre & 7u) << 61) | ((centre >> 3) << 53);
+    const uint64_t code = centre;
+    return best | ((code & 7u) << 61) | ((code >> 3) << 53);
 }
 
 uint64_t CompactState::PositionKey() const {

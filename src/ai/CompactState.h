@@ -29,14 +29,16 @@ struct CompactState {
 
     // What the evaluation, the endings by the rules and the symmetry key read, per team: the cells
     // held, the cells held by each type, the units alive, their hit points; and per cell the code of
-    // its unit (0 empty, else 1 + team * 12 + type * 4 + hit points). A search's last ply needs
-    // only this of its children.
+    // its unit (0 empty, else 1 + team * 12 + type * 4 + hit points), the four corners in cyclic
+    // order in the high half of rings, the four edges in the low half, a byte each. A search's last
+    // ply needs only this of its children.
     struct Summary {
         std::array<uint16_t, 2> cells{};
         std::array<std::array<uint16_t, 3>, 2> typeCells{};
         std::array<int8_t, 2> alive{};
         std::array<int8_t, 2> hp{};
-        std::array<uint8_t, 9> codes{};
+        uint64_t rings = 0;
+        uint8_t centre = 0;
 
         // True when team holds a line or a side has fewer than three units.
         bool EndsByRules(int8_t team) const;
@@ -45,6 +47,7 @@ struct CompactState {
         uint64_t CanonicalKey() const;
         void Place(const CompactUnit& u, int8_t cell);
         void Lift(const CompactUnit& u, int8_t cell);
+        void SetCode(int8_t cell, uint8_t code);
     };
 
     std::array<CompactUnit, MAX_UNITS> units{};

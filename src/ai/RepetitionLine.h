@@ -2,6 +2,7 @@
 // root's history and one hash per ply of the current line (each sibling replaces its ply's entry).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,7 +23,8 @@ class RepetitionLine {
     const std::vector<int32_t>& HistoryTwice() const { return twice; }
 
   private:
-    std::vector<int32_t> history;  // sorted
+    std::vector<int32_t> history;         // sorted
+    std::array<uint64_t, 4> inHistory{};  // bit h & 255 set for each hash h of the history
     std::vector<int32_t> twice;
     std::vector<int32_t> line;
 };
