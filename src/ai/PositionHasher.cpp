@@ -21,13 +21,16 @@ uint32_t Fold(uint32_t hash, const char* first, const char* last) {
 }  // namespace
 
 void PositionHasher::Bind(const rules::GameState& state) {
+    if (slots.empty()) {
+        slots.resize(static_cast<size_t>(CompactState::MAX_UNITS));
+    }
     size_t i = 0;
     for (const rules::Player& p : state.Players) {
         Slot& slot = slots[i++];
-        if (slot.id != p.Id) {
+        if (slot.generation == 0 || slot.id != p.Id) {
             slot.id = p.Id;
             slot.afterId = Fold(OFFSET, p.Id.data(), p.Id.data() + p.Id.size());
-            slot.texts.fill(Text{});
+            ++slot.generation;
         }
     }
 }
@@ -36,7 +39,7 @@ const PositionHasher::Text& PositionHasher::UnitText(int32_t index, const Compac
     const int32_t state = ((u.hp * 10 + u.cell + 1) * 3 + u.status) * 3 + u.dizzy;
     Slot& slot = slots[static_cast<size_t>(index)];
     Text& text = slot.texts[static_cast<size_t>(state)];
-    if (text.length == 0) {
+    if (text.generation != slot.generation) {
         // Player::GetHashCode: the Id, then Hp, X, Y, Status and DizzyCount in decimal.
         const int32_t x = u.cell < 0 ? -1 : u.cell / 3;
         const int32_t y = u.cell < 0 ? -1 : u.cell % 3;
@@ -47,12 +50,22 @@ const PositionHasher::Text& PositionHasher::UnitText(int32_t index, const Compac
             end = std::to_chars(end, buffer + sizeof buffer, field).ptr;
         }
         const auto unitHash = static_cast<int32_t>(Fold(slot.afterId, buffer, end));
-        const char* last = std::to_chars(text.chars, text.chars + sizeof text.chars, unitHash).ptr;
-        text.length = static_cast<uint8_t>(last - text.chars);
-        for (uint32_t l = 0; l <= LOW_BITS; ++l) {
-            const uint32_t after = Fold(l, text.chars, last) & LOW_BITS;
-            text.low |= static_cast<uint64_t>(after) << (4 * l);
-            text.lowInverse |= static_cast<uint64_t>(l) << (4 * after);
+        char chars[16];
+        const char* last = std::to_chars(chars, chars + sizeof chars, unitHash).ptr;
+        text.generation = slot.generation;
+        text.power = 1;
+        for (const char* c = chars; c != last; ++c) {
+            text.power *= PRIME;
+        }
+        text.low = 0;
+        text.lowInverse = 0;
+        for (uint32_t l = 0; l <= OFFSET_BITS; ++l) {
+            const uint32_t after = Fold(l, chars, last);
+            text.offsets[l] = after - l * text.power;
+            if (l <= LOW_BITS) {
+                text.low |= static_cast<uint64_t>(after & LOW_BITS) << (4 * l);
+                text.lowInverse |= static_cast<uint64_t>(l) << (4 * (after & LOW_BITS));
+            }
         }
     }
     return text;
@@ -62,8 +75,7 @@ uint32_t PositionHasher::FoldSlots(const CompactState& s, int32_t first, int32_t
     for (int32_t i = first; i <= last; ++i) {
         const CompactUnit& u = s.units[static_cast<size_t>(i)];
         if (u.alive) {
-            const Text& text = UnitText(i, u);
-            hash = Fold(hash, text.chars, text.chars + text.length);
+            hash = Folded(UnitText(i, u), hash);
         }
     }
     return hash;
@@ -106,8 +118,7 @@ int32_t PositionHasher::HashFrom(const CompactState& s, int32_t first, const Pre
         out[static_cast<size_t>(i)] = hash;
         const CompactUnit& u = s.units[static_cast<size_t>(i)];
         if (u.alive) {
-            const Text& text = UnitText(i, u);
-            hash = Fold(hash, text.chars, text.chars + text.length);
+            hash = Folded(UnitText(i, u), hash);
         }
     }
     out[static_cast<size_t>(s.count)] = hash;

@@ -1,10 +1,12 @@
 // The repetition rule's position hash (GameState::GetPositionHash) of compact positions, the same
-// 32-bit value bit for bit: the text of every unit's hash is made once per unit state and kept.
+// 32-bit value bit for bit: the text of every unit's hash is made once per unit state and kept, as
+// what folding it does to any hash state.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ai/CompactState.h"
 #include "rules/GameState.h"
@@ -36,19 +38,29 @@ class PositionHasher {
 
   private:
     static constexpr int32_t STATES = 4 * 10 * 3 * 3;  // hit points, cell or hand, status, dizziness
+    // A unit hash's text is digits and a minus sign, all below 64, so its characters' xors touch only
+    // the low six bits of the hash state; those evolve on their own, and folding the text turns any
+    // state h into h * power + offsets[h & 63] (modulo 2^32).
+    static constexpr uint32_t OFFSET_BITS = 63;
     struct Text {
-        uint8_t length = 0;  // 0: not made yet
-        char chars[11] = {};
+        uint32_t generation = 0;  // that of its slot when it was made; older ones are not made yet
+        uint32_t power = 0;       // PRIME to the text's length
         // Entry l (four bits at 4 * l): the low bits after the text from low bits l, and back.
         uint64_t low = 0;
         uint64_t lowInverse = 0;
+        std::array<uint32_t, OFFSET_BITS + 1> offsets{};
     };
     struct Slot {
         std::string id;
-        uint32_t afterId = 0;  // the hash state after the Id's characters
+        uint32_t generation = 0;  // counts the Ids the slot has had
+        uint32_t afterId = 0;     // the hash state after the Id's characters
         std::array<Text, STATES> texts{};
     };
-    std::array<Slot, CompactState::MAX_UNITS> slots;
+    std::vector<Slot> slots;  // MAX_UNITS, made at the first Bind (they are large)
+
+    static uint32_t Folded(const Text& text, uint32_t hash) {
+        return hash * text.power + text.offsets[hash & OFFSET_BITS];
+    }
 
     const Text& UnitText(int32_t slot, const CompactUnit& u);
 };
