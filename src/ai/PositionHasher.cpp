@@ -21,23 +21,50 @@ uint32_t Fold(uint32_t hash, const char* first, const char* last) {
 }  // namespace
 
 void PositionHasher::Bind(const rules::GameState& state) {
-    if (slots.empty()) {
-        slots.resize(static_cast<size_t>(CompactState::MAX_UNITS));
+    if (store.empty()) {
+        store.resize(static_cast<size_t>(CompactState::MAX_UNITS));
     }
+    std::array<bool, CompactState::MAX_UNITS> taken{};
+    const auto take = [&](size_t i, size_t s) {
+        slots[i] = &store[s];
+        taken[s] = true;
+    };
+    // The units seen before keep their slots; the others take the slots of units now gone.
+    std::array<bool, CompactState::MAX_UNITS> bound{};
     size_t i = 0;
     for (const rules::Player& p : state.Players) {
-        Slot& slot = slots[i++];
-        if (slot.generation == 0 || slot.id != p.Id) {
+        // Most often the unit is where it was in the last state bound.
+        const auto s0 = slots[i] != nullptr ? static_cast<size_t>(slots[i] - store.data()) : 0;
+        for (size_t k = 0; k < store.size(); ++k) {
+            const size_t s = (s0 + k) % store.size();
+            if (!taken[s] && store[s].generation != 0 && store[s].id == p.Id) {
+                take(i, s);
+                bound[i] = true;
+                break;
+            }
+        }
+        ++i;
+    }
+    i = 0;
+    for (const rules::Player& p : state.Players) {
+        if (!bound[i]) {
+            size_t s = 0;
+            while (taken[s]) {
+                ++s;
+            }
+            take(i, s);
+            Slot& slot = store[s];
             slot.id = p.Id;
             slot.afterId = Fold(OFFSET, p.Id.data(), p.Id.data() + p.Id.size());
             ++slot.generation;
         }
+        ++i;
     }
 }
 
 const PositionHasher::Text& PositionHasher::UnitText(int32_t index, const CompactUnit& u) {
     const int32_t state = ((u.hp * 10 + u.cell + 1) * 3 + u.status) * 3 + u.dizzy;
-    Slot& slot = slots[static_cast<size_t>(index)];
+    Slot& slot = *slots[static_cast<size_t>(index)];
     Text& text = slot.texts[static_cast<size_t>(state)];
     if (text.generation != slot.generation) {
         // Player::GetHashCode: the Id, then Hp, X, Y, Status and DizzyCount in decimal.
@@ -57,15 +84,26 @@ const PositionHasher::Text& PositionHasher::UnitText(int32_t index, const Compac
         for (const char* c = chars; c != last; ++c) {
             text.power *= PRIME;
         }
+        // The 64 starting states side by side, a character at a time.
+        std::array<uint32_t, OFFSET_BITS + 1> after;
+        for (uint32_t l = 0; l <= OFFSET_BITS; ++l) {
+            after[l] = l;
+        }
+        for (const char* c = chars; c != last; ++c) {
+            const auto byte = static_cast<uint8_t>(*c);
+            for (uint32_t& h : after) {
+                h = (h ^ byte) * PRIME;
+            }
+        }
         text.low = 0;
         text.lowInverse = 0;
         for (uint32_t l = 0; l <= OFFSET_BITS; ++l) {
-            const uint32_t after = Fold(l, chars, last);
-            text.offsets[l] = after - l * text.power;
-            if (l <= LOW_BITS) {
-                text.low |= static_cast<uint64_t>(after & LOW_BITS) << (4 * l);
-                text.lowInverse |= static_cast<uint64_t>(l) << (4 * (after & LOW_BITS));
-            }
+            text.offsets[l] = after[l] - l * text.power;
+        }
+        for (uint32_t l = 0; l <= LOW_BITS; ++l) {
+            const uint32_t low = after[l] & LOW_BITS;
+            text.low |= static_cast<uint64_t>(low) << (4 * l);
+            text.lowInverse |= static_cast<uint64_t>(l) << (4 * low);
         }
     }
     return text;

@@ -15,7 +15,9 @@ namespace ai {
 
 class PositionHasher {
   public:
-    // Takes the unit Ids of state, slot by slot; what is kept for a slot whose Id is unchanged stays.
+    // Takes the unit Ids of state, slot by slot; what is kept for a unit's Id stays, wherever the
+    // unit now is in the list (a defeated unit leaves it and those behind it move up). state holds
+    // at most MAX_UNITS units.
     void Bind(const rules::GameState& state);
     // The hash state after each slot: [i] before slot i, [count] the hash itself.
     using Prefixes = std::array<uint32_t, CompactState::MAX_UNITS + 1>;
@@ -56,7 +58,8 @@ class PositionHasher {
         uint32_t afterId = 0;     // the hash state after the Id's characters
         std::array<Text, STATES> texts{};
     };
-    std::vector<Slot> slots;  // MAX_UNITS, made at the first Bind (they are large)
+    std::vector<Slot> store;                             // MAX_UNITS, made at the first Bind (they are large)
+    std::array<Slot*, CompactState::MAX_UNITS> slots{};  // [list index]: the bound unit's
 
     static uint32_t Folded(const Text& text, uint32_t hash) {
         return hash * text.power + text.offsets[hash & OFFSET_BITS];
