@@ -62,51 +62,45 @@ void PositionHasher::Bind(const rules::GameState& state) {
     }
 }
 
-const PositionHasher::Text& PositionHasher::UnitText(int32_t index, const CompactUnit& u) {
-    const int32_t state = ((u.hp * 10 + u.cell + 1) * 3 + u.status) * 3 + u.dizzy;
-    Slot& slot = *slots[static_cast<size_t>(index)];
-    Text& text = slot.texts[static_cast<size_t>(state)];
-    if (text.generation != slot.generation) {
-        // Player::GetHashCode: the Id, then Hp, X, Y, Status and DizzyCount in decimal.
-        const int32_t x = u.cell < 0 ? -1 : u.cell / 3;
-        const int32_t y = u.cell < 0 ? -1 : u.cell % 3;
-        char buffer[32];
-        char* end = buffer;
-        for (int32_t field : {static_cast<int32_t>(u.hp), x, y, static_cast<int32_t>(u.status),
-                              static_cast<int32_t>(u.dizzy)}) {
-            end = std::to_chars(end, buffer + sizeof buffer, field).ptr;
-        }
-        const auto unitHash = static_cast<int32_t>(Fold(slot.afterId, buffer, end));
-        char chars[16];
-        const char* last = std::to_chars(chars, chars + sizeof chars, unitHash).ptr;
-        text.generation = slot.generation;
-        text.power = 1;
-        for (const char* c = chars; c != last; ++c) {
-            text.power *= PRIME;
-        }
-        // The 64 starting states side by side, a character at a time.
-        std::array<uint32_t, OFFSET_BITS + 1> after;
-        for (uint32_t l = 0; l <= OFFSET_BITS; ++l) {
-            after[l] = l;
-        }
-        for (const char* c = chars; c != last; ++c) {
-            const auto byte = static_cast<uint8_t>(*c);
-            for (uint32_t& h : after) {
-                h = (h ^ byte) * PRIME;
-            }
-        }
-        text.low = 0;
-        text.lowInverse = 0;
-        for (uint32_t l = 0; l <= OFFSET_BITS; ++l) {
-            text.offsets[l] = after[l] - l * text.power;
-        }
-        for (uint32_t l = 0; l <= LOW_BITS; ++l) {
-            const uint32_t low = after[l] & LOW_BITS;
-            text.low |= static_cast<uint64_t>(low) << (4 * l);
-            text.lowInverse |= static_cast<uint64_t>(l) << (4 * low);
+void PositionHasher::MakeText(const Slot& slot, const CompactUnit& u, Text& text) {
+    // Player::GetHashCode: the Id, then Hp, X, Y, Status and DizzyCount in decimal.
+    const int32_t x = u.cell < 0 ? -1 : u.cell / 3;
+    const int32_t y = u.cell < 0 ? -1 : u.cell % 3;
+    char buffer[32];
+    char* end = buffer;
+    for (int32_t field :
+         {static_cast<int32_t>(u.hp), x, y, static_cast<int32_t>(u.status), static_cast<int32_t>(u.dizzy)}) {
+        end = std::to_chars(end, buffer + sizeof buffer, field).ptr;
+    }
+    const auto unitHash = static_cast<int32_t>(Fold(slot.afterId, buffer, end));
+    char chars[16];
+    const char* last = std::to_chars(chars, chars + sizeof chars, unitHash).ptr;
+    text.generation = slot.generation;
+    text.power = 1;
+    for (const char* c = chars; c != last; ++c) {
+        text.power *= PRIME;
+    }
+    // The 64 starting states side by side, a character at a time.
+    std::array<uint32_t, OFFSET_BITS + 1> after;
+    for (uint32_t l = 0; l <= OFFSET_BITS; ++l) {
+        after[l] = l;
+    }
+    for (const char* c = chars; c != last; ++c) {
+        const auto byte = static_cast<uint8_t>(*c);
+        for (uint32_t& h : after) {
+            h = (h ^ byte) * PRIME;
         }
     }
-    return text;
+    text.low = 0;
+    text.lowInverse = 0;
+    for (uint32_t l = 0; l <= OFFSET_BITS; ++l) {
+        text.offsets[l] = after[l] - l * text.power;
+    }
+    for (uint32_t l = 0; l <= LOW_BITS; ++l) {
+        const uint32_t low = after[l] & LOW_BITS;
+        text.low |= static_cast<uint64_t>(low) << (4 * l);
+        text.lowInverse |= static_cast<uint64_t>(l) << (4 * low);
+    }
 }
 
 uint32_t PositionHasher::FoldSlots(const CompactState& s, int32_t first, int32_t last, uint32_t hash) {

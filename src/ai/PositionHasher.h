@@ -65,7 +65,15 @@ class PositionHasher {
         return hash * text.power + text.offsets[hash & OFFSET_BITS];
     }
 
-    const Text& UnitText(int32_t slot, const CompactUnit& u);
+    const Text& UnitText(int32_t index, const CompactUnit& u) {
+        Slot& slot = *slots[static_cast<size_t>(index)];
+        Text& text = slot.texts[static_cast<size_t>(((u.hp * 10 + u.cell + 1) * 3 + u.status) * 3 + u.dizzy)];
+        if (text.generation != slot.generation) {
+            MakeText(slot, u, text);
+        }
+        return text;
+    }
+    static void MakeText(const Slot& slot, const CompactUnit& u, Text& text);
 };
 
 }  // namespace ai
