@@ -185,33 +185,71 @@ int32_t FastAlphaBetaPlayerAI::AlphaBeta(const CompactState& s, int8_t team, int
         }
     }
 
-    const bool shuffle = s.OnBoard() <= 1;
     const auto mover = static_cast<size_t>(s.turn);
     const uint16_t empty = static_cast<uint16_t>(~(s.summary.cells[0] | s.summary.cells[1]) & 0x1FF);
     const uint16_t enemies = s.summary.cells[1 - mover];
-    Candidate candidates[MAX_CANDIDATES];
-    int32_t count = 0;
+
+    // The candidates, in AlphaBetaPlayerAI's order: mover by mover, cell by cell, a move to each
+    // empty cell and an attack on each enemy next to an active mover; then critical attacks first.
+    // Those swaps only ever exchange two attacks, so the places of the attacks in the list are
+    // where they are made, and each place takes the next attack of the swapped list of attacks
+    // alone. The list is then made a mover at a time, as far as the search goes.
+    uint16_t attackMasks[CompactState::MAX_UNITS];
+    Candidate attacks[MAX_CANDIDATES];
+    int32_t attackCount = 0;
     for (int32_t m = 0; m < moverCount; ++m) {
-        const int8_t slot = movers[m];
-        const CompactUnit& u = s.units[static_cast<size_t>(slot)];
-        const int32_t start = count;
-        // Cell by cell: a move to each empty cell, an attack on each enemy next to an active unit.
-        const uint16_t attacks =
+        const CompactUnit& u = s.units[static_cast<size_t>(movers[m])];
+        const uint16_t mask =
             u.status == CompactState::ACTIVE ? ADJACENT[static_cast<size_t>(u.cell)] & enemies : 0;
         const uint16_t critical =
-            attacks &
-            s.summary.typeCells[1 - mover][static_cast<size_t>(BEATEN[static_cast<size_t>(u.type)])];
-        for (uint32_t cells = empty | attacks; cells != 0; cells &= cells - 1) {
+            mask & s.summary.typeCells[1 - mover][static_cast<size_t>(BEATEN[static_cast<size_t>(u.type)])];
+        attackMasks[m] = mask;
+        for (uint32_t cells = mask; cells != 0; cells &= cells - 1) {
             const auto cell = static_cast<int8_t>(std::countr_zero(cells));
-            const uint32_t bit = 1u << cell;
-            candidates[count++] = {slot, (attacks & bit) != 0 ? CompactState::ATTACK : CompactState::MOVE,
-                                   cell, (critical & bit) != 0};
+            attacks[attackCount++] = {movers[m], CompactState::ATTACK, cell, (critical >> cell & 1u) != 0};
         }
-        if (shuffle && count > start) {
+    }
+    // Critical attacks first: a non-critical attack gives its place to the next critical one.
+    // The next critical one never lies before the last found, so one cursor walks the list once.
+    int32_t cursor = 0;
+    for (int32_t p = 0; p + 1 < attackCount; ++p) {
+        if (attacks[p].critical) {
+            continue;
+        }
+        cursor = std::max(cursor, p + 1);
+        while (cursor < attackCount && !attacks[cursor].critical) {
+            ++cursor;
+        }
+        if (cursor == attackCount) {
+            break;
+        }
+        std::swap(attacks[p], attacks[cursor]);
+    }
+
+    Candidate candidates[MAX_CANDIDATES];
+    int32_t count = 0;
+    int32_t nextMover = 0;
+    int32_t nextAttack = 0;
+    const auto makeNextMover = [&] {
+        const int8_t slot = movers[nextMover];
+        const uint16_t mask = attackMasks[nextMover];
+        for (uint32_t cells = empty | mask; cells != 0; cells &= cells - 1) {
+            const auto cell = static_cast<int8_t>(std::countr_zero(cells));
+            candidates[count++] = (mask >> cell & 1u) != 0 ? attacks[nextAttack++]
+                                                           : Candidate{slot, CompactState::MOVE, cell, false};
+        }
+        ++nextMover;
+    };
+    // With at most one unit on the board there is no attack, and each mover's moves are shuffled
+    // as the literal search shuffles them: all of them at once, before any child draws its own.
+    if (s.OnBoard() <= 1) {
+        while (nextMover < moverCount) {
+            const int32_t start = count;
+            makeNextMover();
             Candidate* list = candidates + start;
             const int32_t n = count - start;
             rules::Random& rand = literal.rand;
-            for (int k = 0; k < 10; ++k) {
+            for (int k = 0; n > 0 && k < 10; ++k) {
                 const int32_t i = rand.Next(n);
                 const int32_t j = rand.Next(n);
                 std::swap(list[i], list[j]);
@@ -219,28 +257,17 @@ int32_t FastAlphaBetaPlayerAI::AlphaBeta(const CompactState& s, int8_t team, int
         }
     }
 
-    // Critical attacks first: a non-critical attack gives its place to the next critical one.
-    // The next critical one never lies before the last found, so one cursor walks the list once.
-    int32_t cursor = 0;
-    for (int32_t p = 0; p + 1 < count; ++p) {
-        if (candidates[p].type != CompactState::ATTACK || candidates[p].critical) {
-            continue;
-        }
-        cursor = std::max(cursor, p + 1);
-        while (cursor < count && !candidates[cursor].critical) {
-            ++cursor;
-        }
-        if (cursor == count) {
-            break;
-        }
-        std::swap(candidates[p], candidates[cursor]);
-    }
-
     uint64_t seen[MAX_CANDIDATES];
     int32_t seenCount = 0;
     LeafRepetitions leaves;
     enum { UNPREPARED, PREPARED, WHOLE_HASHES } leafState = UNPREPARED;
-    for (int32_t k = 0; k < count; ++k) {
+    for (int32_t k = 0;; ++k) {
+        while (k == count && nextMover < moverCount) {
+            makeNextMover();
+        }
+        if (k == count) {
+            break;
+        }
         const Candidate& a = candidates[k];
         const int32_t target = a.type == CompactState::ATTACK ? s.board[static_cast<size_t>(a.cell)] : -1;
         ++lastSearch.nodes;
