@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         bench::TimeFrame(engine, timed, last);
     }
     PrintScene(backend);
-    bench::PrintReport(records);
+    bench::PrintReport(records, game && run.paced ? bench::Target::Paced : bench::Target::Unpaced);
     backend.Shutdown();
     return 0;
 }

@@ -57,7 +57,7 @@ bool TimePacedFrame(engine::Engine& engine, TimedBackend& backend, FrameRecord& 
     return running;
 }
 
-void PrintReport(const std::vector<FrameRecord>& frames) {
+void PrintReport(const std::vector<FrameRecord>& frames, Target target) {
     if (frames.empty()) {
         fmt::print("frames=0 median_ms=0 p99_ms=0\n");
         return;
@@ -122,12 +122,22 @@ void PrintReport(const std::vector<FrameRecord>& frames) {
         }
     }
     size_t over20 = 0, over33 = 0;
+    double worstAfterFirst = 0.0;
     for (size_t i = 1; i < frames.size(); ++i) {
         over20 += frames[i].ms > 20.0;
         over33 += frames[i].ms > 33.0;
+        worstAfterFirst = std::max(worstAfterFirst, frames[i].ms);
     }
     fmt::print("frames after the first over 20 ms: {} ({:.1f} %), over 33 ms: {}\n", over20,
                100.0 * double(over20) / double(std::max<size_t>(1, frames.size() - 1)), over33);
+    const auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
+    if (target == Target::Unpaced) {
+        fmt::print("target p99 <= {:.0f} ms: {} ({:.2f} ms)\n", UNPACED_P99_TARGET_MS,
+                   verdict(at(0.99) <= UNPACED_P99_TARGET_MS), at(0.99));
+    } else {
+        fmt::print("target no frame after the first over {:.0f} ms: {} (worst {:.2f} ms)\n",
+                   PACED_WORST_TARGET_MS, verdict(worstAfterFirst <= PACED_WORST_TARGET_MS), worstAfterFirst);
+    }
     fmt::print("frames={} median_ms={:.2f} p99_ms={:.2f}\n", frames.size(), at(0.5), at(0.99));
 }
 

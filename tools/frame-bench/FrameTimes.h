@@ -58,9 +58,16 @@ bool TimeFrame(engine::Engine& engine, TimedBackend& backend, FrameRecord& recor
 // this frame's start to the next one's, what the player sees between two frames.
 bool TimePacedFrame(engine::Engine& engine, TimedBackend& backend, FrameRecord& record);
 
+// What a run is held to: unpaced, a 99th-percentile frame of at most 8 ms; paced, no frame after the
+// first (which compiles the shaders) over 33 ms.
+enum class Target { Unpaced, Paced };
+
+inline constexpr double UNPACED_P99_TARGET_MS = 8.0;
+inline constexpr double PACED_WORST_TARGET_MS = 33.0;
+
 // Prints the mean split of the frames after the first and of the slowest 5%, the worst frame after
-// the first with its phase and each phase's worst (when phases are known), and ends with
-// "frames=N median_ms=… p99_ms=…".
-void PrintReport(const std::vector<FrameRecord>& frames);
+// the first with its phase and each phase's worst (when phases are known), whether the run meets its
+// target ("target …: met" or "target …: NOT met"), and ends with "frames=N median_ms=… p99_ms=…".
+void PrintReport(const std::vector<FrameRecord>& frames, Target target);
 
 }  // namespace bench
