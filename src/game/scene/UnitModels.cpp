@@ -57,7 +57,7 @@ Mesh Ribcage() {
         const float y = 0.14f - 0.075f * static_cast<float>(level);
         const float rx = 0.21f - 0.018f * static_cast<float>(level);
         const float rz = 0.15f - 0.01f * static_cast<float>(level);
-        constexpr int STEPS = 6;
+        constexpr int STEPS = 4;
         for (const float side : {-1.0f, 1.0f}) {
             for (int s = 0; s < STEPS; ++s) {
                 const float a0 = glm::pi<float>() * static_cast<float>(s) / STEPS;
@@ -82,10 +82,10 @@ Mesh Ribcage() {
 engine::SceneObject& Limb(engine::SceneObject& parent, const char* name, glm::vec3 joint, float upper,
                           float lower) {
     engine::SceneObject& pivot = AddPivot(parent, name, joint);
-    Part(pivot, "Upper", Mesh::Capsule(0.06f, upper, 8, 4, BONE), {0.0f, -upper * 0.5f, 0.0f});
-    Part(pivot, "Lower", Mesh::Capsule(0.052f, lower, 8, 4, BONE),
+    Part(pivot, "Upper", Mesh::Capsule(0.06f, upper, 6, 2, BONE), {0.0f, -upper * 0.5f, 0.0f});
+    Part(pivot, "Lower", Mesh::Capsule(0.052f, lower, 6, 2, BONE),
          {0.0f, -upper - lower * 0.5f + 0.02f, 0.0f});
-    Part(pivot, "Joint", Mesh::Sphere(0.068f, 8, 6, BONE), {0.0f, -upper + 0.01f, 0.0f});
+    Part(pivot, "Joint", Mesh::Sphere(0.068f, 6, 4, BONE), {0.0f, -upper + 0.01f, 0.0f});
     return pivot;
 }
 
@@ -96,7 +96,7 @@ void BuildSkeleton(engine::SceneObject& model, const TeamColors& c) {
     Part(model, "Spine", Mesh::Cylinder(0.055f, 0.34f, 8, BONE), {0.0f, 0.83f, -0.04f});
     engine::SceneObject& chest = AddPivot(model, "Chest", {0.0f, 0.95f, 0.0f});
     Part(chest, "Ribs", Ribcage(), glm::vec3{0.0f});
-    Part(chest, "Collar", Mesh::Capsule(0.035f, 0.54f, 8, 4, BONE), {0.0f, 0.19f, 0.0f}, {0.0f, 0.0f, 90.0f});
+    Part(chest, "Collar", Mesh::Capsule(0.035f, 0.54f, 6, 2, BONE), {0.0f, 0.19f, 0.0f}, {0.0f, 0.0f, 90.0f});
 
     engine::SceneObject& head = AddPivot(model, "Head", {0.0f, 1.20f, 0.0f});
     Part(head, "Skull", Mesh::Sphere(0.26f, 16, 10, BONE), {0.0f, 0.04f, 0.0f}, glm::vec3{0.0f},
@@ -113,14 +113,14 @@ void BuildSkeleton(engine::SceneObject& model, const TeamColors& c) {
     Part(head, "Nose", Mesh::Box({0.04f, 0.05f, 0.03f}, BLACK), {0.0f, -0.07f, 0.225f});
 
     engine::SceneObject& armL = Limb(model, "ArmL", {-0.28f, 1.13f, 0.0f}, 0.30f, 0.28f);
-    Part(armL, "Hand", Mesh::Sphere(0.05f, 8, 6, BONE), {0.0f, -0.60f, 0.0f});
+    Part(armL, "Hand", Mesh::Sphere(0.05f, 6, 4, BONE), {0.0f, -0.60f, 0.0f});
     engine::SceneObject& shield = AddPivot(armL, "Shield", {-0.07f, -0.42f, 0.05f}, {0.0f, 0.0f, 90.0f});
     Part(shield, "Plate", Mesh::Cylinder(0.19f, 0.04f, 16, c.main), glm::vec3{0.0f});
     Part(shield, "Rim", Mesh::Cylinder(0.205f, 0.03f, 16, GOLD), glm::vec3{0.0f, 0.004f, 0.0f});
     Part(shield, "Boss", Mesh::Sphere(0.055f, 8, 6, GOLD), {0.0f, 0.03f, 0.0f});
 
     engine::SceneObject& armR = Limb(model, "ArmR", {0.28f, 1.13f, 0.0f}, 0.30f, 0.28f);
-    Part(armR, "Hand", Mesh::Sphere(0.05f, 8, 6, BONE), {0.0f, -0.60f, 0.0f});
+    Part(armR, "Hand", Mesh::Sphere(0.05f, 6, 4, BONE), {0.0f, -0.60f, 0.0f});
     engine::SceneObject& sword = AddPivot(armR, "Sword", {0.0f, -0.60f, 0.0f}, {90.0f, 0.0f, 0.0f});
     Part(sword, "Grip", Mesh::Cylinder(0.025f, 0.16f, 8, WOOD), glm::vec3{0.0f});
     Part(sword, "Guard", Mesh::Box({0.20f, 0.035f, 0.05f}, c.main), {0.0f, 0.09f, 0.0f});
@@ -162,7 +162,7 @@ void BuildMage(engine::SceneObject& model, const TeamColors& c) {
                                             {0.0f, 0.0f, side * 12.0f});
         Part(arm, "Sleeve", Mesh::Cone(0.085f, 0.34f, 10, c.main), {0.0f, -0.16f, 0.0f},
              {180.0f, 0.0f, 0.0f});
-        Part(arm, "Hand", Mesh::Sphere(0.05f, 8, 6, SKIN), {0.0f, -0.35f, 0.0f});
+        Part(arm, "Hand", Mesh::Sphere(0.05f, 6, 4, SKIN), {0.0f, -0.35f, 0.0f});
     }
     engine::SceneObject& staff =
         AddPivot(*model.Find("ArmR"), "Staff", {0.02f, -0.35f, 0.04f}, {0.0f, 0.0f, -12.0f});
