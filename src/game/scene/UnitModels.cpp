@@ -32,21 +32,21 @@ engine::SceneObject& Part(engine::SceneObject& parent, std::string name, Mesh me
 
 void BuildSlime(engine::SceneObject& model, const TeamColors& c) {
     Part(model, "Puddle", Mesh::Cylinder(0.64f, 0.05f, 20, c.dark), {0.0f, 0.025f, 0.0f});
-    engine::SceneObject& body = Part(model, "Body", Mesh::Sphere(0.62f, 20, 12, c.main), {0.0f, 0.44f, 0.0f},
+    engine::SceneObject& body = Part(model, "Body", Mesh::Sphere(0.62f, 16, 10, c.main), {0.0f, 0.44f, 0.0f},
                                      glm::vec3{0.0f}, {1.0f, 0.74f, 1.0f});
     // Highlights make the blob read as glossy.
-    Part(body, "Shine", Mesh::Sphere(0.12f, 10, 6, WHITE * 1.6f), {-0.26f, 0.40f, 0.26f}, {0.0f, 0.0f, 30.0f},
+    Part(body, "Shine", Mesh::Sphere(0.12f, 8, 4, WHITE * 1.6f), {-0.26f, 0.40f, 0.26f}, {0.0f, 0.0f, 30.0f},
          {1.4f, 0.6f, 0.9f});
     Part(body, "ShineSmall", Mesh::Sphere(0.05f, 6, 4, WHITE * 1.6f), {-0.08f, 0.52f, 0.25f});
     for (const float side : {-1.0f, 1.0f}) {
         const char* eye = side < 0 ? "EyeL" : "EyeR";
         engine::SceneObject& e =
-            Part(body, eye, Mesh::Sphere(0.14f, 10, 8, WHITE * 1.5f), {side * 0.21f, 0.10f, 0.54f},
+            Part(body, eye, Mesh::Sphere(0.14f, 8, 6, WHITE * 1.5f), {side * 0.21f, 0.10f, 0.54f},
                  {0.0f, side * 20.0f, 0.0f}, {1.0f, 1.45f, 0.55f});
-        Part(e, "Pupil", Mesh::Sphere(0.085f, 8, 6, BLACK), {0.0f, -0.01f, 0.09f});
+        Part(e, "Pupil", Mesh::Sphere(0.085f, 6, 4, BLACK), {0.0f, -0.01f, 0.09f});
         Part(e, "Glint", Mesh::Sphere(0.03f, 6, 4, WHITE * 2.0f), {-0.03f, 0.04f, 0.15f});
     }
-    Part(body, "Mouth", Mesh::Sphere(0.07f, 8, 6, BLACK), {0.0f, -0.12f, 0.58f}, glm::vec3{0.0f},
+    Part(body, "Mouth", Mesh::Sphere(0.07f, 6, 4, BLACK), {0.0f, -0.12f, 0.58f}, glm::vec3{0.0f},
          {1.5f, 0.55f, 0.5f});
 }
 
