@@ -103,21 +103,26 @@ void PrintReport(const std::vector<FrameRecord>& frames, Target target) {
         struct Phase {
             size_t frames = 0, worst = 0;
             uint64_t mostTexts = 0;  // rendered in one frame
+            std::vector<double> ms;
         };
         std::map<std::string, Phase> byPhase;
         for (size_t i = 1; i < frames.size(); ++i) {
-            auto [it, added] = byPhase.try_emplace(frames[i].phase, Phase{0, i, 0});
+            auto [it, added] = byPhase.try_emplace(frames[i].phase, Phase{0, i, 0, {}});
             Phase& p = it->second;
             ++p.frames;
             p.worst = frames[i].ms > frames[p.worst].ms ? i : p.worst;
             p.mostTexts = std::max(p.mostTexts, frames[i].textsRendered);
+            p.ms.push_back(frames[i].ms);
         }
-        for (const auto& [name, p] : byPhase) {
+        // How many of the run's slowest 1% each phase holds: where the p99 comes from.
+        const double p99 = at(0.99);
+        for (auto& [name, p] : byPhase) {
             const FrameRecord& w = frames[p.worst];
+            const auto slow = std::count_if(p.ms.begin(), p.ms.end(), [&](double ms) { return ms > p99; });
             fmt::print(
-                "  {}: {} frames, worst {:.2f} ms (step {:.2f}, draw {:.2f}, present {:.2f}, finish {:.2f}), "
-                "at most {} texts rendered in a frame\n",
-                name, p.frames, w.ms, w.parts.step, w.parts.draw, w.parts.present, w.parts.finish,
+                "  {}: {} frames, {} over the p99, worst {:.2f} ms (step {:.2f}, draw {:.2f}, present {:.2f}, "
+                "finish {:.2f}), at most {} texts rendered in a frame\n",
+                name, p.frames, slow, w.ms, w.parts.step, w.parts.draw, w.parts.present, w.parts.finish,
                 p.mostTexts);
         }
     }
