@@ -313,6 +313,9 @@ ClientMessage ReadClientMessage(json& message, uint64_t type) {
         case static_cast<uint64_t>(MessageType::LeaveRoom):
             result = LeaveRoom{};
             break;
+        case static_cast<uint64_t>(MessageType::ClaimSeat):
+            result = ClaimSeat{f.Text("token", 1, MAX_TOKEN_BYTES)};
+            break;
         case static_cast<uint64_t>(MessageType::SetRoomOpen):
             result = SetRoomOpen{f.Bool("open")};
             break;
@@ -350,9 +353,9 @@ ServerMessage ReadServerMessage(json& message, uint64_t type) {
             break;
         case static_cast<uint64_t>(MessageType::Failed): {
             Failed m;
-            auto op = f.Unsigned("op", 2, 7);
-            if (op != 2 && op != 3 && op != 7) {
-                Fail(ErrorCode::InvalidField, "Failed.op must be 2, 3 or 7");
+            auto op = f.Unsigned("op", 2, 8);
+            if (op != 2 && op != 3 && op != 7 && op != 8) {
+                Fail(ErrorCode::InvalidField, "Failed.op must be 2, 3, 7 or 8");
             }
             m.operation = static_cast<MessageType>(op);
             m.code = ReadErrorCode(f);
@@ -400,6 +403,15 @@ ServerMessage ReadServerMessage(json& message, uint64_t type) {
             Error m;
             m.code = ReadErrorCode(f);
             m.message = f.Text("msg", 0, MAX_ERROR_TEXT_BYTES);
+            result = std::move(m);
+            break;
+        }
+        case static_cast<uint64_t>(MessageType::Redirect): {
+            Redirect m;
+            m.host = f.Text("host", 1, MAX_HOST_BYTES);
+            m.port = static_cast<uint16_t>(f.Unsigned("port", 1, 65535));
+            m.webPort = static_cast<uint16_t>(f.Unsigned("web", 0, 65535));
+            m.token = f.Text("token", 1, MAX_TOKEN_BYTES);
             result = std::move(m);
             break;
         }
@@ -549,6 +561,10 @@ Bytes Encode(const ClientMessage& message) {
                 return ToBytes(j);
             } else if constexpr (std::is_same_v<T, LeaveRoom>) {
                 return ToBytes(Typed(MessageType::LeaveRoom));
+            } else if constexpr (std::is_same_v<T, ClaimSeat>) {
+                json j = Typed(MessageType::ClaimSeat);
+                j["token"] = m.token;
+                return ToBytes(j);
             } else if constexpr (std::is_same_v<T, SetRoomOpen>) {
                 json j = Typed(MessageType::SetRoomOpen);
                 j["open"] = m.isOpen;
@@ -612,6 +628,13 @@ Bytes Encode(const ServerMessage& message) {
                 return ToBytes(j);
             } else if constexpr (std::is_same_v<T, Event>) {
                 return EventBytes(MessageType::Event, m.code, m.content, m.sender);
+            } else if constexpr (std::is_same_v<T, Redirect>) {
+                json j = Typed(MessageType::Redirect);
+                j["host"] = m.host;
+                j["port"] = uint64_t{m.port};
+                j["web"] = uint64_t{m.webPort};
+                j["token"] = m.token;
+                return ToBytes(j);
             } else {
                 static_assert(std::is_same_v<T, Error>);
                 json j = Typed(MessageType::Error);

@@ -25,9 +25,12 @@
 //                         random room that the first filter with any fitting room accepts (nil: no
 //                         filter; a filter naming a property no room shows fits none), else creates the
 //                         room, so two clients searching at once always meet
+//   8 ClaimSeat      c>s  token: text 1..MAX_TOKEN_BYTES (from a Redirect; sent after Hello, in place of
+//                         the join: answered as that join would be, RoomJoined or Failed with op 8)
 //  32 Welcome        s>c  v: uint; actor: uint 1..2^31-1 (this client's number); inRooms, online: uint
 //  33 Stats          s>c  inRooms: uint (players in rooms); online: uint (players online, incl. you)
-//  34 Failed         s>c  op: uint (2 JoinRandom, 3 CreateRoom, 7 JoinOrCreate); code: ErrorCode; msg: text
+//  34 Failed         s>c  op: uint (2 JoinRandom, 3 CreateRoom, 7 JoinOrCreate, 8 ClaimSeat); code: ErrorCode;
+//                         msg: text
 //  35 RoomJoined     s>c  room: text; max: uint; open: bool; visible: bool; master: actor;
 //                         players: array of <= MAX_ROOM_PLAYERS Player (the others, in join order);
 //                         props: map of <= MAX_PROPERTIES, name -> Value (the lobby-visible properties)
@@ -36,6 +39,11 @@
 //  38 RoomUpdated    s>c  open: bool
 //  39 Event          s>c  code: uint 0..255; content: Content; sender: actor
 //  40 Error          s>c  code: ErrorCode; msg: text (reply to a refused message)
+//  41 Redirect       s>c  host: text 1..MAX_HOST_BYTES (numeric IPv4); port: uint 1..65535; web: uint
+//                         0..65535 (its WebSocket port, 0 none); token: text 1..MAX_TOKEN_BYTES. Only
+//                         from a relay of a cluster, in answer to a join (2 or 7) whose room another
+//                         relay holds: the client goes there, says Hello and claims the seat with the
+//                         token within a few seconds, after which the seat is given up
 //
 //  Lobby   = map { name: text 0..MAX_LOBBY_NAME_BYTES, type: uint (0 default, 1 SQL) }
 //  Player  = map { actor: actor, nick: text, props: player properties }
@@ -89,6 +97,8 @@ constexpr size_t MAX_JOIN_FILTERS = 16;
 constexpr uint32_t MAX_ROOM_PLAYERS = 16;
 constexpr size_t MAX_CONTENT_ITEMS = 16;
 constexpr size_t MAX_ERROR_TEXT_BYTES = 256;
+constexpr size_t MAX_HOST_BYTES = 64;
+constexpr size_t MAX_TOKEN_BYTES = 64;
 constexpr uint8_t LAST_GAME_EVENT_CODE = 199;
 constexpr uint8_t SERVICE_EVENT_JOIN = 255;   // content [actor]: a player entered the room
 constexpr uint8_t SERVICE_EVENT_LEAVE = 254;  // content [actor]: a player left or dropped
@@ -105,6 +115,7 @@ enum class MessageType : uint8_t {
     SetRoomOpen = 5,
     RaiseEvent = 6,
     JoinOrCreate = 7,
+    ClaimSeat = 8,
     Welcome = 32,
     Stats = 33,
     Failed = 34,
@@ -114,6 +125,7 @@ enum class MessageType : uint8_t {
     RoomUpdated = 38,
     Event = 39,
     Error = 40,
+    Redirect = 41,
 };
 
 // Why a message or an operation was refused; sent as an unsigned integer.
@@ -134,6 +146,8 @@ enum class ErrorCode : uint16_t {
     RateLimited = 14,            // out of credits
     RoomNameTaken = 15,          // a room of that name exists
     NotMaster = 16,              // SetRoomOpen by a member who is not the room's master
+    Unavailable = 17,            // matchmaking cannot reach the lobby a cluster shares: try again later
+    SeatExpired = 18,            // ClaimSeat with an unknown, used or expired token
 };
 
 // Sent as ENet disconnect data, so a client can tell a shutdown from a loss (which carries 0).
@@ -192,6 +206,10 @@ struct JoinOrCreate {
     CreateRoom room;
 };
 struct LeaveRoom {};
+// Takes the seat a Redirect kept for this client.
+struct ClaimSeat {
+    std::string token;
+};
 struct SetRoomOpen {
     bool isOpen = false;
 };
@@ -245,11 +263,18 @@ struct Error {
     ErrorCode code = ErrorCode::Malformed;
     std::string message;
 };
+// The room of the client's join is held by another relay of the cluster: go there and claim the seat.
+struct Redirect {
+    std::string host;
+    uint16_t port = 0;
+    uint16_t webPort = 0;  // 0: that relay has no WebSocket port
+    std::string token;
+};
 
 using ClientMessage =
-    std::variant<Hello, JoinRandom, CreateRoom, LeaveRoom, SetRoomOpen, RaiseEvent, JoinOrCreate>;
-using ServerMessage =
-    std::variant<Welcome, Stats, Failed, RoomJoined, PlayerEntered, PlayerLeft, RoomUpdated, Event, Error>;
+    std::variant<Hello, JoinRandom, CreateRoom, LeaveRoom, SetRoomOpen, RaiseEvent, JoinOrCreate, ClaimSeat>;
+using ServerMessage = std::variant<Welcome, Stats, Failed, RoomJoined, PlayerEntered, PlayerLeft, RoomUpdated,
+                                   Event, Error, Redirect>;
 
 struct DecodeError {
     ErrorCode code = ErrorCode::Malformed;

@@ -70,6 +70,8 @@ void RelayClient::DropPeer() {
     state_ = State::Disconnected;
     pendingClose_.reset();
     room_.reset();
+    pendingJoin_.reset();
+    redirect_.reset();
     stats_ = {};
     actor_ = 0;
 }
@@ -80,10 +82,14 @@ void RelayClient::Connect() {
         pendingClose_ = DisconnectCause::InvalidPlayer;
         return;
     }
-    auto endpoint = ParseServerAddress(settings_.serverAddress);
+    OpenPeer(settings_.serverAddress);
+}
+
+bool RelayClient::OpenPeer(const std::string& serverAddress) {
+    auto endpoint = ParseServerAddress(serverAddress);
     if (!endpoint) {
         pendingClose_ = DisconnectCause::InvalidAddress;
-        return;
+        return false;
     }
     if (host_ == nullptr && library_.Ok()) {
         host_ = enet_host_create(nullptr, 1, CHANNEL_COUNT, 0, 0);
@@ -95,16 +101,50 @@ void RelayClient::Connect() {
     ENetAddress address{};
     if (host_ == nullptr || enet_address_set_host_ip(&address, endpoint->host.c_str()) != 0) {
         pendingClose_ = DisconnectCause::ConnectFailed;
-        return;
+        return false;
     }
     address.port = endpoint->port;
     peer_ = enet_host_connect(host_, &address, CHANNEL_COUNT, PROTOCOL_VERSION);
     if (peer_ == nullptr) {
         pendingClose_ = DisconnectCause::ConnectFailed;
-        return;
+        return false;
     }
     SetTimeouts(peer_, settings_.peerTimeoutMs);
     state_ = State::Connecting;
+    return true;
+}
+
+void RelayClient::FollowRedirect(const Redirect& redirect) {
+    if (!pendingJoin_ || room_ || state_ != State::Ready) {
+        spdlog::warn("relay client: ignored a redirect that answers no join of ours");
+        return;
+    }
+    const MessageType operation = *pendingJoin_;
+    if (redirect_) {
+        // Sent on a second time: a client meets at most two relays for one join.
+        redirect_.reset();
+        pendingJoin_.reset();
+        FailJoin(operation, ErrorCode::Unavailable, "the relay holding the room sent the join on again");
+        return;
+    }
+    // Nothing of ours is queued outside a room, so this relay may be left at once.
+    enet_peer_disconnect_now(peer_, static_cast<enet_uint32>(DisconnectReason::ClientLeaving));
+    peer_ = nullptr;
+    if (!OpenPeer(redirect.host + ":" + std::to_string(redirect.port))) {
+        pendingClose_ = DisconnectCause::ConnectFailed;
+        state_ = State::Disconnected;
+        pendingJoin_.reset();
+        return;
+    }
+    redirect_ = Redirection{redirect.token, operation};
+}
+
+void RelayClient::FailJoin(MessageType operation, ErrorCode code, const std::string& message) {
+    auto& callback =
+        operation == MessageType::JoinRandom ? callbacks_.onRandomJoinFailed : callbacks_.onCreateRoomFailed;
+    if (callback) {
+        callback(code, message);
+    }
 }
 
 void RelayClient::Disconnect() {
@@ -112,6 +152,8 @@ void RelayClient::Disconnect() {
         return;
     }
     room_.reset();
+    pendingJoin_.reset();
+    redirect_.reset();
     if (state_ == State::Connecting) {
         // Not yet connected: ENet drops the attempt at once and will report nothing.
         enet_peer_reset(peer_);
@@ -200,6 +242,8 @@ int RelayClient::NativeSocket() const {
 void RelayClient::Close(DisconnectCause cause) {
     state_ = State::Disconnected;
     room_.reset();
+    pendingJoin_.reset();
+    redirect_.reset();
     stats_ = {};
     actor_ = 0;
     if (callbacks_.onConnectionClosed) {
@@ -234,18 +278,32 @@ void RelayClient::HandleMessage(ServerMessage message) {
         actor_ = welcome->actor;
         stats_ = {welcome->playersInRooms, welcome->playersOnline};
         state_ = State::Ready;
+        if (redirect_) {
+            // Arrived at the relay of a redirect: the seat is claimed in place of the join.
+            Send(ClaimSeat{redirect_->token});
+            return;
+        }
         if (callbacks_.onServiceReady) {
             callbacks_.onServiceReady();
         }
     } else if (auto* stats = std::get_if<Stats>(&message)) {
         stats_ = *stats;
     } else if (auto* failed = std::get_if<Failed>(&message)) {
-        auto& callback = failed->operation == MessageType::JoinRandom ? callbacks_.onRandomJoinFailed
-                                                                      : callbacks_.onCreateRoomFailed;
-        if (callback) {
-            callback(failed->code, failed->message);
+        MessageType operation = failed->operation;
+        if (operation == MessageType::ClaimSeat) {
+            if (!redirect_) {
+                return;
+            }
+            operation = redirect_->operation;
         }
+        redirect_.reset();
+        pendingJoin_.reset();
+        FailJoin(operation, failed->code, failed->message);
+    } else if (auto* redirect = std::get_if<Redirect>(&message)) {
+        FollowRedirect(*redirect);
     } else if (auto* joined = std::get_if<RoomJoined>(&message)) {
+        redirect_.reset();
+        pendingJoin_.reset();
         Room room;
         room.info = {joined->room,       static_cast<int>(joined->players.size()) + 1,
                      joined->maxPlayers, joined->isOpen,
@@ -317,14 +375,15 @@ void RelayClient::Dispatch(const NetworkEvent& event) {
 }
 
 bool RelayClient::JoinRandomRoom(const Lobby& lobby, std::optional<std::string> filter) {
-    if (state_ != State::Ready || room_) {
+    if (!CanJoin() || !Send(JoinRandom{lobby, std::move(filter)})) {
         return false;
     }
-    return Send(JoinRandom{lobby, std::move(filter)});
+    pendingJoin_ = MessageType::JoinRandom;
+    return true;
 }
 
 bool RelayClient::CreateRoom(const RoomOptions& options, const Lobby& lobby) {
-    if (state_ != State::Ready || room_) {
+    if (!CanJoin()) {
         return false;
     }
     return Send(net::CreateRoom{options.name, options.maxPlayers, options.isVisible, options.isOpen,
@@ -333,13 +392,17 @@ bool RelayClient::CreateRoom(const RoomOptions& options, const Lobby& lobby) {
 
 bool RelayClient::JoinOrCreateRoom(const Lobby& lobby, const std::vector<std::optional<std::string>>& filters,
                                    const RoomOptions& options) {
-    if (state_ != State::Ready || room_) {
+    if (!CanJoin()) {
         return false;
     }
     net::CreateRoom room{std::nullopt,   options.maxPlayers,           options.isVisible,
                          options.isOpen, options.customRoomProperties, options.customRoomPropertiesForLobby,
                          lobby};
-    return Send(JoinOrCreate{lobby, filters, std::move(room)});
+    if (!Send(JoinOrCreate{lobby, filters, std::move(room)})) {
+        return false;
+    }
+    pendingJoin_ = MessageType::JoinOrCreate;
+    return true;
 }
 
 bool RelayClient::LeaveRoom() {

@@ -35,8 +35,9 @@ class RelayClient : public RelayService {
 
     // True from Connect until the connection ends or Disconnect is called, in any state.
     bool IsConnected() const override;
-    // True once the server has welcomed this client (matchmaking possible).
-    bool IsConnectedAndReady() const override { return state_ == State::Ready; }
+    // True once the server has welcomed this client (matchmaking possible), and while it follows a
+    // redirect to the relay of a cluster that holds its room.
+    bool IsConnectedAndReady() const override { return state_ == State::Ready || redirect_.has_value(); }
 
     // Used by the next Connect; they are not sent again while connected.
     void SetGameVersion(std::string gameVersion) override { gameVersion_ = std::move(gameVersion); }
@@ -100,11 +101,25 @@ class RelayClient : public RelayService {
         int handle = 0;
         std::function<void(const NetworkEvent&)> receive;
     };
+    // A redirect being followed: the kept seat's token and the join it answers.
+    struct Redirection {
+        std::string token;
+        MessageType operation = MessageType::JoinOrCreate;
+    };
 
     // Sends one message if it keeps the protocol's rules; fieldsChecked: only its size is left to check.
     bool Send(const ClientMessage& message, bool fieldsChecked = false);
     void HandleMessage(ServerMessage message);
     void Close(DisconnectCause cause);
+    // Opens the ENet connection to "host:port"; false (with the close to report) when it cannot start.
+    bool OpenPeer(const std::string& address);
+    // The server sent this client's join to the relay holding its room: leaves this one, connects there,
+    // and claims the seat once welcomed, so the caller sees the join answered as by one server.
+    void FollowRedirect(const Redirect& redirect);
+    // Reports the join as failed through the callback of its operation.
+    void FailJoin(MessageType operation, ErrorCode code, const std::string& message);
+    // Matchmaking may start: welcomed, outside a room and not following a redirect.
+    bool CanJoin() const { return state_ == State::Ready && !room_ && !redirect_; }
     void Dispatch(const NetworkEvent& event);
     void DropPeer();
 
@@ -123,6 +138,8 @@ class RelayClient : public RelayService {
     uint32_t actor_ = 0;
     Stats stats_;
     std::optional<Room> room_;
+    std::optional<MessageType> pendingJoin_;  // a join sent and not yet answered
+    std::optional<Redirection> redirect_;
     std::vector<Receiver> receivers_;
     int nextReceiver_ = 1;
     std::vector<PlayerInfo> noPlayers_;

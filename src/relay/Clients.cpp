@@ -187,6 +187,8 @@ void Clients::Handle(Client& client, net::ClientMessage message) {
         HandleCreateRoom(client, *create);
     } else if (auto* joinOrCreate = std::get_if<net::JoinOrCreate>(&message)) {
         QueueJoin(client, std::move(*joinOrCreate));
+    } else if (auto* claim = std::get_if<net::ClaimSeat>(&message)) {
+        QueueJoin(client, std::move(*claim));
     } else if (std::holds_alternative<net::LeaveRoom>(message)) {
         if (client.room.empty()) {
             Refuse(client, ErrorCode::NotInRoom, "LeaveRoom outside a room", false);
@@ -225,11 +227,12 @@ void Clients::HandleHello(Client& client, net::Hello hello) {
                               client.lastStats.playersOnline});
 }
 
-void Clients::QueueJoin(Client& client, std::variant<net::JoinRandom, net::JoinOrCreate> request) {
+void Clients::QueueJoin(Client& client, JoinRequest request) {
     if (!client.room.empty()) {
-        const auto operation = std::holds_alternative<net::JoinRandom>(request)
-                                   ? net::MessageType::JoinRandom
-                                   : net::MessageType::JoinOrCreate;
+        static constexpr net::MessageType operations[] = {net::MessageType::JoinRandom,
+                                                          net::MessageType::JoinOrCreate,
+                                                          net::MessageType::ClaimSeat};
+        const auto operation = operations[request.index()];
         Send(client, net::Failed{operation, ErrorCode::AlreadyInRoom, "already in a room"});
         return;
     }
@@ -251,6 +254,8 @@ void Clients::RunMatchmaking() {
         client->joinPending = false;
         if (const auto* random = std::get_if<net::JoinRandom>(&join.request)) {
             Join(*client, *random);
+        } else if (const auto* claim = std::get_if<net::ClaimSeat>(&join.request)) {
+            Claim(*client, *claim);
         } else {
             JoinOrCreate(*client, std::get<net::JoinOrCreate>(join.request));
         }
@@ -273,6 +278,10 @@ void Clients::Join(Client& client, const net::JoinRandom& request) {
     if (auto* refusal = std::get_if<Refusal>(&result)) {
         spdlog::debug("relay: join of #{} failed: {}", client.actor, refusal->message);
         Send(client, net::Failed{net::MessageType::JoinRandom, refusal->code, refusal->message});
+        return;
+    }
+    if (auto* redirect = std::get_if<net::Redirect>(&result)) {
+        SendAway(client, *redirect);
         return;
     }
     const Room& room = *std::get<const Room*>(result);
@@ -313,6 +322,10 @@ void Clients::JoinOrCreate(Client& client, const net::JoinOrCreate& request) {
         Send(client, net::Failed{net::MessageType::JoinOrCreate, refusal->code, refusal->message});
         return;
     }
+    if (auto* redirect = std::get_if<net::Redirect>(&result)) {
+        SendAway(client, *redirect);
+        return;
+    }
     const Placement placement = std::get<Placement>(result);
     const Room& room = *placement.room;
     if (placement.created) {
@@ -325,6 +338,29 @@ void Clients::JoinOrCreate(Client& client, const net::JoinOrCreate& request) {
                   room.members.size(), room.maxPlayers);
     EnterRoom(client, room);
     SendToMembers(room, client.actor, net::PlayerEntered{InfoOf(client)});
+}
+
+void Clients::Claim(Client& client, const net::ClaimSeat& request) {
+    if (!client.room.empty()) {
+        Send(client, net::Failed{net::MessageType::ClaimSeat, ErrorCode::AlreadyInRoom, "already in a room"});
+        return;
+    }
+    auto result = lobby_.ClaimSeat(client.actor, client.gameVersion, request.token);
+    if (auto* refusal = std::get_if<Refusal>(&result)) {
+        spdlog::debug("relay: seat claim of #{} refused: {}", client.actor, refusal->message);
+        Send(client, net::Failed{net::MessageType::ClaimSeat, refusal->code, refusal->message});
+        return;
+    }
+    const Room& room = *std::get<const Room*>(result);
+    spdlog::debug("relay: #{} took its kept seat in room '{}'", client.actor, Printable(room.name));
+    EnterRoom(client, room);
+    SendToMembers(room, client.actor, net::PlayerEntered{InfoOf(client)});
+}
+
+void Clients::SendAway(Client& client, const net::Redirect& redirect) {
+    ++counters_.redirects;
+    spdlog::debug("relay: #{} sent to {}:{} for its room", client.actor, redirect.host, redirect.port);
+    Send(client, redirect);
 }
 
 void Clients::HandleSetRoomOpen(Client& client, const net::SetRoomOpen& request) {

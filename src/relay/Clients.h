@@ -70,9 +70,11 @@ class Clients : public TransportEvents {
         // What it sent after that join, handled after it; a vector, as an empty deque still allocates.
         std::vector<net::ClientMessage> deferred;
     };
+    // A join waiting for its pass: a claim of a kept seat counts as one (it asks the lobby too).
+    using JoinRequest = std::variant<net::JoinRandom, net::JoinOrCreate, net::ClaimSeat>;
     struct PendingJoin {
         ActorId actor = 0;
-        std::variant<net::JoinRandom, net::JoinOrCreate> request;
+        JoinRequest request;
     };
 
     // Removes a client that is gone: leaves its room, updates the counts.
@@ -84,9 +86,12 @@ class Clients : public TransportEvents {
     void RunMatchmaking();
     void Join(Client& client, const net::JoinRandom& request);
     void HandleCreateRoom(Client& client, const net::CreateRoom& request);
-    // Queues a join (JoinRandom or JoinOrCreate) for the matchmaking pass.
-    void QueueJoin(Client& client, std::variant<net::JoinRandom, net::JoinOrCreate> request);
+    // Queues a join (JoinRandom, JoinOrCreate or ClaimSeat) for the matchmaking pass.
+    void QueueJoin(Client& client, JoinRequest request);
     void JoinOrCreate(Client& client, const net::JoinOrCreate& request);
+    void Claim(Client& client, const net::ClaimSeat& request);
+    // Sends the client to the relay of the cluster that holds the room its join found.
+    void SendAway(Client& client, const net::Redirect& redirect);
     void HandleSetRoomOpen(Client& client, const net::SetRoomOpen& request);
     void HandleRaiseEvent(Client& client, net::RaiseEvent request);
     void EnterRoom(Client& client, const Room& room);

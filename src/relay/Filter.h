@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace relay {
 
 using PropertyValue = std::variant<int64_t, std::string>;
@@ -54,6 +56,10 @@ class Filter {
     // True when the filter is that range and nothing more: every room in the range matches.
     bool IsOnlyRange() const { return onlyRange_; }
 
+    // The tree as nested JSON arrays, for the cluster's lobby script to evaluate on the rooms it holds
+    // (FilterTree.cpp describes the form). Evaluating it gives what Matches gives.
+    nlohmann::json Tree() const;
+
     // Deeper nesting of parentheses and NOT than this is refused, so neither parsing nor evaluation can
     // exhaust the stack.
     static constexpr int kMaxDepth = 32;
@@ -83,6 +89,7 @@ class Filter {
 
     Filter() = default;
     bool Evaluate(size_t node, const Properties& properties) const;
+    nlohmann::json TreeOf(size_t node) const;
     // The range a comparison or BETWEEN node demands of a property, if it is one of those.
     std::optional<Range> RangeOf(const Node& node) const;
     void FindRequiredRange();

@@ -1,8 +1,10 @@
 // The lobby as the client layer sees it: the rooms, matchmaking over them, and the counts of players
 // online and in rooms per game version. One interface, so the rooms can be held in this process
-// (MemoryLobby) or shared by a cluster.
+// (MemoryLobby) or shared by a cluster (RedisLobby). Rooms returned are always this process's own: a
+// join whose room another relay holds gives a Redirect there instead.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,12 +23,18 @@ class Lobby {
     virtual std::variant<const Room*, Refusal> Create(ActorId creator, const std::string& gameVersion,
                                                       const net::CreateRoom& request) = 0;
     // Seats the client in a random open, visible, non-full room of the lobby that the filter accepts.
-    virtual std::variant<const Room*, Refusal> JoinRandom(ActorId client, const std::string& gameVersion,
-                                                          const net::JoinRandom& request) = 0;
+    virtual std::variant<const Room*, net::Redirect, Refusal> JoinRandom(ActorId client,
+                                                                         const std::string& gameVersion,
+                                                                         const net::JoinRandom& request) = 0;
     // Joins a random fitting room of the first filter that any room fits, else creates the room; refused
     // (and nothing done) when a filter does not parse or the room cannot be created.
-    virtual std::variant<Placement, Refusal> JoinOrCreate(ActorId client, const std::string& gameVersion,
-                                                          const net::JoinOrCreate& request) = 0;
+    virtual std::variant<Placement, net::Redirect, Refusal> JoinOrCreate(ActorId client,
+                                                                         const std::string& gameVersion,
+                                                                         const net::JoinOrCreate& request) = 0;
+    // Seats the client in the room a Redirect's token kept for it here; refused when the token is
+    // unknown, used, expired, or for a room of another game version.
+    virtual std::variant<const Room*, Refusal> ClaimSeat(ActorId client, const std::string& gameVersion,
+                                                         const std::string& token) = 0;
     // Opens or closes the named room to joins; nothing when there is no such room.
     virtual void SetOpen(const std::string& roomName, bool isOpen) = 0;
     // Removes the member: the first remaining member becomes master if the master left; an empty room
@@ -41,6 +49,10 @@ class Lobby {
     // The counts of players in rooms and online for the game version.
     virtual net::Stats StatsFor(const std::string& gameVersion) const = 0;
 
+    // Periodic upkeep (a cluster's heartbeat); called every pass of the server.
+    virtual void Tick(std::chrono::steady_clock::time_point /*now*/) {}
+
+    // The rooms this process holds.
     virtual size_t RoomCount() const = 0;
     // Rooms a join's filter was evaluated on, over all joins: what matchmaking has cost.
     virtual uint64_t FilterTests() const = 0;

@@ -7,27 +7,35 @@ std::variant<const Room*, Refusal> MemoryLobby::Create(ActorId creator, const st
                                                        const net::CreateRoom& request) {
     auto result = rooms_.Create(creator, gameVersion, request);
     if (std::holds_alternative<const Room*>(result)) {
-        Entered(gameVersion);
+        counts_.Entered(gameVersion);
     }
     return result;
 }
 
-std::variant<const Room*, Refusal> MemoryLobby::JoinRandom(ActorId client, const std::string& gameVersion,
-                                                           const net::JoinRandom& request) {
+std::variant<const Room*, net::Redirect, Refusal> MemoryLobby::JoinRandom(ActorId client,
+                                                                          const std::string& gameVersion,
+                                                                          const net::JoinRandom& request) {
     auto result = rooms_.JoinRandom(client, gameVersion, request);
-    if (std::holds_alternative<const Room*>(result)) {
-        Entered(gameVersion);
+    if (auto* refusal = std::get_if<Refusal>(&result)) {
+        return *refusal;
     }
-    return result;
+    counts_.Entered(gameVersion);
+    return std::get<const Room*>(result);
 }
 
-std::variant<Placement, Refusal> MemoryLobby::JoinOrCreate(ActorId client, const std::string& gameVersion,
-                                                           const net::JoinOrCreate& request) {
+std::variant<Placement, net::Redirect, Refusal> MemoryLobby::JoinOrCreate(ActorId client,
+                                                                          const std::string& gameVersion,
+                                                                          const net::JoinOrCreate& request) {
     auto result = rooms_.JoinOrCreate(client, gameVersion, request);
-    if (std::holds_alternative<Placement>(result)) {
-        Entered(gameVersion);
+    if (auto* refusal = std::get_if<Refusal>(&result)) {
+        return *refusal;
     }
-    return result;
+    counts_.Entered(gameVersion);
+    return std::get<Placement>(result);
+}
+
+std::variant<const Room*, Refusal> MemoryLobby::ClaimSeat(ActorId, const std::string&, const std::string&) {
+    return Refusal{net::ErrorCode::SeatExpired, "this relay keeps no seats: it is not part of a cluster"};
 }
 
 void MemoryLobby::SetOpen(const std::string& roomName, bool isOpen) {
@@ -41,7 +49,7 @@ Departure MemoryLobby::Leave(ActorId member, const std::string& roomName) {
     if (room == nullptr) {
         return {};
     }
-    Left(room->gameVersion);
+    counts_.Left(room->gameVersion);
     return rooms_.Leave(member, roomName);
 }
 
@@ -50,30 +58,15 @@ const Room* MemoryLobby::Find(const std::string& roomName) const {
 }
 
 void MemoryLobby::PlayerOnline(const std::string& gameVersion) {
-    ++versionStats_[gameVersion].online;
+    counts_.Online(gameVersion);
 }
 
 void MemoryLobby::PlayerOffline(const std::string& gameVersion) {
-    auto it = versionStats_.find(gameVersion);
-    if (it != versionStats_.end() && --it->second.online == 0) {
-        versionStats_.erase(it);
-    }
+    counts_.Offline(gameVersion);
 }
 
 net::Stats MemoryLobby::StatsFor(const std::string& gameVersion) const {
-    auto it = versionStats_.find(gameVersion);
-    if (it == versionStats_.end()) {
-        return {};
-    }
-    return {it->second.inRooms, it->second.online};
-}
-
-void MemoryLobby::Entered(const std::string& gameVersion) {
-    ++versionStats_[gameVersion].inRooms;
-}
-
-void MemoryLobby::Left(const std::string& gameVersion) {
-    --versionStats_[gameVersion].inRooms;
+    return counts_.For(gameVersion);
 }
 
 }  // namespace relay

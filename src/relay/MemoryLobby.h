@@ -1,9 +1,8 @@
 // The lobby held in this process: the room registry and the counts per game version. The default.
 #pragma once
 
-#include <unordered_map>
-
 #include "relay/Lobby.h"
+#include "relay/VersionCounts.h"
 
 namespace relay {
 
@@ -13,10 +12,13 @@ class MemoryLobby : public Lobby {
 
     std::variant<const Room*, Refusal> Create(ActorId creator, const std::string& gameVersion,
                                               const net::CreateRoom& request) override;
-    std::variant<const Room*, Refusal> JoinRandom(ActorId client, const std::string& gameVersion,
-                                                  const net::JoinRandom& request) override;
-    std::variant<Placement, Refusal> JoinOrCreate(ActorId client, const std::string& gameVersion,
-                                                  const net::JoinOrCreate& request) override;
+    std::variant<const Room*, net::Redirect, Refusal> JoinRandom(ActorId client, const std::string& gameVersion,
+                                                                 const net::JoinRandom& request) override;
+    std::variant<Placement, net::Redirect, Refusal> JoinOrCreate(ActorId client, const std::string& gameVersion,
+                                                                 const net::JoinOrCreate& request) override;
+    // One process keeps no seats for others: always refused.
+    std::variant<const Room*, Refusal> ClaimSeat(ActorId client, const std::string& gameVersion,
+                                                 const std::string& token) override;
     void SetOpen(const std::string& roomName, bool isOpen) override;
     Departure Leave(ActorId member, const std::string& roomName) override;
     const Room* Find(const std::string& roomName) const override;
@@ -29,17 +31,8 @@ class MemoryLobby : public Lobby {
     uint64_t FilterTests() const override { return rooms_.FilterTests(); }
 
   private:
-    struct VersionStats {
-        uint32_t online = 0;
-        uint32_t inRooms = 0;
-    };
-
-    // A member entered or left a room of the game version.
-    void Entered(const std::string& gameVersion);
-    void Left(const std::string& gameVersion);
-
     RoomRegistry rooms_;
-    std::unordered_map<std::string, VersionStats> versionStats_;
+    VersionCounts counts_;
 };
 
 }  // namespace relay

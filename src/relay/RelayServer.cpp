@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "relay/MemoryLobby.h"
+
 namespace relay {
 namespace {
 
@@ -17,6 +19,13 @@ ServerOptions Clamped(ServerOptions options) {
     return options;
 }
 
+std::unique_ptr<Lobby> MakeLobby(const ServerOptions& options) {
+    if (options.cluster.redis.empty()) {
+        return std::make_unique<MemoryLobby>(options.maxRooms, options.seed);
+    }
+    return std::make_unique<RedisLobby>(options.cluster, options.maxRooms, options.seed);
+}
+
 }  // namespace
 
 RelayServer::RelayServer(ServerOptions options)
@@ -24,8 +33,9 @@ RelayServer::RelayServer(ServerOptions options)
       transport_(EnetLimits{options_.maxClients + SPARE_PEERS, options_.peerTimeoutMs, options_.maxPerAddress,
                             options_.handshakeTimeoutMs},
                  counters_.handshakesExpired),
-      lobby_(options_.maxRooms, options_.seed),
-      clients_(options_, transport_, lobby_, counters_) {}
+      lobby_(MakeLobby(options_)),
+      cluster_(dynamic_cast<RedisLobby*>(lobby_.get())),
+      clients_(options_, transport_, *lobby_, counters_) {}
 
 bool RelayServer::Start() {
     if (!transport_.Listen(options_.bind, options_.port)) {
@@ -35,6 +45,15 @@ bool RelayServer::Start() {
     spdlog::info("relay: listening on {}:{} (protocol {}, at most {} clients and {} rooms, {} per address)",
                  options_.bind, Port(), net::PROTOCOL_VERSION, options_.maxClients, options_.maxRooms,
                  options_.maxPerAddress);
+    if (cluster_ != nullptr) {
+        std::string host = options_.cluster.advertise.empty() ? options_.bind : options_.cluster.advertise;
+        if (host == "0.0.0.0") {
+            spdlog::warn("relay: listening on every interface without --advertise: other relays send clients "
+                         "to 127.0.0.1");
+            host = "127.0.0.1";
+        }
+        cluster_->Start(host, Port());
+    }
     return true;
 }
 
@@ -52,6 +71,7 @@ void RelayServer::Poll(uint32_t timeoutMs) {
     clients_.NoteReadStart(std::chrono::steady_clock::now());
     clients_.NoteReadEnd(transport_.Poll(clients_.Wait(timeoutMs), clients_));
     clients_.Tick();
+    lobby_->Tick(std::chrono::steady_clock::now());
 }
 
 void RelayServer::Shutdown() {

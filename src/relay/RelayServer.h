@@ -1,13 +1,15 @@
 // The relay server put together: the ENet transport hands messages to the clients, which act on the
-// lobby (in memory); serviced on one thread.
+// lobby (in memory, or a cluster's in Redis); serviced on one thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "relay/Clients.h"
 #include "relay/EnetTransport.h"
-#include "relay/MemoryLobby.h"
+#include "relay/Lobby.h"
+#include "relay/RedisLobby.h"
 #include "relay/ServerCounters.h"
 #include "relay/ServerOptions.h"
 
@@ -33,15 +35,18 @@ class RelayServer {
 
     const ServerCounters& Counters() const { return counters_; }
     size_t ClientCount() const { return clients_.Count(); }
-    size_t RoomCount() const { return lobby_.RoomCount(); }
+    size_t RoomCount() const { return lobby_->RoomCount(); }
     // Rooms a join's filter was evaluated on, over all joins: what matchmaking has cost.
-    uint64_t FilterTests() const { return lobby_.FilterTests(); }
+    uint64_t FilterTests() const { return lobby_->FilterTests(); }
+    // The cluster's lobby; null for a single process.
+    const RedisLobby* Cluster() const { return cluster_; }
 
   private:
     ServerOptions options_;
     ServerCounters counters_;
     EnetTransport transport_;
-    MemoryLobby lobby_;
+    std::unique_ptr<Lobby> lobby_;
+    RedisLobby* cluster_ = nullptr;  // lobby_, when it is a cluster's
     Clients clients_;
 };
 

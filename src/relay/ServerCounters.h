@@ -20,6 +20,7 @@ struct ServerCounters {
     uint64_t handshakesExpired = 0;  // connections dropped before completing their handshake
     uint64_t helloTimeouts = 0;      // connections dropped for not saying Hello in time
     uint64_t joinsDeferred = 0;      // joins left to a later pass by the matchmaking budget
+    uint64_t redirects = 0;          // joins sent to the cluster's relay holding their room
 };
 
 }  // namespace relay

@@ -6,6 +6,7 @@
 
 #include "net/Protocol.h"
 #include "net/RelaySettings.h"
+#include "relay/ClusterOptions.h"
 
 namespace relay {
 
@@ -27,6 +28,7 @@ struct ServerOptions {
     uint32_t statsIntervalMs = 1000;
     uint32_t shutdownGraceMs = 1000;  // how long shutdown waits for clients to acknowledge
     uint64_t seed = 0;                // random room choice; 0 seeds from the clock
+    ClusterOptions cluster;           // with a Redis address: one process of a cluster
 };
 
 }  // namespace relay

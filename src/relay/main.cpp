@@ -77,6 +77,23 @@ int main(int argc, char** argv) {
                    "how often players get the counts of players online and in rooms")
         ->capture_default_str()
         ->check(CLI::Range(50u, 60000u));
+    app.add_option("--redis", options.cluster.redis,
+                   "HOST:PORT of the Redis whose lobby this process shares with the other relays of a cluster; "
+                   "without it the lobby is this process's own")
+        ->check([](const std::string& text) {
+            return net::ParseServerAddress(text) ? std::string() : "expected a numeric IPv4 address:port";
+        });
+    app.add_option("--advertise", options.cluster.advertise,
+                   "in a cluster, the IPv4 address other relays send this one's players to (default: --bind)")
+        ->check(CLI::ValidIPV4);
+    app.add_option("--heartbeat-ttl-ms", options.cluster.heartbeatTtlMs,
+                   "in a cluster, how long after its last heartbeat a silent process leaves the lobby")
+        ->capture_default_str()
+        ->check(CLI::Range(300u, 60000u));
+    app.add_option("--seat-ttl-ms", options.cluster.seatTtlMs,
+                   "in a cluster, how long a seat is kept for a player sent here by another relay")
+        ->capture_default_str()
+        ->check(CLI::Range(300u, 60000u));
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")
         ->capture_default_str()
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}));

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 
+#include "RedisTestServer.h"
 #include "relay/MemoryLobby.h"
+#include "relay/RedisLobby.h"
 
 namespace relay {
 namespace {
@@ -64,7 +66,9 @@ TEST_P(LobbyTest, JoinsAreRefusedWithACodeAndChangeNothing) {
         {"filter does not parse", "2", "C0 BETWEEN", net::ErrorCode::InvalidFilter},
         {"filter names a hidden property", "2", "C1 = 3", net::ErrorCode::UnknownFilterProperty},
     };
-    ASSERT_TRUE(std::holds_alternative<const Room*>(lobby->Create(1, "2", GameRoom(1500))));
+    auto created = lobby->Create(1, "2", GameRoom(1500));
+    ASSERT_TRUE(std::holds_alternative<const Room*>(created));
+    const std::string name = std::get<const Room*>(created)->name;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto joined = lobby->JoinRandom(9, c.gameVersion, net::JoinRandom{LOBBY, c.filter});
@@ -72,7 +76,6 @@ TEST_P(LobbyTest, JoinsAreRefusedWithACodeAndChangeNothing) {
         EXPECT_EQ(std::get<Refusal>(joined).code, c.code);
     }
     // A closed room is out of the lobby until opened again.
-    const std::string name = "room-1";
     ASSERT_NE(lobby->Find(name), nullptr);
     lobby->SetOpen(name, false);
     EXPECT_TRUE(std::holds_alternative<Refusal>(lobby->JoinRandom(9, "2", net::JoinRandom{LOBBY, {}})));
@@ -118,6 +121,20 @@ TEST_P(LobbyTest, CountsPlayersOnlineAndInRoomsPerGameVersion) {
 INSTANTIATE_TEST_SUITE_P(Memory, LobbyTest, ::testing::Values(LobbyFactory([] {
                              return std::unique_ptr<Lobby>(std::make_unique<MemoryLobby>(100, 7));
                          })));
+
+// One process of a cluster, alone with a Redis of the test's own (emptied for each case).
+std::unique_ptr<Lobby> MakeRedisLobby() {
+    static relaytest::RedisTestServer redis;
+    EXPECT_TRUE(redis.Started()) << "redis-server did not start";
+    redis.Command({"FLUSHALL"});
+    ClusterOptions options;
+    options.redis = redis.Address();
+    auto lobby = std::make_unique<RedisLobby>(options, 100, 7);
+    EXPECT_TRUE(lobby->Start("127.0.0.1", 5055));
+    return lobby;
+}
+
+INSTANTIATE_TEST_SUITE_P(Redis, LobbyTest, ::testing::Values(LobbyFactory(MakeRedisLobby)));
 
 }  // namespace
 }  // namespace relay
