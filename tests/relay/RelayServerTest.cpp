@@ -101,16 +101,6 @@ TEST(RelayMatchmakingTest, WideningMatchesAPartnerOrCreatesARoom) {
     }
 }
 
-// The filters of one join-or-create: half-widths 50 to 400 around the rating, then none.
-std::vector<std::optional<std::string>> WideningFilters(int32_t rating) {
-    std::vector<std::optional<std::string>> filters;
-    for (int window = 50; window <= 400; window += 50) {
-        filters.emplace_back(fmt::format("C0 BETWEEN {} AND {}", rating - window, rating + window));
-    }
-    filters.emplace_back();
-    return filters;
-}
-
 TEST(RelayMatchmakingTest, JoinOrCreatePicksTheNarrowestFittingRoomInOneStep) {
     ServerThread server;
     ASSERT_TRUE(server.Started());

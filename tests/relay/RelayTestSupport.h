@@ -161,6 +161,17 @@ inline net::RoomOptions GameRoom(int32_t rating) {
     return options;
 }
 
+// The game's search: half-widths 50 to 400 around the rating, then anyone.
+inline std::vector<std::optional<std::string>> WideningFilters(int32_t rating) {
+    std::vector<std::optional<std::string>> filters;
+    for (int window = 50; window <= 400; window += 50) {
+        filters.emplace_back("C0 BETWEEN " + std::to_string(rating - window) + " AND " +
+                             std::to_string(rating + window));
+    }
+    filters.emplace_back();
+    return filters;
+}
+
 // Connects both under the game's version; a creates a room of two and b joins it.
 inline void SeatTogether(TestClient& a, TestClient& b) {
     a.Start("2", "a", 1500);

@@ -1,0 +1,215 @@
+// Three relay processes sharing one lobby in a Redis of the test's own, all on loopback: players spread
+// over the three meet, a hundred pairs searching at once all meet, a process killed mid-load takes only
+// its own rooms with it, and Redis stopped and started again mid-load disturbs no running match.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "RedisTestServer.h"
+#include "RelayTestSupport.h"
+
+namespace relaytest {
+namespace {
+
+constexpr int RELAYS = 3;
+constexpr uint32_t HEARTBEAT_TTL_MS = 1000;
+constexpr uint8_t PING = 1;
+
+class ClusterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(redis.Started()) << "redis-server did not start";
+        for (int i = 0; i < RELAYS; ++i) {
+            ports.push_back(FreeUdpPort());
+            relays.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{
+                RELAY_EXECUTABLE, "--port", std::to_string(ports.back()), "--redis", redis.Address(),
+                "--heartbeat-ttl-ms", std::to_string(HEARTBEAT_TTL_MS), "--peer-timeout-ms", "1000",
+                "--stats-interval-ms", "100", "--max-per-address", "4095", "--log-level", "warn"}));
+        }
+    }
+
+    // Clients spread over the relays (client i on relay i % 3), all welcomed; retries while they start.
+    std::vector<TestClient*> Crowd(int count, int32_t rating = 1500) {
+        std::vector<TestClient*> added;
+        for (int i = 0; i < count; ++i) {
+            const auto index = clients.size();
+            clients.push_back(std::make_unique<TestClient>(Address(index % RELAYS), 5000));
+            clients.back()->Start("2", "p" + std::to_string(index), rating);
+            added.push_back(clients.back().get());
+        }
+        EXPECT_TRUE(PumpUntil(
+            added,
+            [&] {
+                return std::all_of(added.begin(), added.end(), [](TestClient* c) {
+                    if (!c->closed.empty() && c->ready == 0) {
+                        c->closed.clear();
+                        c->client.Connect();
+                    }
+                    return c->ready == 1;
+                });
+            },
+            20000ms));
+        return added;
+    }
+    std::string Address(size_t relay) const { return "127.0.0.1:" + std::to_string(ports[relay]); }
+
+    static bool Paired(const TestClient* c) {
+        return c->roomsJoined == 1 && c->client.InRoom() && c->client.CurrentRoom()->playerCount == 2;
+    }
+    static void Search(TestClient* c, int32_t rating) {
+        ASSERT_TRUE(c->client.JoinOrCreateRoom(SQL_LOBBY, WideningFilters(rating), GameRoom(rating)));
+        c->client.SendOutgoingCommands();
+    }
+    // Searches all at once and waits until everyone is in a full room.
+    static void SearchTogether(const std::vector<TestClient*>& all) {
+        for (TestClient* c : all) {
+            Search(c, 1500);
+        }
+        ASSERT_TRUE(PumpUntil(
+            all, [&] { return std::all_of(all.begin(), all.end(), Paired); }, 20000ms));
+    }
+    // The process of the cluster listening on the port, by its heartbeat.
+    std::string ProcessOn(uint16_t port) const {
+        for (const auto& id : redis.Command({"SMEMBERS", "tt:procs"}).items) {
+            const auto info = nlohmann::json::parse(redis.Command({"GET", "tt:proc:" + id.text}).text, nullptr, false);
+            if (info.is_object() && info.value("port", 0) == port) {
+                return id.text;
+            }
+        }
+        return {};
+    }
+    // Rooms in the lobby over every process.
+    int64_t RoomsInLobby() const {
+        int64_t rooms = 0;
+        for (const auto& id : redis.Command({"SMEMBERS", "tt:procs"}).items) {
+            rooms += redis.Command({"SCARD", "tt:proc:" + id.text + ":rooms"}).integer;
+        }
+        return rooms;
+    }
+    // Each room's master raises `count` pings numbered from `first`.
+    static void Ping(const std::vector<TestClient*>& all, int first, int count) {
+        for (TestClient* c : all) {
+            if (c->client.IsMasterClient()) {
+                for (int i = first; i < first + count; ++i) {
+                    c->client.RaiseEvent(PING, nlohmann::json::array({i}));
+                }
+                c->client.SendOutgoingCommands();
+            }
+        }
+    }
+    // True when the client got pings 0..count-1 in order, from one sender, and nothing else.
+    static bool GotPings(const TestClient* c, int count) {
+        const auto events = c->GameEvents();
+        if (static_cast<int>(events.size()) != count) {
+            return false;
+        }
+        for (int i = 0; i < count; ++i) {
+            if (events[i].content[0] != i || events[i].sender != events[0].sender) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    RedisTestServer redis;
+    std::vector<uint16_t> ports;
+    std::vector<std::unique_ptr<ChildProcess>> relays;
+    std::vector<std::unique_ptr<TestClient>> clients;
+};
+
+TEST_F(ClusterTest, PlayersSpreadOverTheProcessesFindEachOther) {
+    auto all = Crowd(12);
+    // Ratings as in the load test, arriving one after another, each on its own process.
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int32_t> rating(1000, 2000);
+    for (TestClient* c : all) {
+        Search(c, rating(random));
+        PumpUntil(all, [] { return false; }, 30ms);
+    }
+    ASSERT_TRUE(PumpUntil(all, [&] { return std::all_of(all.begin(), all.end(), Paired); }, 10000ms));
+    Ping(all, 0, 5);
+    ASSERT_TRUE(PumpUntil(all, [&] {
+        return std::all_of(all.begin(), all.end(), [](TestClient* c) { return c->client.IsMasterClient() || GotPings(c, 5); });
+    }));
+    // The counts are summed over the processes.
+    ASSERT_TRUE(PumpUntil(all, [&] {
+        return std::all_of(all.begin(), all.end(), [](TestClient* c) { return c->client.CountOfPlayersInRooms() == 12; });
+    }, 5000ms));
+    EXPECT_EQ(RoomsInLobby(), 6);
+}
+
+TEST_F(ClusterTest, AHundredPairsSearchingAtOnceOverThreeProcessesAllMeet) {
+    auto all = Crowd(200);
+    SearchTogether(all);
+    int masters = 0;
+    for (TestClient* c : all) {
+        masters += c->client.IsMasterClient() ? 1 : 0;
+    }
+    EXPECT_EQ(masters, 100);
+    EXPECT_EQ(RoomsInLobby(), 100);
+}
+
+TEST_F(ClusterTest, AKilledProcessTakesOnlyItsOwnRoomsWithIt) {
+    auto all = Crowd(60);
+    SearchTogether(all);
+    Ping(all, 0, 10);
+    const std::string killed = ProcessOn(ports[2]);
+    ASSERT_FALSE(killed.empty());
+    const int64_t killedRooms = redis.Command({"SCARD", "tt:proc:" + killed + ":rooms"}).integer;
+    ASSERT_GT(killedRooms, 0);
+    const int64_t rooms = RoomsInLobby();
+    relays[2]->Kill();
+    const auto killedAt = std::chrono::steady_clock::now();
+    Ping(all, 10, 10);
+    // Its rooms leave the lobby within the heartbeat's time-to-live (and the next beat of another).
+    ASSERT_TRUE(PumpUntil(all, [&] { return redis.Command({"EXISTS", "tt:proc:" + killed + ":rooms"}).integer == 0; },
+                          3000ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - killedAt, std::chrono::milliseconds(HEARTBEAT_TTL_MS + 1000));
+    EXPECT_EQ(RoomsInLobby(), rooms - killedRooms);
+    // Its players see a lost connection; everyone else got every ping, in order.
+    ASSERT_TRUE(PumpUntil(all, [&] {
+        return std::all_of(all.begin(), all.end(), [](TestClient* c) {
+            return !c->closed.empty() || c->client.IsMasterClient() || GotPings(c, 20);
+        });
+    }, 10000ms));
+    int lost = 0;
+    for (TestClient* c : all) {
+        if (!c->closed.empty()) {
+            EXPECT_EQ(c->closed[0], net::DisconnectCause::ConnectionLost);
+            ++lost;
+        }
+    }
+    EXPECT_EQ(lost, 2 * killedRooms);
+}
+
+TEST_F(ClusterTest, RedisStoppedAndStartedAgainLeavesRunningMatchesAloneAndMatchmakingResumes) {
+    auto all = Crowd(60);
+    SearchTogether(all);
+    redis.Stop();
+    Ping(all, 0, 10);
+    auto late = Crowd(2);
+    Search(late[0], 1500);
+    ASSERT_TRUE(PumpUntil(late, [&] { return !late[0]->createFailures.empty(); }));
+    EXPECT_EQ(late[0]->createFailures[0].code, net::ErrorCode::Unavailable);
+    ASSERT_TRUE(PumpUntil(all, [&] {
+        return std::all_of(all.begin(), all.end(), [](TestClient* c) { return c->client.IsMasterClient() || GotPings(c, 10); });
+    }));
+
+    ASSERT_TRUE(redis.Start());  // empty: the lobby is rebuilt from the processes
+    ASSERT_TRUE(PumpUntil(all, [&] { return RoomsInLobby() == 30; }, 5000ms));
+    Ping(all, 10, 10);
+    late[0]->roomsJoined = 0;
+    Search(late[0], 1500);
+    Search(late[1], 1500);
+    ASSERT_TRUE(PumpUntil(late, [&] { return Paired(late[0]) && Paired(late[1]); }, 5000ms));
+    ASSERT_TRUE(PumpUntil(all, [&] {
+        return std::all_of(all.begin(), all.end(), [](TestClient* c) { return c->client.IsMasterClient() || GotPings(c, 20); });
+    }));
+    for (TestClient* c : all) {
+        EXPECT_TRUE(c->closed.empty());
+    }
+}
+
+}  // namespace
+}  // namespace relaytest
