@@ -65,6 +65,7 @@ TEST(ProtocolTest, ClientMessagesRoundTrip) {
     EXPECT_EQ(jc.room.properties, create.properties);
     EXPECT_EQ(jc.room.lobby, joinOrCreate.lobby);
     EXPECT_FALSE(jc.room.isVisible);
+    EXPECT_EQ(RoundTrip<ClaimSeat>(ClientMessage{ClaimSeat{"0123abcd"}}).token, "0123abcd");
 }
 
 TEST(ProtocolTest, ServerMessagesRoundTrip) {
@@ -83,6 +84,13 @@ TEST(ProtocolTest, ServerMessagesRoundTrip) {
     EXPECT_EQ(f.code, ErrorCode::RoomNameTaken);
     auto l = RoundTrip<PlayerLeft>(ServerMessage{PlayerLeft{3, 4}});
     EXPECT_EQ(l.master, 4u);
+    auto d = RoundTrip<Redirect>(ServerMessage{Redirect{"10.0.0.2", 5056, 8080, "0123abcd"}});
+    EXPECT_EQ(d.host, "10.0.0.2");
+    EXPECT_EQ(d.port, 5056);
+    EXPECT_EQ(d.webPort, 8080);
+    EXPECT_EQ(d.token, "0123abcd");
+    auto seat = RoundTrip<Failed>(ServerMessage{Failed{MessageType::ClaimSeat, ErrorCode::SeatExpired, "late"}});
+    EXPECT_EQ(seat.operation, MessageType::ClaimSeat);
 }
 
 // Events are written field by field, not through a json map: every integer width of code and sender must
@@ -188,6 +196,9 @@ TEST(ProtocolTest, DecoderRefusesWhatBreaksTheTable) {
         {"over the size cap",
          Msgpack({{"t", 6}, {"code", 1}, {"content", {std::string(MAX_MESSAGE_BYTES, 'x')}}}),
          ErrorCode::TooLarge},
+        {"empty seat token", Msgpack({{"t", 8}, {"token", ""}}), ErrorCode::InvalidText},
+        {"seat token of 65 bytes", Msgpack({{"t", 8}, {"token", std::string(65, 'a')}}), ErrorCode::InvalidText},
+        {"redirect from a client", Msgpack({{"t", 41}}), ErrorCode::UnknownMessage},
     };
     for (const auto& k : cases) {
         auto decoded = DecodeClientMessage(k.bytes);
