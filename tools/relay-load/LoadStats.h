@@ -1,6 +1,8 @@
 // What a load phase measures: delivery checks, counts, round-trip samples, and the summary of them.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -35,6 +37,10 @@ struct PhaseSettings {
     double pingsPerSecond = 10;
     int threads = 4;
     double timeLimitSeconds = 120;
+    // Each search one JoinOrCreate, as the game does, instead of joins widening over round trips.
+    bool oneStep = false;
+    // Pings each host keeps in flight (a new one per pong) instead of --rate: the relay's ceiling.
+    int window = 0;
 };
 
 struct PhaseResult {
@@ -49,17 +55,31 @@ struct PhaseResult {
     uint64_t delivered = 0;
     double exchangeSeconds = 0;
     std::vector<uint32_t> roundTripsUs;
+    std::vector<uint32_t> matchUs;  // per player, from its first search to its room joined
 
     double EventsPerSecond() const { return exchangeSeconds > 0 ? delivered / exchangeSeconds : 0; }
     // The q-quantile (0..1) of the round trips, in microseconds; 0 without samples.
-    uint32_t RoundTripQuantile(double q) {
-        if (roundTripsUs.empty()) {
+    uint32_t RoundTripQuantile(double q) { return Quantile(roundTripsUs, q); }
+    uint32_t MatchQuantile(double q) { return Quantile(matchUs, q); }
+
+    static uint32_t Quantile(std::vector<uint32_t>& samples, double q) {
+        if (samples.empty()) {
             return 0;
         }
-        std::sort(roundTripsUs.begin(), roundTripsUs.end());
-        size_t index = std::min(roundTripsUs.size() - 1, static_cast<size_t>(q * roundTripsUs.size()));
-        return roundTripsUs[index];
+        std::sort(samples.begin(), samples.end());
+        size_t index = std::min(samples.size() - 1, static_cast<size_t>(q * samples.size()));
+        return samples[index];
     }
 };
+
+// One line of a phase's figures.
+inline void PrintPhase(const char* name, PhaseResult& r) {
+    fmt::print(
+        "{}: clients={} pairs={} unmatched={} sent={} delivered={} lost={} duplicated={} reordered={} "
+        "exchange_s={:.2f} events_per_s={:.0f} rtt_p50_us={} rtt_p99_us={} rtt_max_us={}\n",
+        name, r.clients, r.pairs, r.unmatched, r.sent, r.delivered, r.lost, r.duplicated, r.reordered,
+        r.exchangeSeconds, r.EventsPerSecond(), r.RoundTripQuantile(0.5), r.RoundTripQuantile(0.99),
+        r.RoundTripQuantile(1.0));
+}
 
 }  // namespace relayload

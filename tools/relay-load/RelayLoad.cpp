@@ -42,6 +42,8 @@ struct Shared {
     std::chrono::milliseconds arrivalSpacing{0};
     int pingsPerHost = 0;
     double pingsPerSecond = 10;
+    bool oneStep = false;
+    int window = 0;
 };
 
 // One player: the game's connect and matchmaking steps, then pings (as room master) or pongs.
@@ -61,8 +63,17 @@ class SimPlayer {
             }
         };
         callbacks.onRandomJoinFailed = [this](net::ErrorCode, const std::string&) { OnJoinFailed(); };
+        callbacks.onCreateRoomFailed = [this](net::ErrorCode code, const std::string& message) {
+            spdlog::warn("load{}: search failed ({}): {}", index_, static_cast<int>(code), message);
+            searching_ = false;  // searched again on the next tick
+        };
         callbacks.onRoomJoined = [this] {
             joinedAt_ = Clock::now();
+            if (!matched_) {
+                matched_ = true;
+                matchUs_ = static_cast<uint32_t>(
+                    std::chrono::duration_cast<std::chrono::microseconds>(joinedAt_ - searchStart_).count());
+            }
             auto room = client_.CurrentRoom();
             if (room->playerCount == static_cast<int>(room->maxPlayers)) {
                 MarkPaired();
@@ -92,6 +103,9 @@ class SimPlayer {
                 now >= shared_.matchStart + shared_.arrivalSpacing * index_) {
                 searching_ = true;
                 window_ = 50;
+                if (!matched_) {
+                    searchStart_ = now;
+                }
                 Join();
             } else if (client_.InRoom() && !paired_ && now >= shared_.arrivalsDone &&
                        now >= joinedAt_ + backoff_) {
@@ -117,6 +131,8 @@ class SimPlayer {
     bool Paired() const { return paired_; }
     bool Host() const { return host_; }
     uint64_t PingsSent() const { return pingsSent_; }
+    // From the first search to the room joined; none when it never joined one.
+    std::optional<uint32_t> MatchUs() const { return matched_ ? std::optional<uint32_t>(matchUs_) : std::nullopt; }
     uint64_t PongsSent() const { return pongsSent_; }
     const SequenceCheck& Pings() const { return pings_; }
     const SequenceCheck& Pongs() const { return pongs_; }
@@ -125,6 +141,16 @@ class SimPlayer {
 
   private:
     void Join() {
+        if (shared_.oneStep) {
+            std::vector<std::optional<std::string>> filters;
+            for (int window = 50; window <= 400; window += 50) {
+                filters.emplace_back(fmt::format("C0 BETWEEN {} AND {}", rating_ - window, rating_ + window));
+            }
+            filters.emplace_back();
+            client_.JoinOrCreateRoom(LOBBY, filters, RoomOptions());
+            client_.SendOutgoingCommands();
+            return;
+        }
         std::optional<std::string> filter;
         if (window_ <= 400) {
             filter = fmt::format("C0 BETWEEN {} AND {}", rating_ - window_, rating_ + window_);
@@ -133,12 +159,16 @@ class SimPlayer {
         client_.SendOutgoingCommands();
     }
 
+    net::RoomOptions RoomOptions() const {
+        net::RoomOptions room;
+        room.customRoomProperties = {{"C0", rating_}};
+        room.customRoomPropertiesForLobby = {"C0"};
+        return room;
+    }
+
     void OnJoinFailed() {
         if (window_ >= 401) {
-            net::RoomOptions room;
-            room.customRoomProperties = {{"C0", rating_}};
-            room.customRoomPropertiesForLobby = {"C0"};
-            client_.CreateRoom(room, LOBBY);
+            client_.CreateRoom(RoomOptions(), LOBBY);
             client_.SendOutgoingCommands();
             return;
         }
@@ -154,8 +184,13 @@ class SimPlayer {
     }
 
     void SendDuePings(Clock::time_point now) {
-        auto elapsed = std::chrono::duration<double>(now - shared_.exchangeStart).count();
-        auto due = static_cast<uint64_t>(std::max(0.0, elapsed * shared_.pingsPerSecond + phase_));
+        uint64_t due = 0;
+        if (shared_.window > 0) {
+            due = now >= shared_.exchangeStart ? pongs_.Unique() + shared_.window : 0;
+        } else {
+            auto elapsed = std::chrono::duration<double>(now - shared_.exchangeStart).count();
+            due = static_cast<uint64_t>(std::max(0.0, elapsed * shared_.pingsPerSecond + phase_));
+        }
         due = std::min<uint64_t>(due, shared_.pingsPerHost);
         bool sent = false;
         while (pingsSent_ < due) {
@@ -182,6 +217,9 @@ class SimPlayer {
         }
         pongs_.Receive(sequence);
         roundTrips_.push_back(static_cast<uint32_t>((NowNs() - e.content[1].get<int64_t>()) / 1000));
+        if (shared_.window > 0 && host_) {
+            SendDuePings(Clock::now());  // the next one of the window, at once
+        }
         if (pongs_.Unique() == static_cast<uint64_t>(shared_.pingsPerHost)) {
             shared_.finishedHosts.fetch_add(1);
         }
@@ -200,6 +238,9 @@ class SimPlayer {
     bool host_ = false;
     int window_ = 50;
     Clock::time_point joinedAt_;
+    Clock::time_point searchStart_;
+    bool matched_ = false;
+    uint32_t matchUs_ = 0;
     std::chrono::milliseconds backoff_{1000};
     uint64_t pingsSent_ = 0;
     uint64_t pongsSent_ = 0;
@@ -222,19 +263,22 @@ bool WaitFor(Predicate done, Clock::time_point deadline) {
 
 }  // namespace
 
-PhaseResult RunRelayPhase(uint16_t port, const PhaseSettings& settings) {
+PhaseResult RunRelayPhase(const std::vector<uint16_t>& ports, const PhaseSettings& settings) {
     auto hardStop = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double>(settings.timeLimitSeconds));
     Shared shared;
     shared.pingsPerHost = settings.eventsPerPair / 2;
     shared.pingsPerSecond = settings.pingsPerSecond;
+    shared.oneStep = settings.oneStep;
+    shared.window = settings.window;
     // Ratings spread over 1000..2000: partners are found at every width of the search, some only unfiltered.
     std::mt19937 ratings(12345);
     std::uniform_int_distribution<int32_t> rating(1000, 2000);
     std::vector<std::unique_ptr<SimPlayer>> players;
     std::vector<std::vector<SimPlayer*>> shares(settings.threads);
     for (int i = 0; i < settings.clients; ++i) {
-        players.push_back(std::make_unique<SimPlayer>(i, rating(ratings), port, shared, 777 + i));
+        players.push_back(
+            std::make_unique<SimPlayer>(i, rating(ratings), ports[i % ports.size()], shared, 777 + i));
         shares[i % settings.threads].push_back(players.back().get());
     }
     std::vector<std::thread> threads;
@@ -262,7 +306,7 @@ PhaseResult RunRelayPhase(uint16_t port, const PhaseSettings& settings) {
         shared.exchangeStart = Clock::now() + 100ms;
         shared.phase = Phase::Exchange;
         int hosts = shared.paired.load() / 2;
-        double seconds = shared.pingsPerHost / settings.pingsPerSecond;
+        double seconds = settings.window > 0 ? settings.timeLimitSeconds : shared.pingsPerHost / settings.pingsPerSecond;
         WaitFor([&] { return shared.finishedHosts.load() >= hosts; },
                 std::min(hardStop, shared.exchangeStart + std::chrono::duration_cast<Clock::duration>(
                                                               std::chrono::duration<double>(seconds + 10))));
@@ -283,6 +327,9 @@ PhaseResult RunRelayPhase(uint16_t port, const PhaseSettings& settings) {
             result.delivered += check->Unique();
             result.duplicated += check->duplicated;
             result.reordered += check->reordered;
+        }
+        if (auto match = player->MatchUs()) {
+            result.matchUs.push_back(*match);
         }
         auto& rtts = player->RoundTrips();
         result.roundTripsUs.insert(result.roundTripsUs.end(), rtts.begin(), rtts.end());

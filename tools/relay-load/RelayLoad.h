@@ -2,13 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "LoadStats.h"
 
 namespace relayload {
 
-// Connects settings.clients players to the relay on 127.0.0.1:port, matchmakes them with spread ratings
-// through the game's widening filters, then has each pair exchange settings.eventsPerPair events.
-PhaseResult RunRelayPhase(uint16_t port, const PhaseSettings& settings);
+// Connects settings.clients players to the relays on 127.0.0.1 (player i to ports[i % ports.size()]),
+// matchmakes them with spread ratings through the game's widening filters, then has each pair exchange
+// settings.eventsPerPair events.
+PhaseResult RunRelayPhase(const std::vector<uint16_t>& ports, const PhaseSettings& settings);
 
 }  // namespace relayload

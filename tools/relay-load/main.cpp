@@ -18,49 +18,16 @@
 #include <enet/enet.h>
 
 #include "Churn.h"
+#include "ClusterRun.h"
 #include "EchoBaseline.h"
+#include "Processes.h"
 #include "RelayLoad.h"
 #include "net/EnetLibrary.h"
 #include "net/Protocol.h"
 
 namespace {
 
-// A UDP port free at the moment of asking.
-uint16_t FreePort() {
-    net::EnetLibrary library;
-    ENetAddress address{};
-    enet_address_set_host_ip(&address, "127.0.0.1");
-    ENetHost* host = enet_host_create(&address, 1, 1, 0, 0);
-    if (host == nullptr) {
-        return 0;
-    }
-    ENetAddress bound{};
-    enet_socket_get_address(host->socket, &bound);
-    enet_host_destroy(host);
-    return bound.port;
-}
-
-// A memory figure of a process in MB ("VmHWM:" the peak, "VmRSS:" the current), from /proc; 0 when
-// unreadable.
-double MemoryMb(pid_t pid, const std::string& field = "VmHWM:") {
-    std::ifstream status(fmt::format("/proc/{}/status", pid));
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) {
-            return std::stod(line.substr(field.size())) / 1024.0;
-        }
-    }
-    return 0;
-}
-
-void Print(const char* name, relayload::PhaseResult& r) {
-    fmt::print(
-        "{}: clients={} pairs={} unmatched={} sent={} delivered={} lost={} duplicated={} reordered={} "
-        "exchange_s={:.2f} events_per_s={:.0f} rtt_p50_us={} rtt_p99_us={} rtt_max_us={}\n",
-        name, r.clients, r.pairs, r.unmatched, r.sent, r.delivered, r.lost, r.duplicated, r.reordered,
-        r.exchangeSeconds, r.EventsPerSecond(), r.RoundTripQuantile(0.5), r.RoundTripQuantile(0.99),
-        r.RoundTripQuantile(1.0));
-}
+using relayload::MemoryMb;
 
 // Installed, the relay lies beside this tool; in the build tree it is where the build put it.
 std::string DefaultRelayExecutable() {
@@ -104,9 +71,9 @@ int main(int argc, char** argv) {
         "events\n"
         "(pings answered by pongs), then repeats the exchange through a bare ENet forwarder as the floor.\n"
         "Stops by itself; the last line sums the run up."};
-    app.add_option("--clients", settings.clients, "simulated players (even)")
+    app.add_option("--clients", settings.clients, "simulated players (even; at most 4000 per relay process)")
         ->capture_default_str()
-        ->check(CLI::Range(2, 4000));
+        ->check(CLI::Range(2, 32000));
     app.add_option("--events", settings.eventsPerPair, "events per pair (pings plus pongs, even)")
         ->capture_default_str()
         ->check(CLI::Range(2, 100000));
@@ -126,14 +93,29 @@ int main(int argc, char** argv) {
            "soak instead: N cycles of connect, Hello, a room of one's own and disconnect (--clients at "
            "a time), then the server's memory")
         ->check(CLI::Range(uint64_t{1}, uint64_t{100000000}));
+    int cluster = 0;
+    app.add_option("--cluster", cluster,
+                   "compare instead: one relay with --clients/N players, then a redis-server and N relays "
+                   "sharing its lobby with all --clients (searches in one step, as the game's)")
+        ->check(CLI::Range(1, 8));
+    app.add_option("--window", settings.window,
+                   "pings each pair keeps in flight, a new one per pong, instead of --rate: the relay's ceiling")
+        ->check(CLI::Range(1, 64));
     CLI11_PARSE(app, argc, argv);
+    if (settings.clients > 4000 * std::max(cluster, 1)) {
+        fmt::print(stderr, "--clients: at most 4000 per relay process\n");
+        return 2;
+    }
     if (settings.clients % 2 != 0 || settings.eventsPerPair % 2 != 0) {
         fmt::print(stderr, "--clients and --events must be even\n");
         return 2;
     }
     spdlog::set_level(spdlog::level::warn);
+    if (cluster > 0) {
+        return relayload::RunCluster(settings, cluster, relayExecutable);
+    }
 
-    uint16_t port = FreePort();
+    uint16_t port = relayload::FreePort();
     uint32_t ratePerSecond = std::max<uint32_t>(net::RATE_CREDITS_PER_SECOND,
                                                 static_cast<uint32_t>(settings.pingsPerSecond * 2 + 10));
     std::vector<std::string> args{relayExecutable, "--port", std::to_string(port), "--log-level", "warn",
@@ -159,15 +141,15 @@ int main(int argc, char** argv) {
         return RunChurn(relay, port, churn, settings);
     }
     spdlog::set_level(spdlog::level::info);
-    auto relayResult = relayload::RunRelayPhase(port, settings);
+    auto relayResult = relayload::RunRelayPhase({port}, settings);
     double rssMb = MemoryMb(relay);
     kill(relay, SIGTERM);
     waitpid(relay, nullptr, 0);
     auto echoResult = relayload::RunEchoPhase(settings);
 
     fmt::print("relay phase searched again after crossed searches: {}\n", relayResult.retries);
-    Print("relay", relayResult);
-    Print("enet ", echoResult);
+    relayload::PrintPhase("relay", relayResult);
+    relayload::PrintPhase("enet ", echoResult);
     fmt::print(
         "clients={} rooms={} unmatched={} lost={} duplicated={} reordered={} events_per_s={:.0f} "
         "relay_p50_us={} "
