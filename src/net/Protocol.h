@@ -29,7 +29,8 @@
 //                         the join: answered as that join would be, RoomJoined or Failed with op 8)
 //  32 Welcome        s>c  v: uint; actor: uint 1..2^31-1 (this client's number); inRooms, online: uint
 //  33 Stats          s>c  inRooms: uint (players in rooms); online: uint (players online, incl. you)
-//  34 Failed         s>c  op: uint (2 JoinRandom, 3 CreateRoom, 7 JoinOrCreate, 8 ClaimSeat); code: ErrorCode;
+//  34 Failed         s>c  op: uint (2 JoinRandom, 3 CreateRoom, 7 JoinOrCreate, 8 ClaimSeat); code:
+//  ErrorCode;
 //                         msg: text
 //  35 RoomJoined     s>c  room: text; max: uint; open: bool; visible: bool; master: actor;
 //                         players: array of <= MAX_ROOM_PLAYERS Player (the others, in join order);

@@ -229,9 +229,8 @@ void Clients::HandleHello(Client& client, net::Hello hello) {
 
 void Clients::QueueJoin(Client& client, JoinRequest request) {
     if (!client.room.empty()) {
-        static constexpr net::MessageType operations[] = {net::MessageType::JoinRandom,
-                                                          net::MessageType::JoinOrCreate,
-                                                          net::MessageType::ClaimSeat};
+        static constexpr net::MessageType operations[] = {
+            net::MessageType::JoinRandom, net::MessageType::JoinOrCreate, net::MessageType::ClaimSeat};
         const auto operation = operations[request.index()];
         Send(client, net::Failed{operation, ErrorCode::AlreadyInRoom, "already in a room"});
         return;

@@ -28,9 +28,8 @@ class Lobby {
                                                                          const net::JoinRandom& request) = 0;
     // Joins a random fitting room of the first filter that any room fits, else creates the room; refused
     // (and nothing done) when a filter does not parse or the room cannot be created.
-    virtual std::variant<Placement, net::Redirect, Refusal> JoinOrCreate(ActorId client,
-                                                                         const std::string& gameVersion,
-                                                                         const net::JoinOrCreate& request) = 0;
+    virtual std::variant<Placement, net::Redirect, Refusal> JoinOrCreate(
+        ActorId client, const std::string& gameVersion, const net::JoinOrCreate& request) = 0;
     // Seats the client in the room a Redirect's token kept for it here; refused when the token is
     // unknown, used, expired, or for a room of another game version.
     virtual std::variant<const Room*, Refusal> ClaimSeat(ActorId client, const std::string& gameVersion,

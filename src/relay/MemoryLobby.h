@@ -12,9 +12,11 @@ class MemoryLobby : public Lobby {
 
     std::variant<const Room*, Refusal> Create(ActorId creator, const std::string& gameVersion,
                                               const net::CreateRoom& request) override;
-    std::variant<const Room*, net::Redirect, Refusal> JoinRandom(ActorId client, const std::string& gameVersion,
+    std::variant<const Room*, net::Redirect, Refusal> JoinRandom(ActorId client,
+                                                                 const std::string& gameVersion,
                                                                  const net::JoinRandom& request) override;
-    std::variant<Placement, net::Redirect, Refusal> JoinOrCreate(ActorId client, const std::string& gameVersion,
+    std::variant<Placement, net::Redirect, Refusal> JoinOrCreate(ActorId client,
+                                                                 const std::string& gameVersion,
                                                                  const net::JoinOrCreate& request) override;
     // One process keeps no seats for others: always refused.
     std::variant<const Room*, Refusal> ClaimSeat(ActorId client, const std::string& gameVersion,

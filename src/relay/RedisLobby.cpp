@@ -31,7 +31,8 @@ std::string RandomHex(size_t bytes) {
 }
 
 // The filter as the script takes it: null for none, else its tree and the range an index can answer.
-std::variant<json, Refusal> FilterJson(const std::optional<std::string>& text, std::vector<std::string>* names) {
+std::variant<json, Refusal> FilterJson(const std::optional<std::string>& text,
+                                       std::vector<std::string>* names) {
     if (!text || text->empty()) {
         return json();
     }
@@ -118,8 +119,8 @@ bool RedisLobby::Beat(Clock::time_point now) {
     for (const auto& [version, counts] : counts_.All()) {
         stats[version] = json::array({counts.playersInRooms, counts.playersOnline});
     }
-    auto reply = redis_.RunScript({"beat", prefix_, processId_, info_, std::to_string(options_.heartbeatTtlMs),
-                                   stats.dump()});
+    auto reply = redis_.RunScript(
+        {"beat", prefix_, processId_, info_, std::to_string(options_.heartbeatTtlMs), stats.dump()});
     if (!reply || reply->type != RedisReply::Type::Array || reply->items.size() != 3) {
         if (reply) {
             spdlog::error("relay: the lobby's heartbeat failed: {}", reply->text);
@@ -160,7 +161,8 @@ bool RedisLobby::Publish() {
         return false;
     }
     for (const auto& taken : reply->items) {
-        spdlog::warn("relay: room '{}' is named by another process now; it stays out of the lobby", taken.text);
+        spdlog::warn("relay: room '{}' is named by another process now; it stays out of the lobby",
+                     taken.text);
     }
     if (!published_) {
         spdlog::info("relay: in the cluster's lobby as {} with {} rooms", processId_, rooms_.size());
@@ -169,7 +171,8 @@ bool RedisLobby::Publish() {
     return true;
 }
 
-std::variant<RedisLobby::Answer, Refusal> RedisLobby::Run(const std::string& op, std::vector<std::string> args) {
+std::variant<RedisLobby::Answer, Refusal> RedisLobby::Run(const std::string& op,
+                                                          std::vector<std::string> args) {
     if (!Available()) {
         return Unavailable();
     }
@@ -185,7 +188,8 @@ std::variant<RedisLobby::Answer, Refusal> RedisLobby::Run(const std::string& op,
     }
     Answer answer{reply->items[0].text, std::move(*reply)};
     if (answer.word == "refused" && answer.reply.items.size() == 3) {
-        return Refusal{static_cast<net::ErrorCode>(answer.reply.items[1].integer), answer.reply.items[2].text};
+        return Refusal{static_cast<net::ErrorCode>(answer.reply.items[1].integer),
+                       answer.reply.items[2].text};
     }
     return answer;
 }
@@ -275,16 +279,19 @@ std::variant<const Room*, Refusal> RedisLobby::Create(ActorId creator, const std
     return MakeRoom(answer.reply.items[1].text, creator, gameVersion, request);
 }
 
-std::variant<Placement, net::Redirect, Refusal> RedisLobby::Outcome(ActorId client, const std::string& gameVersion,
+std::variant<Placement, net::Redirect, Refusal> RedisLobby::Outcome(ActorId client,
+                                                                    const std::string& gameVersion,
                                                                     const net::CreateRoom& room,
-                                                                    const Answer& answer, const std::string& token) {
+                                                                    const Answer& answer,
+                                                                    const std::string& token) {
     const std::string name = answer.reply.items.size() >= 2 ? answer.reply.items[1].text : "";
     if (answer.word == "created") {
         return Placement{MakeRoom(name, client, gameVersion, room), true};
     }
     if (answer.word == "redirect" && answer.reply.items.size() == 3) {
         const json info = json::parse(answer.reply.items[2].text, nullptr, false);
-        if (info.is_object() && info.value("host", json()).is_string() && info.value("port", json()).is_number()) {
+        if (info.is_object() && info.value("host", json()).is_string() &&
+            info.value("port", json()).is_number()) {
             return net::Redirect{info["host"].get<std::string>(), info["port"].get<uint16_t>(),
                                  info.value("web", uint16_t{0}), token};
         }

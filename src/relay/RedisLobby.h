@@ -39,9 +39,11 @@ class RedisLobby : public Lobby {
 
     std::variant<const Room*, Refusal> Create(ActorId creator, const std::string& gameVersion,
                                               const net::CreateRoom& request) override;
-    std::variant<const Room*, net::Redirect, Refusal> JoinRandom(ActorId client, const std::string& gameVersion,
+    std::variant<const Room*, net::Redirect, Refusal> JoinRandom(ActorId client,
+                                                                 const std::string& gameVersion,
                                                                  const net::JoinRandom& request) override;
-    std::variant<Placement, net::Redirect, Refusal> JoinOrCreate(ActorId client, const std::string& gameVersion,
+    std::variant<Placement, net::Redirect, Refusal> JoinOrCreate(ActorId client,
+                                                                 const std::string& gameVersion,
                                                                  const net::JoinOrCreate& request) override;
     std::variant<const Room*, Refusal> ClaimSeat(ActorId client, const std::string& gameVersion,
                                                  const std::string& token) override;

@@ -48,8 +48,9 @@ bool RelayServer::Start() {
     if (cluster_ != nullptr) {
         std::string host = options_.cluster.advertise.empty() ? options_.bind : options_.cluster.advertise;
         if (host == "0.0.0.0") {
-            spdlog::warn("relay: listening on every interface without --advertise: other relays send clients "
-                         "to 127.0.0.1");
+            spdlog::warn(
+                "relay: listening on every interface without --advertise: other relays send clients "
+                "to 127.0.0.1");
             host = "127.0.0.1";
         }
         cluster_->Start(host, Port());

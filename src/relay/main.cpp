@@ -77,9 +77,10 @@ int main(int argc, char** argv) {
                    "how often players get the counts of players online and in rooms")
         ->capture_default_str()
         ->check(CLI::Range(50u, 60000u));
-    app.add_option("--redis", options.cluster.redis,
-                   "HOST:PORT of the Redis whose lobby this process shares with the other relays of a cluster; "
-                   "without it the lobby is this process's own")
+    app.add_option(
+           "--redis", options.cluster.redis,
+           "HOST:PORT of the Redis whose lobby this process shares with the other relays of a cluster; "
+           "without it the lobby is this process's own")
         ->check([](const std::string& text) {
             return net::ParseServerAddress(text) ? std::string() : "expected a numeric IPv4 address:port";
         });

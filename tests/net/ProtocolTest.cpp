@@ -89,7 +89,8 @@ TEST(ProtocolTest, ServerMessagesRoundTrip) {
     EXPECT_EQ(d.port, 5056);
     EXPECT_EQ(d.webPort, 8080);
     EXPECT_EQ(d.token, "0123abcd");
-    auto seat = RoundTrip<Failed>(ServerMessage{Failed{MessageType::ClaimSeat, ErrorCode::SeatExpired, "late"}});
+    auto seat =
+        RoundTrip<Failed>(ServerMessage{Failed{MessageType::ClaimSeat, ErrorCode::SeatExpired, "late"}});
     EXPECT_EQ(seat.operation, MessageType::ClaimSeat);
 }
 
@@ -197,7 +198,8 @@ TEST(ProtocolTest, DecoderRefusesWhatBreaksTheTable) {
          Msgpack({{"t", 6}, {"code", 1}, {"content", {std::string(MAX_MESSAGE_BYTES, 'x')}}}),
          ErrorCode::TooLarge},
         {"empty seat token", Msgpack({{"t", 8}, {"token", ""}}), ErrorCode::InvalidText},
-        {"seat token of 65 bytes", Msgpack({{"t", 8}, {"token", std::string(65, 'a')}}), ErrorCode::InvalidText},
+        {"seat token of 65 bytes", Msgpack({{"t", 8}, {"token", std::string(65, 'a')}}),
+         ErrorCode::InvalidText},
         {"redirect from a client", Msgpack({{"t", 41}}), ErrorCode::UnknownMessage},
     };
     for (const auto& k : cases) {

@@ -119,6 +119,19 @@ TEST_F(ClientsTest, TwoClientsMeetThroughJoinOrCreateAndRelayAnEvent) {
     EXPECT_EQ(lobby.StatsFor("2").playersOnline, 1u);
 }
 
+// A single process keeps no seats for other relays: a claim fails as a join would, and changes nothing.
+TEST_F(ClientsTest, ASeatClaimOnASingleProcessFailsAsItsJoinWould) {
+    Arrive(1, 1500);
+    Deliver(1, net::ClaimSeat{"0123456789abcdef0123456789abcdef"});
+    clients.Tick();
+    const auto failed = transport.Received<net::Failed>(1);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].operation, net::MessageType::ClaimSeat);
+    EXPECT_EQ(failed[0].code, net::ErrorCode::SeatExpired);
+    EXPECT_TRUE(transport.Received<net::RoomJoined>(1).empty());
+    EXPECT_TRUE(transport.closed.empty());
+}
+
 TEST_F(ClientsTest, AMalformedMessageStrikesOnlyItsSender) {
     Arrive(1, 1500);
     Arrive(2, 1500);

@@ -72,7 +72,8 @@ class ClusterTest : public ::testing::Test {
     // The process of the cluster listening on the port, by its heartbeat.
     std::string ProcessOn(uint16_t port) const {
         for (const auto& id : redis.Command({"SMEMBERS", "tt:procs"}).items) {
-            const auto info = nlohmann::json::parse(redis.Command({"GET", "tt:proc:" + id.text}).text, nullptr, false);
+            const auto info =
+                nlohmann::json::parse(redis.Command({"GET", "tt:proc:" + id.text}).text, nullptr, false);
             if (info.is_object() && info.value("port", 0) == port) {
                 return id.text;
             }
@@ -125,17 +126,24 @@ TEST_F(ClusterTest, PlayersSpreadOverTheProcessesFindEachOther) {
     std::uniform_int_distribution<int32_t> rating(1000, 2000);
     for (TestClient* c : all) {
         Search(c, rating(random));
-        PumpUntil(all, [] { return false; }, 30ms);
+        PumpUntil(
+            all, [] { return false; }, 30ms);
     }
-    ASSERT_TRUE(PumpUntil(all, [&] { return std::all_of(all.begin(), all.end(), Paired); }, 10000ms));
+    ASSERT_TRUE(PumpUntil(
+        all, [&] { return std::all_of(all.begin(), all.end(), Paired); }, 10000ms));
     Ping(all, 0, 5);
     ASSERT_TRUE(PumpUntil(all, [&] {
-        return std::all_of(all.begin(), all.end(), [](TestClient* c) { return c->client.IsMasterClient() || GotPings(c, 5); });
+        return std::all_of(all.begin(), all.end(),
+                           [](TestClient* c) { return c->client.IsMasterClient() || GotPings(c, 5); });
     }));
     // The counts are summed over the processes.
-    ASSERT_TRUE(PumpUntil(all, [&] {
-        return std::all_of(all.begin(), all.end(), [](TestClient* c) { return c->client.CountOfPlayersInRooms() == 12; });
-    }, 5000ms));
+    ASSERT_TRUE(PumpUntil(
+        all,
+        [&] {
+            return std::all_of(all.begin(), all.end(),
+                               [](TestClient* c) { return c->client.CountOfPlayersInRooms() == 12; });
+        },
+        5000ms));
     EXPECT_EQ(RoomsInLobby(), 6);
 }
 
@@ -163,16 +171,24 @@ TEST_F(ClusterTest, AKilledProcessTakesOnlyItsOwnRoomsWithIt) {
     const auto killedAt = std::chrono::steady_clock::now();
     Ping(all, 10, 10);
     // Its rooms leave the lobby within the heartbeat's time-to-live (and the next beat of another).
-    ASSERT_TRUE(PumpUntil(all, [&] { return redis.Command({"EXISTS", "tt:proc:" + killed + ":rooms"}).integer == 0; },
-                          3000ms));
-    EXPECT_LT(std::chrono::steady_clock::now() - killedAt, std::chrono::milliseconds(HEARTBEAT_TTL_MS + 1000));
+    ASSERT_TRUE(PumpUntil(
+        all,
+        [&] {
+            return redis.Command({"EXISTS", "tt:proc:" + killed + ":rooms"}).integer == 0;
+        },
+        3000ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - killedAt,
+              std::chrono::milliseconds(HEARTBEAT_TTL_MS + 1000));
     EXPECT_EQ(RoomsInLobby(), rooms - killedRooms);
     // Its players see a lost connection; everyone else got every ping, in order.
-    ASSERT_TRUE(PumpUntil(all, [&] {
-        return std::all_of(all.begin(), all.end(), [](TestClient* c) {
-            return !c->closed.empty() || c->client.IsMasterClient() || GotPings(c, 20);
-        });
-    }, 10000ms));
+    ASSERT_TRUE(PumpUntil(
+        all,
+        [&] {
+            return std::all_of(all.begin(), all.end(), [](TestClient* c) {
+                return !c->closed.empty() || c->client.IsMasterClient() || GotPings(c, 20);
+            });
+        },
+        10000ms));
     int lost = 0;
     for (TestClient* c : all) {
         if (!c->closed.empty()) {
@@ -193,18 +209,22 @@ TEST_F(ClusterTest, RedisStoppedAndStartedAgainLeavesRunningMatchesAloneAndMatch
     ASSERT_TRUE(PumpUntil(late, [&] { return !late[0]->createFailures.empty(); }));
     EXPECT_EQ(late[0]->createFailures[0].code, net::ErrorCode::Unavailable);
     ASSERT_TRUE(PumpUntil(all, [&] {
-        return std::all_of(all.begin(), all.end(), [](TestClient* c) { return c->client.IsMasterClient() || GotPings(c, 10); });
+        return std::all_of(all.begin(), all.end(),
+                           [](TestClient* c) { return c->client.IsMasterClient() || GotPings(c, 10); });
     }));
 
     ASSERT_TRUE(redis.Start());  // empty: the lobby is rebuilt from the processes
-    ASSERT_TRUE(PumpUntil(all, [&] { return RoomsInLobby() == 30; }, 5000ms));
+    ASSERT_TRUE(PumpUntil(
+        all, [&] { return RoomsInLobby() == 30; }, 5000ms));
     Ping(all, 10, 10);
     late[0]->roomsJoined = 0;
     Search(late[0], 1500);
     Search(late[1], 1500);
-    ASSERT_TRUE(PumpUntil(late, [&] { return Paired(late[0]) && Paired(late[1]); }, 5000ms));
+    ASSERT_TRUE(PumpUntil(
+        late, [&] { return Paired(late[0]) && Paired(late[1]); }, 5000ms));
     ASSERT_TRUE(PumpUntil(all, [&] {
-        return std::all_of(all.begin(), all.end(), [](TestClient* c) { return c->client.IsMasterClient() || GotPings(c, 20); });
+        return std::all_of(all.begin(), all.end(),
+                           [](TestClient* c) { return c->client.IsMasterClient() || GotPings(c, 20); });
     }));
     for (TestClient* c : all) {
         EXPECT_TRUE(c->closed.empty());

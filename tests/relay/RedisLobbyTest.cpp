@@ -28,9 +28,10 @@ net::CreateRoom GameRoom(int32_t rating) {
 }
 
 net::JoinOrCreate Search(int32_t rating) {
-    return {LOBBY, {"C0 BETWEEN " + std::to_string(rating - 50) + " AND " + std::to_string(rating + 50),
-                    std::nullopt},
-            GameRoom(rating)};
+    return {
+        LOBBY,
+        {"C0 BETWEEN " + std::to_string(rating - 50) + " AND " + std::to_string(rating + 50), std::nullopt},
+        GameRoom(rating)};
 }
 
 class RedisLobbyTest : public ::testing::Test {
@@ -102,7 +103,8 @@ TEST_F(RedisLobbyTest, AnUnclaimedSeatGoesBackToItsRoomAfterItsTime) {
     // The seat is free again for the next searcher.
     auto second = b->JoinOrCreate(2, "2", Search(1500));
     ASSERT_TRUE(std::holds_alternative<net::Redirect>(second));
-    EXPECT_TRUE(std::holds_alternative<const Room*>(a->ClaimSeat(9, "2", std::get<net::Redirect>(second).token)));
+    EXPECT_TRUE(
+        std::holds_alternative<const Room*>(a->ClaimSeat(9, "2", std::get<net::Redirect>(second).token)));
 }
 
 // The script evaluates the filter tree itself: it must accept exactly the rooms Filter::Matches does.

@@ -48,9 +48,9 @@ class RedisTestServer {
 
     // Starts the server (again, on the same port) and waits until it answers; false if it never does.
     bool Start() {
-        std::vector<std::string> argv{"redis-server", "--port", std::to_string(port_), "--bind", "127.0.0.1",
-                                      "--save", "", "--appendonly", "no", "--daemonize", "no",
-                                      "--loglevel", "warning"};
+        std::vector<std::string> argv{
+            "redis-server", "--port", std::to_string(port_), "--bind", "127.0.0.1",  "--save", "",
+            "--appendonly", "no",     "--daemonize",         "no",     "--loglevel", "warning"};
         std::vector<char*> args;
         for (auto& a : argv) {
             args.push_back(a.data());

@@ -18,11 +18,13 @@ namespace {
 std::vector<std::string> RelayArgs(const std::string& executable, uint16_t port, int clients,
                                    const PhaseSettings& settings) {
     // In a window run each host sends as fast as its pongs come back: no rate limit should bite.
-    const auto rate = settings.window > 0 ? 1000000u
-                                          : std::max<uint32_t>(50, static_cast<uint32_t>(settings.pingsPerSecond * 2 + 10));
+    const auto rate = settings.window > 0
+                          ? 1000000u
+                          : std::max<uint32_t>(50, static_cast<uint32_t>(settings.pingsPerSecond * 2 + 10));
     return {executable, "--port", std::to_string(port), "--log-level", "warn", "--max-clients",
-            std::to_string(std::min(clients + 10, 4079)), "--max-rooms", std::to_string(std::min(clients, 4079)),
-            "--rate-per-second", std::to_string(rate), "--rate-credits", std::to_string(std::max(rate, 100u)),
+            std::to_string(std::min(clients + 10, 4079)), "--max-rooms",
+            std::to_string(std::min(clients, 4079)), "--rate-per-second", std::to_string(rate),
+            "--rate-credits", std::to_string(std::max(rate, 100u)),
             // Every player comes from 127.0.0.1, and thousands connect at once.
             "--max-per-address", "4095", "--handshake-timeout-ms", "10000"};
 }
@@ -44,11 +46,12 @@ int RunCluster(const PhaseSettings& settings, int processes, const std::string& 
     fmt::print("single: one relay (pid {}) with {} players\n", single, share.clients);
     auto alone = RunRelayPhase({singlePort}, share);
     const double aloneRss = MemoryMb(single);
+    const double aloneCpu = CpuSeconds(single);
     Stop(single);
 
     const uint16_t redisPort = FreeTcpPort();
-    pid_t redis = Spawn({"redis-server", "--port", std::to_string(redisPort), "--bind", "127.0.0.1", "--save", "",
-                         "--appendonly", "no", "--daemonize", "no", "--loglevel", "warning"},
+    pid_t redis = Spawn({"redis-server", "--port", std::to_string(redisPort), "--bind", "127.0.0.1", "--save",
+                         "", "--appendonly", "no", "--daemonize", "no", "--loglevel", "warning"},
                         true);
     if (redis < 0 || !WaitForTcp(redisPort, 10)) {
         fmt::print(stderr, "cannot start redis-server\n");
@@ -68,8 +71,10 @@ int RunCluster(const PhaseSettings& settings, int processes, const std::string& 
                settings.clients);
     auto cluster = RunRelayPhase(ports, all);
     double clusterRss = 0;
+    double clusterCpu = 0;
     for (pid_t relay : relays) {
         clusterRss = std::max(clusterRss, MemoryMb(relay));
+        clusterCpu += CpuSeconds(relay);
         Stop(relay);
     }
     Stop(redis);
@@ -79,13 +84,17 @@ int RunCluster(const PhaseSettings& settings, int processes, const std::string& 
     const double ceiling = alone.EventsPerSecond();
     const double scaling = ceiling > 0 ? cluster.EventsPerSecond() / ceiling : 0;
     fmt::print(
-        "processes={} clients={} rooms={} unmatched={} lost={} duplicated={} reordered={} events_per_s={:.0f} "
-        "single_events_per_s={:.0f} scaling={:.2f} per_process={:.2f} match_p50_ms={:.1f} match_p99_ms={:.1f} "
-        "relay_p50_us={} relay_p99_us={} server_rss_mb={:.1f} single_rss_mb={:.1f}\n",
+        "processes={} clients={} rooms={} unmatched={} lost={} duplicated={} reordered={} "
+        "events_per_s={:.0f} "
+        "single_events_per_s={:.0f} scaling={:.2f} per_process={:.2f} match_p50_ms={:.1f} "
+        "match_p99_ms={:.1f} "
+        "relay_p50_us={} relay_p99_us={} server_rss_mb={:.1f} single_rss_mb={:.1f} relays_cpu_s={:.1f} "
+        "single_cpu_s={:.1f}\n",
         processes, cluster.clients, cluster.pairs, cluster.unmatched, cluster.lost, cluster.duplicated,
         cluster.reordered, cluster.EventsPerSecond(), ceiling, scaling, scaling / processes,
-        cluster.MatchQuantile(0.5) / 1000.0, cluster.MatchQuantile(0.99) / 1000.0, cluster.RoundTripQuantile(0.5),
-        cluster.RoundTripQuantile(0.99), clusterRss, aloneRss);
+        cluster.MatchQuantile(0.5) / 1000.0, cluster.MatchQuantile(0.99) / 1000.0,
+        cluster.RoundTripQuantile(0.5), cluster.RoundTripQuantile(0.99), clusterRss, aloneRss, clusterCpu,
+        aloneCpu);
     const bool clean = cluster.unmatched == 0 && cluster.lost == 0 && cluster.duplicated == 0 &&
                        cluster.reordered == 0 && alone.unmatched == 0 && alone.lost == 0;
     return clean ? 0 : 1;

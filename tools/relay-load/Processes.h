@@ -19,6 +19,8 @@ void Stop(pid_t pid);
 // A memory figure of a process in MB ("VmHWM:" the peak, "VmRSS:" the current), from /proc; 0 when
 // unreadable.
 double MemoryMb(pid_t pid, const std::string& field = "VmHWM:");
+// The CPU time (user and system) the process has used so far, in seconds; 0 when unreadable.
+double CpuSeconds(pid_t pid);
 // Waits until something accepts TCP connections on 127.0.0.1:port; false after the timeout.
 bool WaitForTcp(uint16_t port, double seconds);
 

@@ -132,7 +132,9 @@ class SimPlayer {
     bool Host() const { return host_; }
     uint64_t PingsSent() const { return pingsSent_; }
     // From the first search to the room joined; none when it never joined one.
-    std::optional<uint32_t> MatchUs() const { return matched_ ? std::optional<uint32_t>(matchUs_) : std::nullopt; }
+    std::optional<uint32_t> MatchUs() const {
+        return matched_ ? std::optional<uint32_t>(matchUs_) : std::nullopt;
+    }
     uint64_t PongsSent() const { return pongsSent_; }
     const SequenceCheck& Pings() const { return pings_; }
     const SequenceCheck& Pongs() const { return pongs_; }
@@ -306,7 +308,8 @@ PhaseResult RunRelayPhase(const std::vector<uint16_t>& ports, const PhaseSetting
         shared.exchangeStart = Clock::now() + 100ms;
         shared.phase = Phase::Exchange;
         int hosts = shared.paired.load() / 2;
-        double seconds = settings.window > 0 ? settings.timeLimitSeconds : shared.pingsPerHost / settings.pingsPerSecond;
+        double seconds =
+            settings.window > 0 ? settings.timeLimitSeconds : shared.pingsPerHost / settings.pingsPerSecond;
         WaitFor([&] { return shared.finishedHosts.load() >= hosts; },
                 std::min(hardStop, shared.exchangeStart + std::chrono::duration_cast<Clock::duration>(
                                                               std::chrono::duration<double>(seconds + 10))));

@@ -98,8 +98,9 @@ int main(int argc, char** argv) {
                    "compare instead: one relay with --clients/N players, then a redis-server and N relays "
                    "sharing its lobby with all --clients (searches in one step, as the game's)")
         ->check(CLI::Range(1, 8));
-    app.add_option("--window", settings.window,
-                   "pings each pair keeps in flight, a new one per pong, instead of --rate: the relay's ceiling")
+    app.add_option(
+           "--window", settings.window,
+           "pings each pair keeps in flight, a new one per pong, instead of --rate: the relay's ceiling")
         ->check(CLI::Range(1, 64));
     CLI11_PARSE(app, argc, argv);
     if (settings.clients > 4000 * std::max(cluster, 1)) {
