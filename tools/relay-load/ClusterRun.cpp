@@ -32,6 +32,7 @@ std::vector<std::string> RelayArgs(const std::string& executable, uint16_t port,
 }  // namespace
 
 int RunCluster(const PhaseSettings& settings, int processes, const std::string& relayExecutable) {
+    spdlog::set_level(spdlog::level::info);  // the phases' progress
     PhaseSettings all = settings;
     all.oneStep = true;  // the game's atomic search, the one a cluster makes atomic across processes
     PhaseSettings share = all;

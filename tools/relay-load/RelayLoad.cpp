@@ -36,6 +36,9 @@ struct Shared {
     std::atomic<int> paired{0};
     std::atomic<int> finishedHosts{0};
     std::atomic<int> retries{0};
+    std::atomic<int> closed{0};    // connections that ended after the players were ready
+    std::atomic<int> partners{0};  // partners that left a room
+
     Clock::time_point matchStart;
     Clock::time_point arrivalsDone;
     Clock::time_point exchangeStart;
@@ -57,11 +60,15 @@ class SimPlayer {
           client_(net::RelaySettings{fmt::format("127.0.0.1:{}", port), net::DEFAULT_PEER_TIMEOUT_MS}) {
         net::RelayCallbacks callbacks;
         callbacks.onServiceReady = [this] { shared_.ready.fetch_add(1); };
-        callbacks.onConnectionClosed = [this](net::DisconnectCause) {
+        callbacks.onConnectionClosed = [this](net::DisconnectCause cause) {
             if (shared_.phase.load() == Phase::Connect) {
                 client_.Connect();  // the server may still be starting
+                return;
             }
+            shared_.closed.fetch_add(1);
+            spdlog::warn("load{}: connection closed ({})", index_, net::ToString(cause));
         };
+        callbacks.onOpponentLeft = [this](const net::PlayerInfo&) { shared_.partners.fetch_add(1); };
         callbacks.onRandomJoinFailed = [this](net::ErrorCode, const std::string&) { OnJoinFailed(); };
         callbacks.onCreateRoomFailed = [this](net::ErrorCode code, const std::string& message) {
             spdlog::warn("load{}: search failed ({}): {}", index_, static_cast<int>(code), message);
@@ -340,6 +347,10 @@ PhaseResult RunRelayPhase(const std::vector<uint16_t>& ports, const PhaseSetting
     }
     result.unmatched = settings.clients - 2 * result.pairs;
     result.retries = shared.retries.load();
+    if (shared.closed.load() + shared.partners.load() > 0) {
+        spdlog::warn("relay phase: {} connections closed, {} partners left", shared.closed.load(),
+                     shared.partners.load());
+    }
     result.lost = result.sent - std::min(result.sent, result.delivered);
     // A host that never sent its share counts its missing events as lost too.
     result.lost +=
