@@ -132,7 +132,9 @@ bool RedisLobby::Beat(Clock::time_point now) {
     const json totals = json::parse(reply->items[1].text, nullptr, false);
     if (totals.is_object()) {
         for (const auto& [version, counts] : totals.items()) {
-            if (counts.is_array() && counts.size() == 2) {
+            // What Redis holds is checked like any outside input: a bad entry is left out, never thrown on.
+            if (counts.is_array() && counts.size() == 2 && counts[0].is_number_unsigned() &&
+                counts[1].is_number_unsigned()) {
                 others_[version] = {counts[0].get<uint32_t>(), counts[1].get<uint32_t>()};
             }
         }
@@ -291,9 +293,10 @@ std::variant<Placement, net::Redirect, Refusal> RedisLobby::Outcome(ActorId clie
     if (answer.word == "redirect" && answer.reply.items.size() == 3) {
         const json info = json::parse(answer.reply.items[2].text, nullptr, false);
         if (info.is_object() && info.value("host", json()).is_string() &&
-            info.value("port", json()).is_number()) {
+            info.value("port", json()).is_number_unsigned() &&
+            info.value("web", json()).is_number_unsigned()) {
             return net::Redirect{info["host"].get<std::string>(), info["port"].get<uint16_t>(),
-                                 info.value("web", uint16_t{0}), token};
+                                 info["web"].get<uint16_t>(), token};
         }
         return Unavailable();  // the owner's heartbeat ended between the pick and now
     }
