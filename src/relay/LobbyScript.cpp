@@ -119,6 +119,11 @@ local function forgetProc(id)
   redis.call('DEL', K .. ':rooms', K .. ':seats', K .. ':seatrooms', K .. ':stats')
   redis.call('SREM', P .. 'procs', id)
 end
+-- One seat of the room is free again.
+local function freeSeat(name, r)
+  r.n = tostring(redis.call('HINCRBY', roomKey(name), 'n', -1))
+  relist(name, r)
+end
 -- A kept seat goes back to its room (unused, or claimed too late).
 local function releaseSeat(token)
   local K = procKey(me)
@@ -126,10 +131,7 @@ local function releaseSeat(token)
   redis.call('ZREM', K .. ':seats', token)
   redis.call('HDEL', K .. ':seatrooms', token)
   local r = name and readRoom(name)
-  if r then
-    r.n = tostring(redis.call('HINCRBY', roomKey(name), 'n', -1))
-    relist(name, r)
-  end
+  if r then freeSeat(name, r) end
 end
 
 -- A joinable room the filter (false: none) accepts, at random among all it accepts; rooms of processes
@@ -232,23 +234,14 @@ elseif op == 'claim' then
   return {'claimed', name}
 elseif op == 'release' then
   -- A claimed seat that could not be taken after all (the room went away here, or another version).
-  local name = ARGV[4]
-  local r = readRoom(name)
-  if r and r.owner == me then
-    r.n = tostring(redis.call('HINCRBY', roomKey(name), 'n', -1))
-    relist(name, r)
-  end
+  local r = readRoom(ARGV[4])
+  if r and r.owner == me then freeSeat(ARGV[4], r) end
   return 1
 elseif op == 'leave' then
   local name = ARGV[4]
   local r = readRoom(name)
   if not r or r.owner ~= me then return 0 end
-  if tonumber(ARGV[5]) == 0 then
-    removeRoom(name, r)
-  else
-    r.n = tostring(redis.call('HINCRBY', roomKey(name), 'n', -1))
-    relist(name, r)
-  end
+  if tonumber(ARGV[5]) == 0 then removeRoom(name, r) else freeSeat(name, r) end
   return 1
 elseif op == 'open' then
   local name = ARGV[4]

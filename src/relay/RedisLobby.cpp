@@ -212,18 +212,12 @@ std::string RedisLobby::LobbyKey(const std::string& gameVersion, const net::Lobb
 }
 
 json RedisLobby::RoomJson(const net::CreateRoom& request) const {
-    Properties shown;
-    for (const auto& visible : request.lobbyProperties) {
-        if (auto it = request.properties.find(visible); it != request.properties.end()) {
-            std::visit([&](const auto& v) { shown.emplace(visible, PropertyValue(v)); }, it->second);
-        }
-    }
     json room{{"prefix", processId_.substr(0, 8) + "-"},
               {"seq", nextRoomNumber_},
               {"max", request.maxPlayers},
               {"open", request.isOpen ? 1 : 0},
               {"vis", request.isVisible ? 1 : 0},
-              {"props", PropertiesJson(shown)},
+              {"props", PropertiesJson(LobbyVisible(request))},
               {"names", request.lobbyProperties},
               {"full", rooms_.size() >= maxRooms_}};
     if (request.name) {
@@ -235,23 +229,7 @@ json RedisLobby::RoomJson(const net::CreateRoom& request) const {
 Room* RedisLobby::MakeRoom(const std::string& name, ActorId creator, const std::string& gameVersion,
                            const net::CreateRoom& request) {
     ++nextRoomNumber_;
-    auto room = std::make_unique<Room>();
-    room->name = name;
-    room->gameVersion = gameVersion;
-    room->lobby = request.lobby;
-    room->maxPlayers = request.maxPlayers;
-    room->isVisible = request.isVisible;
-    room->isOpen = request.isOpen;
-    room->properties = request.properties;
-    room->lobbyPropertyNames = request.lobbyProperties;
-    for (const auto& visible : request.lobbyProperties) {
-        if (auto it = request.properties.find(visible); it != request.properties.end()) {
-            std::visit([&](const auto& v) { room->lobbyProperties.emplace(visible, PropertyValue(v)); },
-                       it->second);
-        }
-    }
-    room->members.push_back(creator);
-    room->master = creator;
+    auto room = NewRoom(name, creator, gameVersion, request);
     counts_.Entered(gameVersion);
     Room* made = room.get();
     rooms_.insert_or_assign(name, std::move(room));

@@ -8,6 +8,33 @@
 
 namespace relay {
 
+std::unique_ptr<Room> NewRoom(std::string name, ActorId creator, const std::string& gameVersion,
+                              const net::CreateRoom& request) {
+    auto room = std::make_unique<Room>();
+    room->name = std::move(name);
+    room->gameVersion = gameVersion;
+    room->lobby = request.lobby;
+    room->maxPlayers = request.maxPlayers;
+    room->isVisible = request.isVisible;
+    room->isOpen = request.isOpen;
+    room->properties = request.properties;
+    room->lobbyPropertyNames = request.lobbyProperties;
+    room->lobbyProperties = LobbyVisible(request);
+    room->members.push_back(creator);
+    room->master = creator;
+    return room;
+}
+
+Properties LobbyVisible(const net::CreateRoom& request) {
+    Properties shown;
+    for (const auto& visible : request.lobbyProperties) {
+        if (auto it = request.properties.find(visible); it != request.properties.end()) {
+            std::visit([&](const auto& v) { shown.emplace(visible, PropertyValue(v)); }, it->second);
+        }
+    }
+    return shown;
+}
+
 RoomRegistry::RoomRegistry(uint32_t maxRooms, uint64_t seed)
     : maxRooms_(maxRooms),
       random_(seed != 0
@@ -31,25 +58,7 @@ std::variant<const Room*, Refusal> RoomRegistry::Create(ActorId creator, const s
             name = fmt::format("room-{}", nextRoomNumber_++);
         } while (rooms_.contains(name));
     }
-    auto room = std::make_unique<Room>();
-    room->name = name;
-    room->gameVersion = gameVersion;
-    room->lobby = request.lobby;
-    room->maxPlayers = request.maxPlayers;
-    room->isVisible = request.isVisible;
-    room->isOpen = request.isOpen;
-    room->properties = request.properties;
-    room->lobbyPropertyNames = request.lobbyProperties;
-    for (const auto& visible : request.lobbyProperties) {
-        auto it = request.properties.find(visible);
-        if (it != request.properties.end()) {
-            std::visit([&](const auto& v) { room->lobbyProperties.emplace(visible, PropertyValue(v)); },
-                       it->second);
-        }
-    }
-    room->members.push_back(creator);
-    room->master = creator;
-
+    auto room = NewRoom(name, creator, gameVersion, request);
     lobbies_[{gameVersion, request.lobby.name, request.lobby.type}].Add(*room);
     const Room* created = room.get();
     rooms_.emplace(name, std::move(room));

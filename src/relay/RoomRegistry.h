@@ -34,6 +34,12 @@ struct Room {
     bool listedAsJoinable = false;  // kept by the lobby's index
 };
 
+// A new room as CreateRoom describes it, the creator its only member and master.
+std::unique_ptr<Room> NewRoom(std::string name, ActorId creator, const std::string& gameVersion,
+                              const net::CreateRoom& request);
+// The properties CreateRoom names lobby-visible, as a filter sees them.
+Properties LobbyVisible(const net::CreateRoom& request);
+
 // Why a join or create was refused.
 struct Refusal {
     net::ErrorCode code;

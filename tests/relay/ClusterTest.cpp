@@ -24,7 +24,8 @@ class ClusterTest : public ::testing::Test {
             ports.push_back(FreeUdpPort());
             relays.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{
                 RELAY_EXECUTABLE, "--port", std::to_string(ports.back()), "--redis", redis.Address(),
-                "--heartbeat-ttl-ms", std::to_string(HEARTBEAT_TTL_MS), "--peer-timeout-ms", "1000",
+                // Patient with the test's players: its thread stops pumping them while it starts Redis.
+                "--heartbeat-ttl-ms", std::to_string(HEARTBEAT_TTL_MS), "--peer-timeout-ms", "5000",
                 "--stats-interval-ms", "100", "--max-per-address", "4095", "--log-level", "warn"}));
         }
     }
