@@ -48,8 +48,9 @@ timeval ToTimeval(std::chrono::milliseconds ms) {
 
 }  // namespace
 
-RedisConnection::RedisConnection(std::string host, uint16_t port, std::chrono::milliseconds timeout)
-    : host_(std::move(host)), port_(port), timeout_(timeout) {}
+RedisConnection::RedisConnection(std::string host, uint16_t port, std::chrono::milliseconds timeout,
+                                 std::string password)
+    : host_(std::move(host)), port_(port), timeout_(timeout), password_(std::move(password)) {}
 
 RedisConnection::~RedisConnection() {
     if (context_ != nullptr) {
@@ -73,6 +74,13 @@ bool RedisConnection::Connect() {
         return false;
     }
     redisSetTimeout(context_, ToTimeval(timeout_));
+    if (!password_.empty()) {
+        auto auth = Command({"AUTH", password_});
+        if (!auth || auth->type == RedisReply::Type::Error) {
+            Close(auth ? "AUTH: " + auth->text : lastError_);
+            return false;
+        }
+    }
     auto loaded = Command({"SCRIPT", "LOAD", LOBBY_SCRIPT});
     if (!loaded || loaded->type != RedisReply::Type::Text) {
         Close(loaded ? "SCRIPT LOAD: " + loaded->text : lastError_);

@@ -22,7 +22,9 @@ struct RedisReply {
 
 class RedisConnection {
   public:
-    RedisConnection(std::string host, uint16_t port, std::chrono::milliseconds timeout);
+    // `password`, when not empty, is sent with AUTH on each connect.
+    RedisConnection(std::string host, uint16_t port, std::chrono::milliseconds timeout,
+                    std::string password = {});
     ~RedisConnection();
     RedisConnection(const RedisConnection&) = delete;
     RedisConnection& operator=(const RedisConnection&) = delete;
@@ -43,6 +45,7 @@ class RedisConnection {
     std::string host_;
     uint16_t port_;
     std::chrono::milliseconds timeout_;
+    std::string password_;
     redisContext* context_ = nullptr;
     std::string scriptSha_;
     std::string lastError_;

@@ -68,7 +68,7 @@ RedisLobby::RedisLobby(const ClusterOptions& options, uint32_t maxRooms, uint64_
       processId_(RandomHex(8)),
       redis_(net::ParseServerAddress(options.redis).value_or(net::Endpoint{}).host,
              net::ParseServerAddress(options.redis).value_or(net::Endpoint{}).port,
-             std::chrono::milliseconds(options.redisTimeoutMs)) {}
+             std::chrono::milliseconds(options.redisTimeoutMs), options.redisPassword) {}
 
 bool RedisLobby::Start(const std::string& host, uint16_t port) {
     info_ = json{{"host", host}, {"port", port}, {"web", options_.webPort}}.dump();

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "relay/RelayServer.h"
 
@@ -99,6 +100,10 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}));
     CLI11_PARSE(app, argc, argv);
+    // A secret stays out of the command line, which every user of the machine can read.
+    if (const char* password = std::getenv("TICTACTICS_REDIS_PASSWORD")) {
+        options.cluster.redisPassword = password;
+    }
 
     spdlog::set_level(spdlog::level::from_str(logLevel));
     std::signal(SIGINT, OnStopSignal);

@@ -198,5 +198,21 @@ TEST_F(RedisLobbyTest, WithoutRedisRoomsGoOnAndMatchmakingIsUnavailableUntilTheL
     EXPECT_EQ(std::get<net::Redirect>(joined).port, 6001);
 }
 
+TEST(RedisLobbyPasswordTest, AProcessJoinsAGuardedRedisOnlyWithItsPassword) {
+    relaytest::RedisTestServer guarded("secret-of-the-test");
+    ASSERT_TRUE(guarded.Started());
+    ClusterOptions options;
+    options.redis = guarded.Address();
+    RedisLobby without(options, 10, 1);
+    EXPECT_FALSE(without.Start("127.0.0.1", 6001));
+    auto refused = without.JoinOrCreate(1, "2", Search(1500));
+    ASSERT_TRUE(std::holds_alternative<Refusal>(refused));
+    EXPECT_EQ(std::get<Refusal>(refused).code, net::ErrorCode::Unavailable);
+    options.redisPassword = "secret-of-the-test";
+    RedisLobby with(options, 10, 1);
+    EXPECT_TRUE(with.Start("127.0.0.1", 6002));
+    EXPECT_TRUE(std::holds_alternative<Placement>(with.JoinOrCreate(1, "2", Search(1500))));
+}
+
 }  // namespace
 }  // namespace relay

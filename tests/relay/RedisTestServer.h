@@ -38,7 +38,11 @@ inline uint16_t FreeTcpPort() {
 
 class RedisTestServer {
   public:
-    RedisTestServer() : port_(FreeTcpPort()) { Start(); }
+    // With a password, the server asks every connection for it (AUTH).
+    explicit RedisTestServer(std::string password = {})
+        : port_(FreeTcpPort()), password_(std::move(password)) {
+        Start();
+    }
     ~RedisTestServer() { Stop(); }
     RedisTestServer(const RedisTestServer&) = delete;
     RedisTestServer& operator=(const RedisTestServer&) = delete;
@@ -51,6 +55,9 @@ class RedisTestServer {
         std::vector<std::string> argv{
             "redis-server", "--port", std::to_string(port_), "--bind", "127.0.0.1",  "--save", "",
             "--appendonly", "no",     "--daemonize",         "no",     "--loglevel", "warning"};
+        if (!password_.empty()) {
+            argv.insert(argv.end(), {"--requirepass", password_});
+        }
         std::vector<char*> args;
         for (auto& a : argv) {
             args.push_back(a.data());
@@ -67,7 +74,7 @@ class RedisTestServer {
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
-            relay::RedisConnection probe("127.0.0.1", port_, std::chrono::milliseconds(500));
+            relay::RedisConnection probe("127.0.0.1", port_, std::chrono::milliseconds(500), password_);
             if (probe.Connect()) {
                 return started_ = true;
             }
@@ -87,7 +94,7 @@ class RedisTestServer {
     }
     // One command on a fresh connection; a Nil reply when the server cannot be reached.
     relay::RedisReply Command(const std::vector<std::string>& args) const {
-        relay::RedisConnection connection("127.0.0.1", port_, std::chrono::milliseconds(1000));
+        relay::RedisConnection connection("127.0.0.1", port_, std::chrono::milliseconds(1000), password_);
         if (!connection.Connect()) {
             return {};
         }
@@ -96,6 +103,7 @@ class RedisTestServer {
 
   private:
     uint16_t port_;
+    std::string password_;
     pid_t pid_ = -1;
     bool started_ = false;
 };
