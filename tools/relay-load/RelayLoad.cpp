@@ -195,6 +195,8 @@ class SimPlayer {
     void SendDuePings(Clock::time_point now) {
         uint64_t due = 0;
         if (shared_.window > 0) {
+            // Refilled here, on the thread's pass, never from inside Service(): a pair answered within the
+            // same Service() would keep it reading and starve the thread's other players.
             due = now >= shared_.exchangeStart ? pongs_.Unique() + shared_.window : 0;
         } else {
             auto elapsed = std::chrono::duration<double>(now - shared_.exchangeStart).count();
@@ -226,9 +228,6 @@ class SimPlayer {
         }
         pongs_.Receive(sequence);
         roundTrips_.push_back(static_cast<uint32_t>((NowNs() - e.content[1].get<int64_t>()) / 1000));
-        if (shared_.window > 0 && host_) {
-            SendDuePings(Clock::now());  // the next one of the window, at once
-        }
         if (pongs_.Unique() == static_cast<uint64_t>(shared_.pingsPerHost)) {
             shared_.finishedHosts.fetch_add(1);
         }
