@@ -14,7 +14,11 @@ namespace {
 
 using nlohmann::json;
 
+// How often a lost Redis is tried again. One that refuses at once is tried every half second; one that
+// hangs (accepts, then answers nothing) holds the relay's loop for the call's time-out at each try, so its
+// tries are spaced out, up to the longest interval.
 constexpr auto RECONNECT_INTERVAL = std::chrono::milliseconds(500);
+constexpr auto LONGEST_RECONNECT_INTERVAL = std::chrono::milliseconds(4000);
 
 Refusal Unavailable() {
     return Refusal{net::ErrorCode::Unavailable, "matchmaking is unavailable for the moment: try again later"};
@@ -91,8 +95,13 @@ void RedisLobby::Tick(Clock::time_point now) {
         if (now < nextConnect_) {
             return;
         }
-        nextConnect_ = now + RECONNECT_INTERVAL;
-        if (!redis_.Connect()) {
+        const bool connected = redis_.Connect();
+        const bool hung = Clock::now() - now >= std::chrono::milliseconds(options_.redisTimeoutMs / 2);
+        reconnectInterval_ =
+            !hung ? RECONNECT_INTERVAL
+                  : std::min<Clock::duration>(2 * reconnectInterval_, LONGEST_RECONNECT_INTERVAL);
+        nextConnect_ = Clock::now() + reconnectInterval_;
+        if (!connected) {
             return;
         }
         spdlog::info("relay: the cluster's Redis answers again; putting this process's {} rooms back",
@@ -111,6 +120,7 @@ void RedisLobby::Lost() {
                      redis_.LastError());
     }
     published_ = false;
+    nextConnect_ = Clock::now() + reconnectInterval_;
 }
 
 bool RedisLobby::Beat(Clock::time_point now) {

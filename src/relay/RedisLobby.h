@@ -101,6 +101,7 @@ class RedisLobby : public Lobby {
     bool published_ = false;  // the lobby holds this process's rooms as they are
     Clock::time_point nextBeat_;
     Clock::time_point nextConnect_;
+    Clock::duration reconnectInterval_ = std::chrono::milliseconds(500);
     uint64_t nextRoomNumber_ = 1;
     std::map<std::string, std::unique_ptr<Room>, std::less<>> rooms_;
     VersionCounts counts_;
