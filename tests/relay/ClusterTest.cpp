@@ -17,7 +17,7 @@ constexpr uint32_t HEARTBEAT_TTL_MS = 1000;
 constexpr uint8_t PING = 1;
 
 class ClusterTest : public ::testing::Test {
-  protected:
+  public:
     void SetUp() override {
         ASSERT_TRUE(redis.Started()) << "redis-server did not start";
         for (int i = 0; i < RELAYS; ++i) {
@@ -200,36 +200,58 @@ TEST_F(ClusterTest, AKilledProcessTakesOnlyItsOwnRoomsWithIt) {
     EXPECT_EQ(lost, 2 * killedRooms);
 }
 
-TEST_F(ClusterTest, RedisStoppedAndStartedAgainLeavesRunningMatchesAloneAndMatchmakingResumes) {
-    auto all = Crowd(60);
-    SearchTogether(all);
-    redis.Stop();
-    Ping(all, 0, 10);
-    auto late = Crowd(2);
-    Search(late[0], 1500);
-    ASSERT_TRUE(PumpUntil(late, [&] { return !late[0]->createFailures.empty(); }));
+// Redis goes away mid-load and comes back: running matches lose nothing, a search meanwhile is refused as
+// Unavailable, and once the lobby holds the processes' rooms again a new pair meets across them.
+void OutageLeavesMatchesAlone(ClusterTest& test, const std::function<void()>& outage,
+                              const std::function<bool()>& recovery) {
+    auto all = test.Crowd(60);
+    ClusterTest::SearchTogether(all);
+    outage();
+    ClusterTest::Ping(all, 0, 10);
+    auto late = test.Crowd(2);
+    ClusterTest::Search(late[0], 1500);
+    ASSERT_TRUE(PumpUntil(
+        late, [&] { return !late[0]->createFailures.empty(); }, 5000ms));
     EXPECT_EQ(late[0]->createFailures[0].code, net::ErrorCode::Unavailable);
     ASSERT_TRUE(PumpUntil(all, [&] {
-        return std::all_of(all.begin(), all.end(),
-                           [](TestClient* c) { return c->client.IsMasterClient() || GotPings(c, 10); });
+        return std::all_of(all.begin(), all.end(), [](TestClient* c) {
+            return c->client.IsMasterClient() || ClusterTest::GotPings(c, 10);
+        });
     }));
 
-    ASSERT_TRUE(redis.Start());  // empty: the lobby is rebuilt from the processes
+    ASSERT_TRUE(recovery());
     ASSERT_TRUE(PumpUntil(
-        all, [&] { return RoomsInLobby() == 30; }, 5000ms));
-    Ping(all, 10, 10);
+        all, [&] { return test.RoomsInLobby() == 30; }, 10000ms));
+    ClusterTest::Ping(all, 10, 10);
     late[0]->roomsJoined = 0;
-    Search(late[0], 1500);
-    Search(late[1], 1500);
+    ClusterTest::Search(late[0], 1500);
+    ClusterTest::Search(late[1], 1500);
     ASSERT_TRUE(PumpUntil(
-        late, [&] { return Paired(late[0]) && Paired(late[1]); }, 5000ms));
+        late, [&] { return ClusterTest::Paired(late[0]) && ClusterTest::Paired(late[1]); }, 5000ms));
     ASSERT_TRUE(PumpUntil(all, [&] {
-        return std::all_of(all.begin(), all.end(),
-                           [](TestClient* c) { return c->client.IsMasterClient() || GotPings(c, 20); });
+        return std::all_of(all.begin(), all.end(), [](TestClient* c) {
+            return c->client.IsMasterClient() || ClusterTest::GotPings(c, 20);
+        });
     }));
     for (TestClient* c : all) {
         EXPECT_TRUE(c->closed.empty());
     }
+}
+
+TEST_F(ClusterTest, RedisStoppedAndStartedAgainLeavesRunningMatchesAloneAndMatchmakingResumes) {
+    // Started again empty (no persistence): the lobby is rebuilt from the processes.
+    OutageLeavesMatchesAlone(
+        *this, [&] { redis.Stop(); }, [&] { return redis.Start(); });
+}
+
+TEST_F(ClusterTest, RedisHangingForAMomentLeavesRunningMatchesAloneAndMatchmakingResumes) {
+    // Accepts and answers nothing, as a stalled host or a partition would, then wakes with its data.
+    OutageLeavesMatchesAlone(
+        *this, [&] { redis.Signal(SIGSTOP); },
+        [&] {
+            redis.Signal(SIGCONT);
+            return true;
+        });
 }
 
 }  // namespace

@@ -83,6 +83,12 @@ class RedisTestServer {
         return false;
     }
     bool Started() const { return started_; }
+    // SIGSTOP pauses the server (connections are accepted by the kernel, nothing answers), SIGCONT wakes it.
+    void Signal(int signal) {
+        if (pid_ > 0) {
+            ::kill(pid_, signal);
+        }
+    }
     // Kills the server: everything it held is gone (no persistence).
     void Stop() {
         if (pid_ > 0) {
