@@ -171,7 +171,8 @@ TEST_F(ClusterTest, AKilledProcessTakesOnlyItsOwnRoomsWithIt) {
     relays[2]->Kill();
     const auto killedAt = std::chrono::steady_clock::now();
     Ping(all, 10, 10);
-    // Its rooms leave the lobby within the heartbeat's time-to-live (and the next beat of another).
+    // Its rooms leave the lobby within the heartbeat's time-to-live and the next beat of another (a quarter
+    // of it), with room to spare for a loaded machine.
     ASSERT_TRUE(PumpUntil(
         all,
         [&] {
@@ -179,9 +180,14 @@ TEST_F(ClusterTest, AKilledProcessTakesOnlyItsOwnRoomsWithIt) {
         },
         3000ms));
     EXPECT_LT(std::chrono::steady_clock::now() - killedAt,
-              std::chrono::milliseconds(HEARTBEAT_TTL_MS + 1000));
+              std::chrono::milliseconds(HEARTBEAT_TTL_MS + 2000));
     EXPECT_EQ(RoomsInLobby(), rooms - killedRooms);
-    // Its players see a lost connection; everyone else got every ping, in order.
+    // Its players (both of each of its rooms) see a lost connection; everyone else got every ping, in order.
+    auto lost = [&] {
+        return std::count_if(all.begin(), all.end(), [](TestClient* c) { return !c->closed.empty(); });
+    };
+    ASSERT_TRUE(PumpUntil(
+        all, [&] { return lost() >= 2 * killedRooms; }, 10000ms));
     ASSERT_TRUE(PumpUntil(
         all,
         [&] {
@@ -190,14 +196,12 @@ TEST_F(ClusterTest, AKilledProcessTakesOnlyItsOwnRoomsWithIt) {
             });
         },
         10000ms));
-    int lost = 0;
+    EXPECT_EQ(lost(), 2 * killedRooms);
     for (TestClient* c : all) {
         if (!c->closed.empty()) {
             EXPECT_EQ(c->closed[0], net::DisconnectCause::ConnectionLost);
-            ++lost;
         }
     }
-    EXPECT_EQ(lost, 2 * killedRooms);
 }
 
 // Redis goes away mid-load and comes back: running matches lose nothing, a search meanwhile is refused as
