@@ -30,7 +30,12 @@ class WatchedMaster : public ai::BasePlayerAI {
         ++calls;
         running = true;
         const std::stop_callback forward(token, [this] { abandon.request_stop(); });
-        auto action = master.Proc(state, abandon.get_token());
+        // A search that settles the position early (a decided value, the deepest depth) is run again,
+        // so the computer is still thinking whenever the test leaves, however fast this machine is.
+        std::optional<rules::Player::Action> action;
+        do {
+            action = master.Proc(state, abandon.get_token());
+        } while (!abandon.stop_requested());
         stoppedByToken = token.stop_requested();
         running = false;
         return action;
