@@ -7,6 +7,7 @@ find_package(spdlog REQUIRED)
 find_package(CLI11 REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(glm REQUIRED)
+find_package(Boost 1.74 REQUIRED)  # header-only: Beast (HTTP, WebSocket) and Asio for the relay
 find_package(SDL2 CONFIG REQUIRED)
 find_package(SDL2_image CONFIG REQUIRED)  # no version: Debian's version file is broken
 find_package(SDL2_ttf CONFIG REQUIRED)

@@ -123,7 +123,7 @@ void Clients::OnMessage(ConnectionId connection, std::span<const uint8_t> bytes,
         return;
     }
     if (!wellFramed) {
-        Refuse(client, ErrorCode::Malformed, "messages must be reliable on channel 0", true);
+        Refuse(client, ErrorCode::Malformed, "messages must be binary, reliable and on channel 0", true);
         return;
     }
     auto decoded = net::DecodeClientMessage(bytes);

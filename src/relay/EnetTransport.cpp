@@ -42,8 +42,8 @@ ENetPacket* PacketOf(const net::ServerMessage& message) {
 
 }  // namespace
 
-EnetTransport::EnetTransport(EnetLimits limits, uint64_t& handshakesExpired)
-    : limits_(limits), handshakesExpired_(handshakesExpired) {}
+EnetTransport::EnetTransport(EnetLimits limits, ConnectionNumbers& numbers, uint64_t& handshakesExpired)
+    : limits_(limits), numbers_(numbers), handshakesExpired_(handshakesExpired) {}
 
 EnetTransport::~EnetTransport() {
     if (host_ != nullptr) {
@@ -77,6 +77,10 @@ bool EnetTransport::Listen(const std::string& bind, uint16_t port) {
     return true;
 }
 
+int EnetTransport::Socket() const {
+    return host_ == nullptr ? -1 : static_cast<int>(host_->socket);
+}
+
 Transport::Clock::time_point EnetTransport::Poll(uint32_t timeoutMs, TransportEvents& events) {
     if (host_ == nullptr) {
         return Clock::now();
@@ -104,10 +108,7 @@ void EnetTransport::Report(ENetEvent& event, TransportEvents& events) {
     switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT: {
             SetTimeouts(event.peer, limits_.peerTimeoutMs);
-            const ConnectionId connection = nextConnection_++;
-            if (nextConnection_ > static_cast<ConnectionId>(INT32_MAX)) {
-                nextConnection_ = 1;  // after two billion connections; the old numbers are long gone
-            }
+            const ConnectionId connection = numbers_.Next();
             event.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(connection));
             connections_.insert_or_assign(connection, event.peer);
             events.OnConnected(connection, AddressOf(event.peer));

@@ -27,8 +27,9 @@ struct EnetLimits {
 
 class EnetTransport : public Transport {
   public:
-    // `handshakesExpired` counts the connections dropped before completing their handshake.
-    EnetTransport(EnetLimits limits, uint64_t& handshakesExpired);
+    // `handshakesExpired` counts the connections dropped before completing their handshake; `numbers`
+    // numbers the connections, shared with the server's other transports.
+    EnetTransport(EnetLimits limits, ConnectionNumbers& numbers, uint64_t& handshakesExpired);
     ~EnetTransport() override;
     EnetTransport(const EnetTransport&) = delete;
     EnetTransport& operator=(const EnetTransport&) = delete;
@@ -38,6 +39,10 @@ class EnetTransport : public Transport {
     bool Listening() const { return host_ != nullptr; }
     // The bound port, the chosen one when port 0 was asked for.
     uint16_t Port() const { return port_; }
+    // The host's UDP socket, readable when datagrams wait; -1 before Listen.
+    int Socket() const;
+    // Whether the connection is one of this transport's.
+    bool Owns(ConnectionId connection) const { return connections_.contains(connection); }
 
     Clock::time_point Poll(uint32_t timeoutMs, TransportEvents& events) override;
     void Send(ConnectionId connection, const net::ServerMessage& message) override;
@@ -60,11 +65,11 @@ class EnetTransport : public Transport {
     _ENetPeer* PeerOf(ConnectionId connection) const;
 
     EnetLimits limits_;
+    ConnectionNumbers& numbers_;
     uint64_t& handshakesExpired_;
     net::EnetLibrary library_;
     _ENetHost* host_ = nullptr;
     uint16_t port_ = 0;
-    ConnectionId nextConnection_ = 1;
     std::unordered_map<ConnectionId, _ENetPeer*> connections_;  // connected, neither gone nor dropped
     std::vector<Handshake> handshakes_;                         // by peer slot
     Clock::time_point nextGuardCheck_;

@@ -32,13 +32,24 @@ RelayServer::RelayServer(ServerOptions options)
     : options_(Clamped(std::move(options))),
       transport_(EnetLimits{options_.maxClients + SPARE_PEERS, options_.peerTimeoutMs, options_.maxPerAddress,
                             options_.handshakeTimeoutMs},
+                 WebSocketLimits{options_.peerTimeoutMs, options_.maxPerAddress, options_.handshakeTimeoutMs},
                  counters_.handshakesExpired),
       lobby_(MakeLobby(options_)),
       cluster_(dynamic_cast<RedisLobby*>(lobby_.get())),
       clients_(options_, transport_, *lobby_, counters_) {}
 
 bool RelayServer::Start() {
-    if (!transport_.Listen(options_.bind, options_.port)) {
+    if (!transport_.Enet().Listen(options_.bind, options_.port)) {
+        return false;
+    }
+    if (!options_.webDirectory.empty()) {
+        auto files = WebFiles::Open(options_.webDirectory);
+        if (!files) {
+            return false;
+        }
+        transport_.Web().ServeFiles(std::move(*files));
+    }
+    if (options_.webPort && !transport_.ListenWeb(options_.bind, *options_.webPort)) {
         return false;
     }
     clients_.Begin(std::chrono::steady_clock::now());
@@ -66,7 +77,7 @@ void RelayServer::Run(const std::function<bool()>& stopRequested) {
 }
 
 void RelayServer::Poll(uint32_t timeoutMs) {
-    if (!transport_.Listening()) {
+    if (!transport_.Enet().Listening()) {
         return;
     }
     clients_.NoteReadStart(std::chrono::steady_clock::now());
@@ -76,7 +87,7 @@ void RelayServer::Poll(uint32_t timeoutMs) {
 }
 
 void RelayServer::Shutdown() {
-    if (!transport_.Listening()) {
+    if (!transport_.Enet().Listening()) {
         return;
     }
     spdlog::info("relay: shutting down, telling {} clients", clients_.Count());

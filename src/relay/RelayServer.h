@@ -1,5 +1,5 @@
-// The relay server put together: the ENet transport hands messages to the clients, which act on the
-// lobby (in memory, or a cluster's in Redis); serviced on one thread.
+// The relay server put together: the transports (ENet, and WebSocket when asked for) hand messages to the
+// clients, which act on the lobby (in memory, or a cluster's in Redis); serviced on one thread.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "relay/Clients.h"
-#include "relay/EnetTransport.h"
 #include "relay/Lobby.h"
 #include "relay/RedisLobby.h"
 #include "relay/ServerCounters.h"
 #include "relay/ServerOptions.h"
+#include "relay/Transports.h"
 
 namespace relay {
 
@@ -24,7 +24,9 @@ class RelayServer {
     // Binds the host; false (logged) when the address is bad or taken.
     bool Start();
     // The bound port, the chosen one when the options asked for port 0.
-    uint16_t Port() const { return transport_.Port(); }
+    uint16_t Port() const { return transport_.Enet().Port(); }
+    // The bound TCP port of WebSocket, 0 without one.
+    uint16_t WebPort() const { return transport_.Web().Listening() ? transport_.Web().Port() : 0; }
 
     // Services until stopRequested() is true (checked at least every 10 ms), then shuts down.
     void Run(const std::function<bool()>& stopRequested);
@@ -44,7 +46,7 @@ class RelayServer {
   private:
     ServerOptions options_;
     ServerCounters counters_;
-    EnetTransport transport_;
+    Transports transport_;
     std::unique_ptr<Lobby> lobby_;
     RedisLobby* cluster_ = nullptr;  // lobby_, when it is a cluster's
     Clients clients_;

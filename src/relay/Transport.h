@@ -14,6 +14,22 @@ namespace relay {
 // A connection's number, unique within the server; the client layer uses it as the player's actor number.
 using ConnectionId = uint32_t;
 
+// Numbers the connections of every transport of one server from one count, so no two connections (and
+// so no two players) ever share a number.
+class ConnectionNumbers {
+  public:
+    ConnectionId Next() {
+        const ConnectionId number = next_++;
+        if (next_ > static_cast<ConnectionId>(INT32_MAX)) {
+            next_ = 1;  // after two billion connections; the old numbers are long gone
+        }
+        return number;
+    }
+
+  private:
+    ConnectionId next_ = 1;
+};
+
 // What a transport reports, from inside its Poll.
 class TransportEvents {
   public:

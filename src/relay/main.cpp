@@ -1,8 +1,10 @@
 // tictactics-relay: the relay server program. Options, logging and signals; the work is RelayServer's.
+#include <fmt/core.h>
 #include <spdlog/spdlog.h>
 #include <CLI/CLI.hpp>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "relay/RelayServer.h"
@@ -29,6 +31,12 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--port", options.port, "UDP port to listen on; 0 picks a free one")
         ->capture_default_str();
+    app.add_option("--web-port", options.webPort,
+                   "TCP port of WebSocket for the browser (ws://HOST:PORT/relay); none: ENet only")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--web", options.webDirectory,
+                   "serve this directory's files (the web build, make web's build/web) on --web-port")
+        ->check(CLI::ExistingDirectory);
     app.add_option("--max-clients", options.maxClients, "most players connected at once (at most 4079)")
         ->capture_default_str()
         ->check(CLI::Range(1u, 4079u));
@@ -103,6 +111,10 @@ int main(int argc, char** argv) {
     // A secret stays out of the command line, which every user of the machine can read.
     if (const char* password = std::getenv("TICTACTICS_REDIS_PASSWORD")) {
         options.cluster.redisPassword = password;
+    }
+    if (!options.webDirectory.empty() && !options.webPort) {
+        fmt::print(stderr, "--web needs --web-port: the files are served on that port\n");
+        return 2;
     }
 
     spdlog::set_level(spdlog::level::from_str(logLevel));

@@ -1,0 +1,694 @@
+// The WebSocket transport: an Asio io_context run in short steps from Poll, one session per TCP
+// connection (HTTP requests, then the WebSocket it may become), and events queued for Poll to report.
+#include "relay/WebSocketTransport.h"
+
+#include <utility>  // before Asio: g++ 12 in C++20 needs it there
+
+#include <poll.h>
+#include <spdlog/spdlog.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <deque>
+#include <unordered_map>
+#include <vector>
+
+#include "relay/LogLimiter.h"
+
+namespace relay {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using ErrorCode = beast::error_code;
+
+constexpr std::string_view ENDPOINT = "/relay";
+// Handlers run per pass at most, so a flood on one connection cannot hold the pass.
+constexpr size_t HANDLERS_PER_PASS = 4096;
+// Descriptors kept free of WebSocket connections: ENet's socket, files being served, logs.
+constexpr rlim_t SPARE_DESCRIPTORS = 64;
+// How long the acceptor rests after a failed accept (out of descriptors, say) before it tries again.
+constexpr auto ACCEPT_PAUSE = std::chrono::milliseconds(50);
+// Sending a file (the game's wasm is megabytes) may take this long on a phone's network.
+constexpr auto FILE_SEND_TIMEOUT = std::chrono::seconds(60);
+// The kernel's send buffer of a connection: game messages are small, and a reader that stops reading
+// should reach the queue cap soon rather than after megabytes of buffer.
+constexpr int SEND_BUFFER_BYTES = 64 * 1024;
+constexpr size_t MAX_REQUEST_HEADER_BYTES = 8 * 1024;
+
+class Session;
+
+struct PendingEvent {
+    enum class Kind { Connected, Message, Disconnected };
+    Kind kind;
+    std::shared_ptr<Session> session;
+    ConnectionId connection = 0;
+    std::vector<uint8_t> bytes;
+    bool flag = false;  // Message: well framed; Disconnected: graceful
+};
+
+// The soft limit of open files raised to the hard one; the soft limit it ends at.
+rlim_t RaiseFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return 1024;
+    }
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            limit = raised;
+        }
+    }
+    return limit.rlim_cur;
+}
+
+std::shared_ptr<const std::vector<uint8_t>> Encoded(const net::ServerMessage& message) {
+    return std::make_shared<const std::vector<uint8_t>>(net::Encode(message));
+}
+
+}  // namespace
+
+// Members that sessions' destructors touch come first, so they outlive the io_context (whose end
+// destroys the last sessions); members holding sockets come after it.
+struct WebSocketTransport::State {
+    State(WebSocketLimits limits, ConnectionNumbers& numbers, uint64_t& handshakesExpired)
+        : limits(limits), numbers(numbers), handshakesExpired(handshakesExpired) {}
+
+    WebSocketLimits limits;
+    ConnectionNumbers& numbers;
+    uint64_t& handshakesExpired;
+    std::optional<WebFiles> files;
+    size_t maxSockets = 0;
+    std::unordered_map<std::string, uint32_t> perAddress;  // open TCP connections by IP address
+    size_t sockets = 0;
+    LogLimiter log{20};
+    bool listening = false;
+    bool woken = false;
+    bool wakeArmed = false;
+    int wakeDescriptor = -1;
+
+    asio::io_context io{1};
+    tcp::acceptor acceptor{io};
+    asio::steady_timer acceptPause{io};
+    std::optional<asio::posix::stream_descriptor> wake;
+    std::unordered_map<ConnectionId, std::shared_ptr<Session>> connections;  // upgraded, not gone
+    std::vector<std::weak_ptr<Session>> all;                               // every session, for shutdown
+    std::vector<PendingEvent> pending;
+
+    void Accept();
+    void OnAccept(const ErrorCode& error, tcp::socket socket);
+    void Warn(const std::string& line) {
+        if (log.Allow(Clock::now())) {
+            spdlog::warn("relay: {}{}", line, log.Note());
+        }
+    }
+};
+
+namespace {
+
+// One TCP connection: HTTP requests (files, or the upgrade at the endpoint), then WebSocket messages.
+class Session : public std::enable_shared_from_this<Session> {
+  public:
+    using State = WebSocketTransport::State;
+
+    Session(State& state, tcp::socket socket, std::string host, std::string address)
+        : state_(state), ws_(std::move(socket)), host_(std::move(host)), address_(std::move(address)) {
+        ++state_.sockets;
+        ++state_.perAddress[host_];
+    }
+    ~Session() {
+        --state_.sockets;
+        if (auto it = state_.perAddress.find(host_); it != state_.perAddress.end() && --it->second == 0) {
+            state_.perAddress.erase(it);
+        }
+    }
+
+    void Start() { ReadRequest(); }
+
+    const std::string& Address() const { return address_; }
+    bool Dropped() const { return dropped_; }
+
+    void Send(std::shared_ptr<const std::vector<uint8_t>> bytes) {
+        if (connection_ == 0 || closing_ || gone_) {
+            return;
+        }
+        if (queuedBytes_ + bytes->size() > state_.limits.maxQueuedBytes) {
+            // A reader that does not read: it is dropped rather than let its queue grow.
+            state_.Warn(fmt::format("closing #{} ({}): it does not read ({} bytes wait for it)", connection_,
+                                    address_, queuedBytes_));
+            Gone(false);
+            return;
+        }
+        queuedBytes_ += bytes->size();
+        queue_.push_back(std::move(bytes));
+        if (!writing_) {
+            Write();
+        }
+    }
+
+    // Closes with the code once what is queued has gone.
+    void Close(uint16_t code) {
+        if (closing_ || gone_) {
+            return;
+        }
+        closing_ = true;
+        closeCode_ = code;
+        if (!writing_) {
+            StartClose();
+        }
+    }
+
+    // Closes the socket at once; nothing more is reported.
+    void Drop() {
+        dropped_ = true;
+        Abort();
+    }
+
+    // Closes the socket at once, reporting a departure if it was a connection.
+    void Abort() {
+        gone_ = true;
+        state_.connections.erase(connection_);
+        ErrorCode ignored;
+        beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+        beast::get_lowest_layer(ws_).close();
+    }
+
+  private:
+    beast::tcp_stream& Stream() { return ws_.next_layer(); }
+
+    void ReadRequest() {
+        parser_.emplace();
+        parser_->header_limit(MAX_REQUEST_HEADER_BYTES);
+        Stream().expires_after(std::chrono::milliseconds(state_.limits.handshakeTimeoutMs));
+        http::async_read_header(Stream(), buffer_, *parser_,
+                                [self = shared_from_this()](const ErrorCode& error, size_t) {
+                                    self->OnRequest(error);
+                                });
+    }
+
+    void OnRequest(const ErrorCode& error) {
+        if (error) {
+            if (error == beast::error::timeout && requests_ == 0) {
+                ++state_.handshakesExpired;
+                spdlog::debug("relay: {} sent no request within {} ms", address_,
+                              state_.limits.handshakeTimeoutMs);
+            } else if (error != http::error::end_of_stream && error != asio::error::operation_aborted &&
+                       error != beast::error::timeout) {
+                state_.Warn(fmt::format("refused a request from {}: {}", address_, error.message()));
+                Reply(Refusal(http::status::bad_request, "bad request"), false);
+                return;
+            }
+            Abort();
+            return;
+        }
+        ++requests_;
+        const auto& request = parser_->get();
+        const bool hasBody = parser_->content_length().value_or(0) > 0 || parser_->chunked();
+        const bool keepAlive = request.keep_alive() && !hasBody;
+        const std::string_view target(request.target().data(), request.target().size());
+        const std::string_view path = target.substr(0, target.find('?'));
+        if (websocket::is_upgrade(request)) {
+            if (path != ENDPOINT) {
+                Reply(Refusal(http::status::not_found, "no WebSocket endpoint here"), false);
+                return;
+            }
+            Upgrade();
+            return;
+        }
+        if (request.method() != http::verb::get && request.method() != http::verb::head) {
+            auto response = Refusal(http::status::method_not_allowed, "only GET and HEAD");
+            response.set(http::field::allow, "GET, HEAD");
+            Reply(std::move(response), false);
+            return;
+        }
+        if (path == ENDPOINT) {
+            auto response = Refusal(http::status::upgrade_required, "WebSocket only");
+            response.set(http::field::upgrade, "websocket");
+            Reply(std::move(response), keepAlive);
+            return;
+        }
+        if (!state_.files) {
+            Reply(Refusal(http::status::not_found, "not found"), keepAlive);
+            return;
+        }
+        ServeFile(target, request.method() == http::verb::head, keepAlive);
+    }
+
+    void ServeFile(std::string_view target, bool head, bool keepAlive) {
+        const WebFiles::Resolution found = state_.files->Resolve(target);
+        if (found.status != 200) {
+            if (found.status == 403) {
+                state_.Warn(fmt::format("refused a path outside the web directory from {}", address_));
+            }
+            Reply(Refusal(static_cast<http::status>(found.status), found.status == 403 ? "forbidden"
+                                                                   : found.status == 400 ? "bad request"
+                                                                                         : "not found"),
+                  keepAlive);
+            return;
+        }
+        http::file_body::value_type body;
+        ErrorCode error;
+        body.open(found.file.c_str(), beast::file_mode::scan, error);
+        if (error) {
+            Reply(Refusal(http::status::forbidden, "forbidden"), keepAlive);
+            return;
+        }
+        const auto size = body.size();
+        const std::string_view type = MediaTypeOf(found.file);
+        if (head) {
+            http::response<http::empty_body> response{http::status::ok, 11};
+            Describe(response, type);
+            response.content_length(size);
+            response.keep_alive(keepAlive);
+            SendResponse(std::move(response), keepAlive, FILE_SEND_TIMEOUT);
+            return;
+        }
+        http::response<http::file_body> response{std::piecewise_construct, std::make_tuple(std::move(body)),
+                                                 std::make_tuple(http::status::ok, 11)};
+        Describe(response, type);
+        response.content_length(size);
+        response.keep_alive(keepAlive);
+        SendResponse(std::move(response), keepAlive, FILE_SEND_TIMEOUT);
+    }
+
+    // The headers every reply carries: the cross-origin isolation the game's threads need, the type.
+    template <class Response>
+    static void Describe(Response& response, std::string_view type) {
+        response.set(http::field::server, "tictactics-relay");
+        response.set(http::field::content_type, beast::string_view(type.data(), type.size()));
+        response.set("Cross-Origin-Opener-Policy", "same-origin");
+        response.set("Cross-Origin-Embedder-Policy", "require-corp");
+        response.set("Cross-Origin-Resource-Policy", "same-origin");
+        response.set("X-Content-Type-Options", "nosniff");
+        response.set(http::field::cache_control, "no-cache");
+    }
+
+    static http::response<http::string_body> Refusal(http::status status, std::string_view text) {
+        http::response<http::string_body> response{status, 11};
+        Describe(response, "text/plain; charset=utf-8");
+        response.body() = fmt::format("{} {}\n", static_cast<unsigned>(status), text);
+        response.prepare_payload();
+        return response;
+    }
+
+    void Reply(http::response<http::string_body> response, bool keepAlive) {
+        response.keep_alive(keepAlive);
+        SendResponse(std::move(response), keepAlive, std::chrono::milliseconds(state_.limits.handshakeTimeoutMs));
+    }
+
+    template <class Response>
+    void SendResponse(Response response, bool keepAlive, std::chrono::steady_clock::duration timeout) {
+        auto held = std::make_shared<Response>(std::move(response));
+        Stream().expires_after(timeout);
+        http::async_write(Stream(), *held,
+                          [self = shared_from_this(), held, keepAlive](const ErrorCode& error, size_t) {
+                              if (error || !keepAlive) {
+                                  self->Abort();
+                              } else {
+                                  self->ReadRequest();
+                              }
+                          });
+    }
+
+    void Upgrade() {
+        Stream().expires_never();  // the WebSocket's own timeouts take over
+        websocket::stream_base::timeout timeouts{};
+        timeouts.handshake_timeout = std::chrono::milliseconds(state_.limits.handshakeTimeoutMs);
+        timeouts.idle_timeout = std::chrono::milliseconds(state_.limits.peerTimeoutMs);
+        timeouts.keep_alive_pings = true;  // a ping at half the idle time; silence till its end: gone
+        ws_.set_option(timeouts);
+        ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
+            response.set(http::field::server, "tictactics-relay");
+        }));
+        ws_.read_message_max(net::ENET_PACKET_LIMIT);
+        ws_.auto_fragment(false);
+        ws_.binary(true);
+        ws_.async_accept(parser_->release(), [self = shared_from_this()](const ErrorCode& error) {
+            self->OnUpgraded(error);
+        });
+    }
+
+    void OnUpgraded(const ErrorCode& error) {
+        if (error) {
+            if (error == beast::error::timeout) {
+                ++state_.handshakesExpired;
+            } else {
+                state_.Warn(fmt::format("refused an upgrade from {}: {}", address_, error.message()));
+            }
+            Abort();
+            return;
+        }
+        if (gone_) {
+            return;
+        }
+        buffer_.consume(buffer_.size());
+        connection_ = state_.numbers.Next();
+        state_.connections.emplace(connection_, shared_from_this());
+        state_.pending.push_back({PendingEvent::Kind::Connected, shared_from_this(), connection_, {}, false});
+        Read();
+    }
+
+    void Read() {
+        ws_.async_read(buffer_, [self = shared_from_this()](const ErrorCode& error, size_t) {
+            self->OnRead(error);
+        });
+    }
+
+    void OnRead(const ErrorCode& error) {
+        if (error) {
+            OnReadError(error);
+            return;
+        }
+        const auto data = buffer_.cdata();
+        const auto* begin = static_cast<const uint8_t*>(data.data());
+        state_.pending.push_back({PendingEvent::Kind::Message, shared_from_this(), connection_,
+                                  std::vector<uint8_t>(begin, begin + data.size()), ws_.got_binary()});
+        buffer_.consume(buffer_.size());
+        Read();
+    }
+
+    void OnReadError(const ErrorCode& error) {
+        if (error == websocket::error::closed) {
+            const auto code = ws_.reason().code;
+            Gone(code == websocket::close_code::normal ||
+                 code == CloseCodeOf(net::DisconnectReason::ClientLeaving));
+            return;
+        }
+        if (error == websocket::error::message_too_big) {
+            state_.Warn(fmt::format("closed #{} ({}): a message over {} bytes", connection_, address_,
+                                    net::ENET_PACKET_LIMIT));
+        } else if (error != asio::error::operation_aborted && error != beast::error::timeout &&
+                   error != asio::error::eof && error != asio::error::connection_reset) {
+            state_.Warn(fmt::format("closed #{} ({}): {}", connection_, address_, error.message()));
+        }
+        Gone(false);
+    }
+
+    void Write() {
+        writing_ = true;
+        ws_.async_write(asio::buffer(*queue_.front()), [self = shared_from_this()](const ErrorCode& error, size_t) {
+            self->OnWritten(error);
+        });
+    }
+
+    void OnWritten(const ErrorCode& error) {
+        writing_ = false;
+        if (error) {
+            Gone(false);
+            return;
+        }
+        queuedBytes_ -= queue_.front()->size();
+        queue_.pop_front();
+        if (gone_) {
+            return;
+        }
+        if (!queue_.empty()) {
+            Write();
+        } else if (closing_) {
+            StartClose();
+        }
+    }
+
+    void StartClose() {
+        ws_.async_close(websocket::close_reason(closeCode_), [self = shared_from_this()](const ErrorCode&) {
+            self->Gone(false);
+        });
+    }
+
+    // The connection has ended: reported once (unless dropped), and the socket closed.
+    void Gone(bool graceful) {
+        if (gone_) {
+            return;
+        }
+        if (connection_ != 0 && !dropped_) {
+            state_.pending.push_back(
+                {PendingEvent::Kind::Disconnected, shared_from_this(), connection_, {}, graceful});
+        }
+        Abort();
+    }
+
+    State& state_;
+    websocket::stream<beast::tcp_stream> ws_;
+    std::string host_;
+    std::string address_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::empty_body>> parser_;
+    uint64_t requests_ = 0;
+    ConnectionId connection_ = 0;  // 0 until upgraded
+    std::deque<std::shared_ptr<const std::vector<uint8_t>>> queue_;
+    size_t queuedBytes_ = 0;
+    bool writing_ = false;
+    bool closing_ = false;
+    uint16_t closeCode_ = websocket::close_code::normal;
+    bool gone_ = false;
+    bool dropped_ = false;
+};
+
+}  // namespace
+
+void WebSocketTransport::State::Accept() {
+    acceptor.async_accept([this](const ErrorCode& error, tcp::socket socket) { OnAccept(error, std::move(socket)); });
+}
+
+void WebSocketTransport::State::OnAccept(const ErrorCode& error, tcp::socket socket) {
+    if (!listening || error == asio::error::operation_aborted) {
+        return;
+    }
+    if (error) {
+        // Out of descriptors or the like: the connections waiting are taken once something is freed.
+        Warn(fmt::format("accepting a connection failed: {}", error.message()));
+        acceptPause.expires_after(ACCEPT_PAUSE);
+        acceptPause.async_wait([this](const ErrorCode& waited) {
+            if (!waited) {
+                Accept();
+            }
+        });
+        return;
+    }
+    ErrorCode ignored;
+    const auto peer = socket.remote_endpoint(ignored);
+    const std::string host = peer.address().to_string();
+    const std::string address = fmt::format("{}:{}", host, peer.port());
+    if (sockets >= maxSockets) {
+        Warn(fmt::format("refused {}: {} connections are open, the most this process may hold", address,
+                         sockets));
+        socket.close(ignored);
+    } else if (auto it = perAddress.find(host); it != perAddress.end() && it->second >= limits.maxPerAddress) {
+        Warn(fmt::format("refused {}: {} holds {} connections, its limit", address, host, it->second));
+        socket.close(ignored);
+    } else {
+        socket.set_option(tcp::no_delay(true), ignored);
+        socket.set_option(asio::socket_base::send_buffer_size(SEND_BUFFER_BYTES), ignored);
+        auto session = std::make_shared<Session>(*this, std::move(socket), host, address);
+        if (all.size() > 2 * sockets + 64) {
+            std::erase_if(all, [](const std::weak_ptr<Session>& weak) { return weak.expired(); });
+        }
+        all.push_back(session);
+        session->Start();
+    }
+    Accept();
+}
+
+WebSocketTransport::WebSocketTransport(WebSocketLimits limits, ConnectionNumbers& numbers,
+                                       uint64_t& handshakesExpired)
+    : state_(std::make_unique<State>(limits, numbers, handshakesExpired)) {}
+
+WebSocketTransport::~WebSocketTransport() = default;
+
+bool WebSocketTransport::Listen(const std::string& bind, uint16_t port) {
+    State& s = *state_;
+    const rlim_t files = RaiseFileLimit();
+    const size_t room = files > SPARE_DESCRIPTORS * 2 ? files - SPARE_DESCRIPTORS : files / 2;
+    s.maxSockets = s.limits.maxConnections == 0 ? room : std::min<size_t>(s.limits.maxConnections, room);
+    ErrorCode error;
+    const auto address = asio::ip::make_address_v4(bind, error);
+    if (error) {
+        spdlog::error("relay: bind address '{}' is not a numeric IPv4 address", bind);
+        return false;
+    }
+    const tcp::endpoint endpoint(address, port);
+    s.acceptor.open(endpoint.protocol(), error);
+    if (!error) {
+        s.acceptor.set_option(asio::socket_base::reuse_address(true), error);
+        s.acceptor.bind(endpoint, error);
+    }
+    if (!error) {
+        s.acceptor.listen(asio::socket_base::max_listen_connections, error);
+    }
+    if (error) {
+        spdlog::error("relay: cannot listen on {}:{} for WebSocket ({})", bind, port, error.message());
+        s.acceptor.close(error);
+        return false;
+    }
+    s.listening = true;
+    s.Accept();
+    spdlog::info("relay: WebSocket at ws://{}:{}{} ({} connections at most, {} per address){}", bind, Port(),
+                 ENDPOINT, s.maxSockets, s.limits.maxPerAddress,
+                 s.files ? fmt::format(", serving {}", s.files->Root().string()) : std::string());
+    return true;
+}
+
+bool WebSocketTransport::Listening() const {
+    return state_->listening;
+}
+
+uint16_t WebSocketTransport::Port() const {
+    ErrorCode error;
+    const auto endpoint = state_->acceptor.local_endpoint(error);
+    return error ? 0 : endpoint.port();
+}
+
+void WebSocketTransport::ServeFiles(WebFiles files) {
+    state_->files = std::move(files);
+}
+
+void WebSocketTransport::WakeOn(int descriptor) {
+    State& s = *state_;
+    const int copy = ::dup(descriptor);  // the stream descriptor owns and closes its own copy
+    if (copy < 0) {
+        return;
+    }
+    s.wake.emplace(s.io, copy);
+    s.wakeDescriptor = copy;
+}
+
+bool WebSocketTransport::Owns(ConnectionId connection) const {
+    return state_->connections.contains(connection);
+}
+
+size_t WebSocketTransport::OpenSockets() const {
+    return state_->sockets;
+}
+
+Transport::Clock::time_point WebSocketTransport::Poll(uint32_t timeoutMs, TransportEvents& events) {
+    State& s = *state_;
+    if (!s.listening) {
+        return Clock::now();
+    }
+    s.woken = false;
+    if (s.wake && !s.wakeArmed) {
+        s.wakeArmed = true;
+        s.wake->async_wait(asio::posix::descriptor_base::wait_read, [&s](const ErrorCode& error) {
+            s.wakeArmed = false;
+            s.woken = s.woken || !error;
+        });
+    }
+    if (s.wake) {
+        // Asio hears of readiness only when it changes: what arrived before the wait was armed is seen here.
+        pollfd watched{s.wakeDescriptor, POLLIN, 0};
+        s.woken = s.woken || (::poll(&watched, 1, 0) > 0 && (watched.revents & POLLIN) != 0);
+    }
+    const auto runReady = [&s] {
+        s.io.restart();
+        for (size_t i = 0; i < HANDLERS_PER_PASS && s.io.poll_one() > 0; ++i) {
+        }
+    };
+    runReady();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (s.pending.empty() && !s.woken && Clock::now() < deadline) {
+        s.io.restart();
+        if (s.io.run_one_until(deadline) == 0) {
+            break;
+        }
+        runReady();
+    }
+    const auto readEnd = Clock::now();
+    auto batch = std::exchange(s.pending, {});
+    for (auto& event : batch) {
+        if (event.session->Dropped()) {
+            continue;
+        }
+        switch (event.kind) {
+            case PendingEvent::Kind::Connected:
+                events.OnConnected(event.connection, event.session->Address());
+                break;
+            case PendingEvent::Kind::Message:
+                events.OnMessage(event.connection, event.bytes, event.flag);
+                break;
+            case PendingEvent::Kind::Disconnected:
+                events.OnDisconnected(event.connection, event.flag);
+                break;
+        }
+    }
+    return readEnd;
+}
+
+void WebSocketTransport::Send(ConnectionId connection, const net::ServerMessage& message) {
+    if (auto it = state_->connections.find(connection); it != state_->connections.end()) {
+        const auto session = it->second;  // held: a send past the queue cap closes and forgets it
+        session->Send(Encoded(message));
+    }
+}
+
+void WebSocketTransport::SendToEach(std::span<const ConnectionId> connections, const net::ServerMessage& message) {
+    std::shared_ptr<const std::vector<uint8_t>> bytes;  // encoded once, for the first receiver
+    for (ConnectionId connection : connections) {
+        if (auto it = state_->connections.find(connection); it != state_->connections.end()) {
+            if (!bytes) {
+                bytes = Encoded(message);
+            }
+            const auto session = it->second;
+            session->Send(bytes);
+        }
+    }
+}
+
+void WebSocketTransport::Disconnect(ConnectionId connection, net::DisconnectReason reason) {
+    if (auto it = state_->connections.find(connection); it != state_->connections.end()) {
+        it->second->Close(CloseCodeOf(reason));
+    }
+}
+
+void WebSocketTransport::Drop(ConnectionId connection, net::DisconnectReason) {
+    if (auto it = state_->connections.find(connection); it != state_->connections.end()) {
+        const auto session = it->second;
+        session->Drop();  // forgets it
+    }
+}
+
+void WebSocketTransport::Shutdown(net::DisconnectReason reason, uint32_t graceMs) {
+    State& s = *state_;
+    if (!s.listening) {
+        return;
+    }
+    s.listening = false;
+    ErrorCode ignored;
+    s.acceptor.close(ignored);
+    s.acceptPause.cancel();
+    std::vector<std::shared_ptr<Session>> open;
+    for (const auto& [connection, session] : s.connections) {
+        open.push_back(session);
+    }
+    for (const auto& session : open) {
+        session->Close(CloseCodeOf(reason));
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(graceMs);
+    while (!s.connections.empty() && Clock::now() < deadline) {
+        s.io.restart();
+        s.io.run_one_until(deadline);
+    }
+    for (const auto& weak : s.all) {
+        if (auto session = weak.lock()) {
+            session->Drop();
+        }
+    }
+    s.all.clear();
+    s.wake.reset();
+    s.io.restart();
+    s.io.poll();  // the aborted operations end, and their sessions with them
+    s.pending.clear();
+    s.connections.clear();
+}
+
+}  // namespace relay
