@@ -31,6 +31,7 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using ErrorCode = beast::error_code;
+using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view ENDPOINT = "/relay";
 // Handlers run per pass at most, so a flood on one connection cannot hold the pass.
@@ -45,6 +46,10 @@ constexpr auto FILE_SEND_TIMEOUT = std::chrono::seconds(60);
 // should reach the queue cap soon rather than after megabytes of buffer.
 constexpr int SEND_BUFFER_BYTES = 64 * 1024;
 constexpr size_t MAX_REQUEST_HEADER_BYTES = 8 * 1024;
+// A page never sees pings (the browser answers them), so a connection that was sent nothing for this
+// long gets an empty binary message: the client's sign of a live relay. Not a protocol message.
+constexpr auto KEEP_ALIVE_INTERVAL = std::chrono::seconds(1);
+constexpr auto KEEP_ALIVE_CHECK = std::chrono::milliseconds(250);
 
 class Session;
 
@@ -97,6 +102,7 @@ struct WebSocketTransport::State {
     bool woken = false;
     bool wakeArmed = false;
     int wakeDescriptor = -1;
+    Clock::time_point nextKeepAlive;
 
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
@@ -105,8 +111,11 @@ struct WebSocketTransport::State {
     std::unordered_map<ConnectionId, std::shared_ptr<Session>> connections;  // upgraded, not gone
     std::vector<std::weak_ptr<Session>> all;                               // every session, for shutdown
     std::vector<PendingEvent> pending;
+    std::vector<std::shared_ptr<Session>> keepAlive;  // reused by KeepAlive
+    const std::shared_ptr<const std::vector<uint8_t>> empty = std::make_shared<const std::vector<uint8_t>>();
 
     void Accept();
+    void KeepAlive(Clock::time_point now);
     void OnAccept(const ErrorCode& error, tcp::socket socket);
     void Warn(const std::string& line) {
         if (log.Allow(Clock::now())) {
@@ -152,8 +161,16 @@ class Session : public std::enable_shared_from_this<Session> {
         }
         queuedBytes_ += bytes->size();
         queue_.push_back(std::move(bytes));
+        lastSent_ = Clock::now();
         if (!writing_) {
             Write();
+        }
+    }
+
+    // Sends the empty message when nothing else went out for a while.
+    void KeepAlive(Clock::time_point now) {
+        if (now - lastSent_ >= KEEP_ALIVE_INTERVAL) {
+            Send(state_.empty);
         }
     }
 
@@ -453,9 +470,22 @@ class Session : public std::enable_shared_from_this<Session> {
     uint16_t closeCode_ = websocket::close_code::normal;
     bool gone_ = false;
     bool dropped_ = false;
+    Clock::time_point lastSent_ = Clock::now();
 };
 
 }  // namespace
+
+void WebSocketTransport::State::KeepAlive(Clock::time_point now) {
+    nextKeepAlive = now + KEEP_ALIVE_CHECK;
+    keepAlive.clear();
+    for (const auto& [connection, session] : connections) {
+        keepAlive.push_back(session);
+    }
+    for (const auto& session : keepAlive) {
+        session->KeepAlive(now);  // may close it, so not while walking connections
+    }
+    keepAlive.clear();
+}
 
 void WebSocketTransport::State::Accept() {
     acceptor.async_accept([this](const ErrorCode& error, tcp::socket socket) { OnAccept(error, std::move(socket)); });
@@ -604,6 +634,9 @@ Transport::Clock::time_point WebSocketTransport::Poll(uint32_t timeoutMs, Transp
         runReady();
     }
     const auto readEnd = Clock::now();
+    if (readEnd >= s.nextKeepAlive) {
+        s.KeepAlive(readEnd);
+    }
     auto batch = std::exchange(s.pending, {});
     for (auto& event : batch) {
         if (event.session->Dropped()) {

@@ -12,6 +12,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <array>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -109,6 +110,11 @@ class WsPeer {
     bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
         return Run(done, timeout);
     }
+    // Runs what is ready without waiting.
+    void Poll() {
+        io_.restart();
+        io_.poll();
+    }
     bool WaitClosed(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         return Pump([this] { return closed; }, timeout);
     }
@@ -138,7 +144,15 @@ class WsPeer {
         return codes;
     }
 
+    // Notes when the server closes a connection that never upgraded (the read sees the end).
+    void WatchTcp() {
+        beast::get_lowest_layer(ws_).async_read_some(asio::buffer(tcpByte_), [this](const beast::error_code& error, size_t) {
+            closed = closed || error;
+        });
+    }
+
     std::vector<net::ServerMessage> received;
+    size_t frames = 0;  // messages received, decodable or not (the relay's empty keep-alives among them)
     bool closed = false;
     std::optional<uint16_t> closeCode;  // the server's close frame's code, when it sent one
     unsigned refusedStatus = 0;
@@ -164,6 +178,7 @@ class WsPeer {
                 }
                 return;
             }
+            ++frames;
             const auto data = buffer_.cdata();
             auto decoded = net::DecodeServerMessage(
                 {static_cast<const uint8_t*>(data.data()), static_cast<size_t>(data.size())});
@@ -189,16 +204,21 @@ class WsPeer {
     beast::flat_buffer buffer_;
     websocket::response_type response_;
     std::deque<std::function<void()>> writes_;
+    std::array<char, 1> tcpByte_{};
 };
 
 // One HTTP request on a connection of its own; the response, or nullopt when the server gave none within
 // a few seconds.
-inline std::optional<http::response<http::string_body>> HttpRequest(uint16_t port, http::verb method,
-                                                                    const std::string& target) {
+inline std::optional<http::response<http::string_body>> HttpRequest(
+    uint16_t port, http::verb method, const std::string& target,
+    const std::vector<std::pair<std::string, std::string>>& headers = {}) {
     asio::io_context io;
     beast::tcp_stream stream(io);
     http::request<http::empty_body> request{method, target, 11};
     request.set(http::field::host, "127.0.0.1");
+    for (const auto& [name, value] : headers) {
+        request.set(name, value);
+    }
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
     parser.skip(method == http::verb::head);
