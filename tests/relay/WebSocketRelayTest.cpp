@@ -6,76 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "RelayTestSupport.h"
-#include "WsPeer.h"
+#include "MixedRoom.h"
 #include "relay/WebSocketTransport.h"
 
 namespace relaytest {
 namespace {
-
-relay::ServerOptions WebOptions() {
-    auto options = FastOptions();
-    options.webPort = 0;
-    return options;
-}
-
-net::Hello HelloFrom(const std::string& nickname) {
-    return {net::PROTOCOL_VERSION, "2", nickname, {{"rating", 1500}}};
-}
-
-// A WebSocket peer that said Hello and was welcomed.
-void Greet(WsPeer& peer, const std::string& nickname) {
-    ASSERT_TRUE(peer.Connect());
-    peer.Send(HelloFrom(nickname));
-    ASSERT_TRUE(peer.Pump([&] { return peer.Count<net::Welcome>() == 1; }));
-}
-
-const net::Event* LastEvent(const WsPeer& peer) {
-    for (auto it = peer.received.rbegin(); it != peer.received.rend(); ++it) {
-        if (auto* event = std::get_if<net::Event>(&*it)) {
-            return event;
-        }
-    }
-    return nullptr;
-}
-
-// An ENet client and a WebSocket peer seated in one room: the client created it, the peer joined.
-struct MixedRoom {
-    explicit MixedRoom(ServerThread& server) : enet(server.Address()), web(server.WebPort()) {
-        enet.Start("2", "desk", 1500);
-        EXPECT_TRUE(PumpUntil({&enet}, [&] { return enet.ready == 1; }));
-        enet.client.CreateRoom(GameRoom(1500), SQL_LOBBY);
-        EXPECT_TRUE(PumpUntil({&enet}, [&] { return enet.roomsJoined == 1; }));
-        Greet(web, "phone");
-        web.Send(net::JoinRandom{SQL_LOBBY, "C0 BETWEEN 1450 AND 1550"});
-        EXPECT_TRUE(web.Pump([&] {
-            enet.client.Service();
-            return web.Count<net::RoomJoined>() == 1 && enet.entered.size() == 1;
-        }));
-    }
-    // Services both until done() or the timeout.
-    bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 3000ms) {
-        return web.Pump(
-            [&] {
-                enet.client.Service();
-                return done();
-            },
-            timeout);
-    }
-    // Pumps another peer until done(), keeping the room's two serviced meanwhile.
-    bool PumpBeside(WsPeer& other, const std::function<bool()>& done, std::chrono::milliseconds timeout = 3000ms) {
-        return other.Pump(
-            [&] {
-                enet.client.Service();
-                web.Poll();
-                return done();
-            },
-            timeout);
-    }
-
-    TestClient enet;
-    WsPeer web;
-};
 
 TEST(RelayWebSocketTest, ABrowserAndADesktopMeetInOneLobbyAndExchangeEvents) {
     ServerThread server(WebOptions());
@@ -103,11 +38,7 @@ TEST(RelayWebSocketTest, ABrowserAndADesktopMeetInOneLobbyAndExchangeEvents) {
 
 // Whether the room's two still exchange an event each way, after whatever a stranger did.
 void ExpectRoomStillWorks(MixedRoom& room) {
-    const size_t before = room.enet.GameEvents().size();
-    room.web.Send(net::RaiseEvent{7, nullptr});
-    EXPECT_TRUE(room.Pump([&] { return room.enet.GameEvents().size() == before + 1; }));
-    room.enet.client.RaiseEvent(8, nullptr);
-    EXPECT_TRUE(room.Pump([&] { return LastEvent(room.web) != nullptr && LastEvent(room.web)->code == 8; }));
+    EXPECT_TRUE(room.RoundTrip().has_value());
 }
 
 struct BadFrameCase {

@@ -1,0 +1,99 @@
+// A WebSocket peer and an ENet client seated in one room of the relay, the pair the WebSocket tests
+// watch while strangers misbehave, and the small steps that get them there.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "RelayTestSupport.h"
+#include "WsPeer.h"
+
+namespace relaytest {
+
+inline relay::ServerOptions WebOptions() {
+    auto options = FastOptions();
+    options.webPort = 0;
+    return options;
+}
+
+inline net::Hello HelloFrom(const std::string& nickname) {
+    return {net::PROTOCOL_VERSION, "2", nickname, {{"rating", 1500}}};
+}
+
+// A WebSocket peer that said Hello and was welcomed.
+inline void Greet(WsPeer& peer, const std::string& nickname) {
+    ASSERT_TRUE(peer.Connect());
+    peer.Send(HelloFrom(nickname));
+    ASSERT_TRUE(peer.Pump([&] { return peer.Count<net::Welcome>() == 1; }));
+}
+
+inline const net::Event* LastEvent(const WsPeer& peer) {
+    for (auto it = peer.received.rbegin(); it != peer.received.rend(); ++it) {
+        if (auto* event = std::get_if<net::Event>(&*it)) {
+            return event;
+        }
+    }
+    return nullptr;
+}
+
+// An ENet client and a WebSocket peer seated in one room: the client created it, the peer joined.
+struct MixedRoom {
+    explicit MixedRoom(ServerThread& server) : MixedRoom(server.Address(), server.WebPort()) {}
+    MixedRoom(const std::string& enetAddress, uint16_t webPort) : enet(enetAddress), web(webPort) {
+        enet.Start("2", "desk", 1500);
+        EXPECT_TRUE(PumpUntil({&enet}, [&] { return enet.ready == 1; }));
+        enet.client.CreateRoom(GameRoom(1500), SQL_LOBBY);
+        EXPECT_TRUE(PumpUntil({&enet}, [&] { return enet.roomsJoined == 1; }));
+        Greet(web, "phone");
+        web.Send(net::JoinRandom{SQL_LOBBY, "C0 BETWEEN 1450 AND 1550"});
+        EXPECT_TRUE(web.Pump([&] {
+            enet.client.Service();
+            return web.Count<net::RoomJoined>() == 1 && enet.entered.size() == 1;
+        }));
+    }
+    // Services both until done() or the timeout.
+    bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 3000ms) {
+        return web.Pump(
+            [&] {
+                enet.client.Service();
+                return done();
+            },
+            timeout);
+    }
+    // Pumps another peer until done(), keeping the room's two serviced meanwhile.
+    bool PumpBeside(WsPeer& other, const std::function<bool()>& done, std::chrono::milliseconds timeout = 3000ms) {
+        return other.Pump(
+            [&] {
+                enet.client.Service();
+                web.Poll();
+                return done();
+            },
+            timeout);
+    }
+
+    // An event from the page to the desktop and one back; how long that took, or nullopt when one of
+    // them did not arrive within the timeout.
+    std::optional<std::chrono::microseconds> RoundTrip(std::chrono::milliseconds timeout = 3000ms) {
+        const auto start = std::chrono::steady_clock::now();
+        const size_t before = enet.GameEvents().size();
+        web.Send(net::RaiseEvent{7, nlohmann::json::array({++rounds})});
+        if (!Pump([&] { return enet.GameEvents().size() == before + 1; }, timeout)) {
+            return std::nullopt;
+        }
+        enet.client.RaiseEvent(8, nlohmann::json::array({rounds}));
+        if (!Pump([&] { return LastEvent(web) != nullptr && LastEvent(web)->content == nlohmann::json::array({rounds}) &&
+                               LastEvent(web)->code == 8; },
+                  timeout)) {
+            return std::nullopt;
+        }
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    }
+
+    TestClient enet;
+    WsPeer web;
+    int rounds = 0;
+};
+
+}  // namespace relaytest
