@@ -104,6 +104,12 @@ Transport::Clock::time_point EnetTransport::Poll(uint32_t timeoutMs, TransportEv
     return readEnd;
 }
 
+void EnetTransport::Flush() {
+    if (host_ != nullptr) {
+        enet_host_flush(host_);
+    }
+}
+
 void EnetTransport::Report(ENetEvent& event, TransportEvents& events) {
     switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT: {

@@ -45,6 +45,8 @@ class EnetTransport : public Transport {
     bool Owns(ConnectionId connection) const { return connections_.contains(connection); }
 
     Clock::time_point Poll(uint32_t timeoutMs, TransportEvents& events) override;
+    // Sends what is queued now rather than at the next Poll.
+    void Flush();
     void Send(ConnectionId connection, const net::ServerMessage& message) override;
     void SendToEach(std::span<const ConnectionId> connections, const net::ServerMessage& message) override;
     void Disconnect(ConnectionId connection, net::DisconnectReason reason) override;

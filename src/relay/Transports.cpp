@@ -20,9 +20,11 @@ Transport::Clock::time_point Transports::Poll(uint32_t timeoutMs, TransportEvent
     if (!web_.Listening()) {
         return enet_.Poll(timeoutMs, events);
     }
-    // The WebSocket side does the waiting, and stops as soon as a datagram reaches ENet's socket.
+    // The WebSocket side does the waiting, and stops as soon as a datagram reaches ENet's socket. What
+    // the pass queued for ENet goes out before the next wait (WebSocket sends start as they are queued).
     const auto webRead = web_.Poll(timeoutMs, events);
     const auto enetRead = enet_.Poll(0, events);
+    enet_.Flush();
     return std::max(webRead, enetRead);
 }
 
