@@ -103,6 +103,9 @@ WebFiles::Resolution WebFiles::Resolve(std::string_view target) const {
         if (segment == "..") {
             return {403, {}};
         }
+        if (!segment.empty() && segment != "." && segment.front() == '.') {
+            return {404, {}};  // hidden
+        }
         if (!segment.empty() && segment != ".") {
             relative /= std::string(segment);
         }
@@ -121,26 +124,24 @@ WebFiles::Resolution WebFiles::Resolve(std::string_view target) const {
     if (!Inside(root_, file)) {
         return {403, {}};  // a symbolic link leading out of the directory
     }
-    if (!fs::is_regular_file(file, error)) {
+    if (!fs::is_regular_file(file, error) || !MediaTypeOf(file)) {
         return {404, {}};
     }
     return {200, file};
 }
 
-std::string_view MediaTypeOf(const fs::path& file) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 12> TYPES{{
+std::optional<std::string_view> MediaTypeOf(const fs::path& file) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 10> TYPES{{
         {".html", "text/html; charset=utf-8"},
         {".js", "application/javascript"},
         {".mjs", "application/javascript"},
         {".wasm", "application/wasm"},
         {".data", "application/octet-stream"},
-        {".json", "application/json"},
         {".css", "text/css"},
         {".png", "image/png"},
         {".svg", "image/svg+xml"},
         {".ico", "image/x-icon"},
-        {".txt", "text/plain; charset=utf-8"},
-        {".map", "application/json"},
+        {".webmanifest", "application/manifest+json"},
     }};
     const std::string extension = file.extension().string();
     for (const auto& [suffix, type] : TYPES) {
@@ -148,7 +149,7 @@ std::string_view MediaTypeOf(const fs::path& file) {
             return type;
         }
     }
-    return "application/octet-stream";
+    return std::nullopt;
 }
 
 }  // namespace relay

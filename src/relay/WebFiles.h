@@ -22,7 +22,9 @@ class WebFiles {
     static std::optional<WebFiles> Open(const std::string& directory);
 
     // Resolves a request target ("/tictactics.wasm?v=2"): percent-decoded, any ".." segment, NUL byte
-    // or bad escape refused, symbolic links followed only while they stay inside the directory.
+    // or bad escape refused, symbolic links followed only while they stay inside the directory. Only the
+    // kinds of file a page loads are served, and no hidden one: the build's directory holds CMake's files
+    // too.
     Resolution Resolve(std::string_view target) const;
     const std::filesystem::path& Root() const { return root_; }
 
@@ -33,7 +35,8 @@ class WebFiles {
     std::string index_;           // the page "/" answers with; empty when there is none
 };
 
-// The media type of a file by its extension ("application/wasm" for .wasm); octet-stream when unknown.
-std::string_view MediaTypeOf(const std::filesystem::path& file);
+// The media type of a file a page loads, by its extension ("application/wasm" for .wasm); nullopt for
+// other files, which are not served.
+std::optional<std::string_view> MediaTypeOf(const std::filesystem::path& file);
 
 }  // namespace relay

@@ -282,7 +282,7 @@ class Session : public std::enable_shared_from_this<Session> {
             return;
         }
         const auto size = body.size();
-        const std::string_view type = MediaTypeOf(found.file);
+        const std::string_view type = MediaTypeOf(found.file).value_or("application/octet-stream");
         if (head) {
             http::response<http::empty_body> response{http::status::ok, 11};
             Describe(response, type);

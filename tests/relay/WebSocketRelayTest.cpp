@@ -237,6 +237,8 @@ TEST(RelayWebFilesTest, TheWebBuildIsServedWithIsolationHeadersAndNothingElse) {
     std::ofstream(dir / "tictactics.wasm") << "wasm";
     std::ofstream(dir / "tictactics.js") << "js";
     std::ofstream(dir / "tictactics.data") << "data";
+    std::ofstream(dir / "CMakeCache.txt") << "build";
+    std::ofstream(dir / ".hidden.js") << "hidden";
     std::filesystem::create_symlink("/etc/hostname", dir / "out");
     auto options = WebOptions();
     options.webDirectory = dir.string();
@@ -254,6 +256,8 @@ TEST(RelayWebFilesTest, TheWebBuildIsServedWithIsolationHeadersAndNothingElse) {
             {"/tictactics.js", 200, "application/javascript"},
             {"/tictactics.data", 200, "application/octet-stream"},
             {"/missing.js", 404, ""},
+            {"/CMakeCache.txt", 404, ""},
+            {"/.hidden.js", 404, ""},
             {"/sub", 404, ""},
             {"/../etc/passwd", 403, ""},
             {"/%2e%2e/etc/passwd", 403, ""},
