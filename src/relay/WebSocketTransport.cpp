@@ -78,6 +78,14 @@ rlim_t RaiseFileLimit() {
     return limit.rlim_cur;
 }
 
+// The ways a connection ends that are no fault of anyone's worth a warning: the peer left, went
+// silent, or the relay closed it itself.
+bool EndedByThePeer(const ErrorCode& error) {
+    return error == asio::error::operation_aborted || error == beast::error::timeout || error == asio::error::eof ||
+           error == asio::error::connection_reset || error == asio::error::not_connected ||
+           error == asio::error::broken_pipe;
+}
+
 std::shared_ptr<const std::vector<uint8_t>> Encoded(const net::ServerMessage& message) {
     return std::make_shared<const std::vector<uint8_t>>(net::Encode(message));
 }
@@ -405,8 +413,7 @@ class Session : public std::enable_shared_from_this<Session> {
         if (error == websocket::error::message_too_big) {
             state_.Warn(fmt::format("closed #{} ({}): a message over {} bytes", connection_, address_,
                                     net::ENET_PACKET_LIMIT));
-        } else if (error != asio::error::operation_aborted && error != beast::error::timeout &&
-                   error != asio::error::eof && error != asio::error::connection_reset) {
+        } else if (!EndedByThePeer(error)) {
             state_.Warn(fmt::format("closed #{} ({}): {}", connection_, address_, error.message()));
         }
         Gone(false);
