@@ -135,6 +135,9 @@ TEST(RelayWebSocketDropTest, DeparturesAreSeenWithinThePeerTimeout) {
         const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(PumpUntil({&room.enet}, [&] { return room.enet.left.size() == 1; }, 4 * timeout));
         const auto seen = std::chrono::steady_clock::now() - start;
+        std::fprintf(stderr, "a silent page was dropped after %lld ms (peer time-out %lld ms)\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(seen).count()),
+                     static_cast<long long>(timeout.count()));
         EXPECT_GE(seen, timeout / 2) << "dropped before its time-out";
         room.web.Pump([&] { return room.web.closed; }, 1000ms);
     }
