@@ -200,7 +200,7 @@ class Session : public std::enable_shared_from_this<Session> {
         Abort();
     }
 
-    // Closes the socket at once, reporting a departure if it was a connection.
+    // Closes the socket at once and forgets the connection; its operations end, aborted.
     void Abort() {
         gone_ = true;
         state_.connections.erase(connection_);
@@ -228,8 +228,7 @@ class Session : public std::enable_shared_from_this<Session> {
                 ++state_.handshakesExpired;
                 spdlog::debug("relay: {} sent no request within {} ms", address_,
                               state_.limits.handshakeTimeoutMs);
-            } else if (error != http::error::end_of_stream && error != asio::error::operation_aborted &&
-                       error != beast::error::timeout) {
+            } else if (error != http::error::end_of_stream && !EndedByThePeer(error)) {
                 state_.Warn(fmt::format("refused a request from {}: {}", address_, error.message()));
                 Reply(Refusal(http::status::bad_request, "bad request"), false);
                 return;
