@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (resolved.status == 200) {
         const auto root = files.Root();
         const bool inside =
-            std::mismatch(root.begin(), root.end(), resolved.file.begin(), resolved.file.end()).first == root.end();
+            std::mismatch(root.begin(), root.end(), resolved.file.begin(), resolved.file.end()).first ==
+            root.end();
         if (!inside || !fs::is_regular_file(resolved.file)) {
             std::abort();
         }

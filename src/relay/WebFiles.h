@@ -29,7 +29,8 @@ class WebFiles {
     const std::filesystem::path& Root() const { return root_; }
 
   private:
-    WebFiles(std::filesystem::path root, std::string index) : root_(std::move(root)), index_(std::move(index)) {}
+    WebFiles(std::filesystem::path root, std::string index)
+        : root_(std::move(root)), index_(std::move(index)) {}
 
     std::filesystem::path root_;  // canonical
     std::string index_;           // the page "/" answers with; empty when there is none

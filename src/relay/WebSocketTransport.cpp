@@ -81,9 +81,9 @@ rlim_t RaiseFileLimit() {
 // The ways a connection ends that are no fault of anyone's worth a warning: the peer left, went
 // silent, or the relay closed it itself.
 bool EndedByThePeer(const ErrorCode& error) {
-    return error == asio::error::operation_aborted || error == beast::error::timeout || error == asio::error::eof ||
-           error == asio::error::connection_reset || error == asio::error::not_connected ||
-           error == asio::error::broken_pipe;
+    return error == asio::error::operation_aborted || error == beast::error::timeout ||
+           error == asio::error::eof || error == asio::error::connection_reset ||
+           error == asio::error::not_connected || error == asio::error::broken_pipe;
 }
 
 std::shared_ptr<const std::vector<uint8_t>> Encoded(const net::ServerMessage& message) {
@@ -117,7 +117,7 @@ struct WebSocketTransport::State {
     asio::steady_timer acceptPause{io};
     std::optional<asio::posix::stream_descriptor> wake;
     std::unordered_map<ConnectionId, std::shared_ptr<Session>> connections;  // upgraded, not gone
-    std::vector<std::weak_ptr<Session>> all;                               // every session, for shutdown
+    std::vector<std::weak_ptr<Session>> all;                                 // every session, for shutdown
     std::vector<PendingEvent> pending;
     std::vector<std::shared_ptr<Session>> keepAlive;  // reused by KeepAlive
     const std::shared_ptr<const std::vector<uint8_t>> empty = std::make_shared<const std::vector<uint8_t>>();
@@ -216,10 +216,9 @@ class Session : public std::enable_shared_from_this<Session> {
         parser_.emplace();
         parser_->header_limit(MAX_REQUEST_HEADER_BYTES);
         Stream().expires_after(std::chrono::milliseconds(state_.limits.handshakeTimeoutMs));
-        http::async_read_header(Stream(), buffer_, *parser_,
-                                [self = shared_from_this()](const ErrorCode& error, size_t) {
-                                    self->OnRequest(error);
-                                });
+        http::async_read_header(
+            Stream(), buffer_, *parser_,
+            [self = shared_from_this()](const ErrorCode& error, size_t) { self->OnRequest(error); });
     }
 
     void OnRequest(const ErrorCode& error) {
@@ -275,7 +274,7 @@ class Session : public std::enable_shared_from_this<Session> {
             if (found.status == 403) {
                 state_.Warn(fmt::format("refused a path outside the web directory from {}", address_));
             }
-            Reply(Refusal(static_cast<http::status>(found.status), found.status == 403 ? "forbidden"
+            Reply(Refusal(static_cast<http::status>(found.status), found.status == 403   ? "forbidden"
                                                                    : found.status == 400 ? "bad request"
                                                                                          : "not found"),
                   keepAlive);
@@ -328,7 +327,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
     void Reply(http::response<http::string_body> response, bool keepAlive) {
         response.keep_alive(keepAlive);
-        SendResponse(std::move(response), keepAlive, std::chrono::milliseconds(state_.limits.handshakeTimeoutMs));
+        SendResponse(std::move(response), keepAlive,
+                     std::chrono::milliseconds(state_.limits.handshakeTimeoutMs));
     }
 
     template <class Response>
@@ -358,9 +358,8 @@ class Session : public std::enable_shared_from_this<Session> {
         ws_.read_message_max(net::ENET_PACKET_LIMIT);
         ws_.auto_fragment(false);
         ws_.binary(true);
-        ws_.async_accept(parser_->release(), [self = shared_from_this()](const ErrorCode& error) {
-            self->OnUpgraded(error);
-        });
+        ws_.async_accept(parser_->release(),
+                         [self = shared_from_this()](const ErrorCode& error) { self->OnUpgraded(error); });
     }
 
     void OnUpgraded(const ErrorCode& error) {
@@ -384,9 +383,8 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void Read() {
-        ws_.async_read(buffer_, [self = shared_from_this()](const ErrorCode& error, size_t) {
-            self->OnRead(error);
-        });
+        ws_.async_read(buffer_,
+                       [self = shared_from_this()](const ErrorCode& error, size_t) { self->OnRead(error); });
     }
 
     void OnRead(const ErrorCode& error) {
@@ -420,9 +418,9 @@ class Session : public std::enable_shared_from_this<Session> {
 
     void Write() {
         writing_ = true;
-        ws_.async_write(asio::buffer(*queue_.front()), [self = shared_from_this()](const ErrorCode& error, size_t) {
-            self->OnWritten(error);
-        });
+        ws_.async_write(
+            asio::buffer(*queue_.front()),
+            [self = shared_from_this()](const ErrorCode& error, size_t) { self->OnWritten(error); });
     }
 
     void OnWritten(const ErrorCode& error) {
@@ -444,9 +442,8 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void StartClose() {
-        ws_.async_close(websocket::close_reason(closeCode_), [self = shared_from_this()](const ErrorCode&) {
-            self->Gone(false);
-        });
+        ws_.async_close(websocket::close_reason(closeCode_),
+                        [self = shared_from_this()](const ErrorCode&) { self->Gone(false); });
     }
 
     // The connection has ended: reported once (unless dropped), and the socket closed.
@@ -494,7 +491,8 @@ void WebSocketTransport::State::KeepAlive(Clock::time_point now) {
 }
 
 void WebSocketTransport::State::Accept() {
-    acceptor.async_accept([this](const ErrorCode& error, tcp::socket socket) { OnAccept(error, std::move(socket)); });
+    acceptor.async_accept(
+        [this](const ErrorCode& error, tcp::socket socket) { OnAccept(error, std::move(socket)); });
 }
 
 void WebSocketTransport::State::OnAccept(const ErrorCode& error, tcp::socket socket) {
@@ -520,7 +518,8 @@ void WebSocketTransport::State::OnAccept(const ErrorCode& error, tcp::socket soc
         Warn(fmt::format("refused {}: {} connections are open, the most this process may hold", address,
                          sockets));
         socket.close(ignored);
-    } else if (auto it = perAddress.find(host); it != perAddress.end() && it->second >= limits.maxPerAddress) {
+    } else if (auto it = perAddress.find(host);
+               it != perAddress.end() && it->second >= limits.maxPerAddress) {
         Warn(fmt::format("refused {}: {} holds {} connections, its limit", address, host, it->second));
         socket.close(ignored);
     } else {
@@ -670,7 +669,8 @@ void WebSocketTransport::Send(ConnectionId connection, const net::ServerMessage&
     }
 }
 
-void WebSocketTransport::SendToEach(std::span<const ConnectionId> connections, const net::ServerMessage& message) {
+void WebSocketTransport::SendToEach(std::span<const ConnectionId> connections,
+                                    const net::ServerMessage& message) {
     std::shared_ptr<const std::vector<uint8_t>> bytes;  // encoded once, for the first receiver
     for (ConnectionId connection : connections) {
         if (auto it = state_->connections.find(connection); it != state_->connections.end()) {

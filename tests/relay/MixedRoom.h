@@ -63,7 +63,8 @@ struct MixedRoom {
             timeout);
     }
     // Pumps another peer until done(), keeping the room's two serviced meanwhile.
-    bool PumpBeside(WsPeer& other, const std::function<bool()>& done, std::chrono::milliseconds timeout = 3000ms) {
+    bool PumpBeside(WsPeer& other, const std::function<bool()>& done,
+                    std::chrono::milliseconds timeout = 3000ms) {
         return other.Pump(
             [&] {
                 enet.client.Service();
@@ -83,12 +84,17 @@ struct MixedRoom {
             return std::nullopt;
         }
         enet.client.RaiseEvent(8, nlohmann::json::array({rounds}));
-        if (!Pump([&] { return LastEvent(web) != nullptr && LastEvent(web)->content == nlohmann::json::array({rounds}) &&
-                               LastEvent(web)->code == 8; },
-                  timeout)) {
+        if (!Pump(
+                [&] {
+                    return LastEvent(web) != nullptr &&
+                           LastEvent(web)->content == nlohmann::json::array({rounds}) &&
+                           LastEvent(web)->code == 8;
+                },
+                timeout)) {
             return std::nullopt;
         }
-        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                     start);
     }
 
     TestClient enet;

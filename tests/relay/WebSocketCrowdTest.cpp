@@ -42,7 +42,8 @@ class IdleCrowd {
             }
             sockaddr_in local{};
             local.sin_family = AF_INET;
-            local.sin_addr.s_addr = htonl(0x7f000002 + static_cast<uint32_t>(i % addresses));  // 127.0.0.2 and up
+            local.sin_addr.s_addr =
+                htonl(0x7f000002 + static_cast<uint32_t>(i % addresses));  // 127.0.0.2 and up
             sockaddr_in server{};
             server.sin_family = AF_INET;
             server.sin_port = htons(port);
@@ -82,9 +83,10 @@ struct RelayProcess {
     RelayProcess(const std::string& prefix, const std::string& options)
         : port(FreeUdpPort()),
           webPort(FreeTcpPort()),
-          process({"/bin/sh", "-c",
-                   fmt::format("{} exec {} --port {} --web-port {} --peer-timeout-ms 2000 --log-level warn {}", prefix,
-                               RELAY_EXECUTABLE, port, webPort, options)}) {}
+          process(
+              {"/bin/sh", "-c",
+               fmt::format("{} exec {} --port {} --web-port {} --peer-timeout-ms 2000 --log-level warn {}",
+                           prefix, RELAY_EXECUTABLE, port, webPort, options)}) {}
     // Waits until a WebSocket peer is welcomed.
     bool Ready() {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -147,8 +149,8 @@ TEST(RelayWebSocketCrowdTest, TenThousandIdleConnectionsLeaveThePairPlayingAndAr
                                             .count()));
     ASSERT_EQ(crowd.Size(), CROWD);
     const auto trips = Exchange(room, 100);
-    std::fprintf(stderr, "beside them: round-trip p99 %lld us of %zu\n", static_cast<long long>(P99(trips).count()),
-                 trips.size());
+    std::fprintf(stderr, "beside them: round-trip p99 %lld us of %zu\n",
+                 static_cast<long long>(P99(trips).count()), trips.size());
     EXPECT_LT(P99(trips), HONEST_P99);
     // A newcomer gets in beside them.
     WsPeer late(relay.webPort);

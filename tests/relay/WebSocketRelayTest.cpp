@@ -35,7 +35,6 @@ TEST(RelayWebSocketTest, ABrowserAndADesktopMeetInOneLobbyAndExchangeEvents) {
     EXPECT_EQ(LastEvent(room.web)->sender, joined.players[0].actor);
 }
 
-
 // Whether the room's two still exchange an event each way, after whatever a stranger did.
 void ExpectRoomStillWorks(MixedRoom& room) {
     EXPECT_TRUE(room.RoundTrip().has_value());
@@ -45,18 +44,22 @@ struct BadFrameCase {
     const char* name;
     bool greetFirst;
     std::function<void(WsPeer&)> send;
-    std::optional<uint16_t> closeCode;       // the connection is closed with this code
-    std::optional<net::ErrorCode> error;     // or answered with this Error and kept
+    std::optional<uint16_t> closeCode;    // the connection is closed with this code
+    std::optional<net::ErrorCode> error;  // or answered with this Error and kept
 };
 
 TEST(RelayWebSocketBadInputTest, ABadFrameCostsOnlyItsSender) {
     const net::Bytes hello = net::Encode(HelloFrom("split"));
     const std::vector<BadFrameCase> cases{
-        {"text frame", true, [](WsPeer& p) { p.Send(net::Bytes{'h', 'i'}, false); }, std::nullopt,
-         net::ErrorCode::Malformed},
+        {"text frame", true,
+         [](WsPeer& p) {
+             p.Send(net::Bytes{'h', 'i'}, false);
+         },
+         std::nullopt, net::ErrorCode::Malformed},
         {"text frame of no UTF-8", true, [](WsPeer& p) { p.Send(net::Encode(net::LeaveRoom{}), false); },
          websocket::close_code::bad_payload, std::nullopt},
-        {"message over the size cap", true, [](WsPeer& p) { p.Send(net::Bytes(net::ENET_PACKET_LIMIT + 1, 0x90)); },
+        {"message over the size cap", true,
+         [](WsPeer& p) { p.Send(net::Bytes(net::ENET_PACKET_LIMIT + 1, 0x90)); },
          websocket::close_code::too_big, std::nullopt},
         {"fragments beyond the cap", true,
          [](WsPeer& p) { p.SendFragmented(net::Bytes(3 * net::ENET_PACKET_LIMIT, 0x90), 1000); },
@@ -64,12 +67,17 @@ TEST(RelayWebSocketBadInputTest, ABadFrameCostsOnlyItsSender) {
         {"under the size cap, over the message limit", true,
          [](WsPeer& p) { p.Send(net::Bytes(net::MAX_MESSAGE_BYTES + 100, 0x90)); }, std::nullopt,
          net::ErrorCode::TooLarge},
-        {"garbage before Hello", false, [](WsPeer& p) { p.Send(net::Bytes{0xc1, 0xff, 0x00}); },
+        {"garbage before Hello", false,
+         [](WsPeer& p) {
+             p.Send(net::Bytes{0xc1, 0xff, 0x00});
+         },
          relay::CloseCodeOf(net::DisconnectReason::Kicked), std::nullopt},
         {"empty message before Hello", false, [](WsPeer& p) { p.Send(net::Bytes{}); },
          relay::CloseCodeOf(net::DisconnectReason::Kicked), std::nullopt},
         {"another protocol version", false,
-         [](WsPeer& p) { p.Send(net::Hello{net::PROTOCOL_VERSION + 1, "2", "old", {}}); },
+         [](WsPeer& p) {
+             p.Send(net::Hello{net::PROTOCOL_VERSION + 1, "2", "old", {}});
+         },
          relay::CloseCodeOf(net::DisconnectReason::ProtocolMismatch), std::nullopt},
     };
     ServerThread server(WebOptions());
@@ -107,8 +115,8 @@ TEST(RelayWebSocketBadInputTest, ABadUpgradeIsRefusedWithAStatus) {
     EXPECT_FALSE(elsewhere.Connect("/other"));
     EXPECT_EQ(elsewhere.refusedStatus, 404u);
     // No Sec-WebSocket-Key: Beast answers 400.
-    const auto response = HttpRequest(server.WebPort(), http::verb::get, "/relay", {{"Connection", "Upgrade"},
-                                                                                   {"Upgrade", "websocket"}});
+    const auto response = HttpRequest(server.WebPort(), http::verb::get, "/relay",
+                                      {{"Connection", "Upgrade"}, {"Upgrade", "websocket"}});
     ASSERT_TRUE(response);
     EXPECT_EQ(response->result_int(), 400u);
     // A plain request at the endpoint is told to upgrade.
@@ -127,17 +135,20 @@ TEST(RelayWebSocketDropTest, DeparturesAreSeenWithinThePeerTimeout) {
         // The TCP connection closed without a close frame, as by a killed browser.
         MixedRoom room(server);
         room.web.Kill();
-        EXPECT_TRUE(PumpUntil({&room.enet}, [&] { return room.enet.left.size() == 1; }, timeout));
+        EXPECT_TRUE(PumpUntil(
+            {&room.enet}, [&] { return room.enet.left.size() == 1; }, timeout));
     }
     {
         // A page that stops answering (no pong, nothing read): a half-open connection.
         MixedRoom room(server);
         const auto start = std::chrono::steady_clock::now();
-        ASSERT_TRUE(PumpUntil({&room.enet}, [&] { return room.enet.left.size() == 1; }, 4 * timeout));
+        ASSERT_TRUE(PumpUntil(
+            {&room.enet}, [&] { return room.enet.left.size() == 1; }, 4 * timeout));
         const auto seen = std::chrono::steady_clock::now() - start;
-        std::fprintf(stderr, "a silent page was dropped after %lld ms (peer time-out %lld ms)\n",
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(seen).count()),
-                     static_cast<long long>(timeout.count()));
+        std::fprintf(
+            stderr, "a silent page was dropped after %lld ms (peer time-out %lld ms)\n",
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(seen).count()),
+            static_cast<long long>(timeout.count()));
         EXPECT_GE(seen, timeout / 2) << "dropped before its time-out";
         room.web.Pump([&] { return room.web.closed; }, 1000ms);
     }
@@ -145,7 +156,8 @@ TEST(RelayWebSocketDropTest, DeparturesAreSeenWithinThePeerTimeout) {
         // A page that leaves says so, and counts as a departure; its partner hears at once.
         MixedRoom room(server);
         room.web.Close(relay::CloseCodeOf(net::DisconnectReason::ClientLeaving));
-        EXPECT_TRUE(PumpUntil({&room.enet}, [&] { return room.enet.left.size() == 1; }, timeout));
+        EXPECT_TRUE(PumpUntil(
+            {&room.enet}, [&] { return room.enet.left.size() == 1; }, timeout));
     }
     MixedRoom last(server);
     server.RequestStop();

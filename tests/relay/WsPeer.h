@@ -33,11 +33,13 @@ using tcp = asio::ip::tcp;
 class WsPeer {
   public:
     // `source` is the loopback address to connect from (each attack has its own).
-    explicit WsPeer(uint16_t port, std::string source = "127.0.0.1") : port_(port), source_(std::move(source)) {}
+    explicit WsPeer(uint16_t port, std::string source = "127.0.0.1")
+        : port_(port), source_(std::move(source)) {}
 
     // Connects and upgrades at `path`; false when either fails (the status of a refused upgrade in
     // refusedStatus).
-    bool Connect(const std::string& path = "/relay", std::chrono::milliseconds timeout = std::chrono::seconds(8)) {
+    bool Connect(const std::string& path = "/relay",
+                 std::chrono::milliseconds timeout = std::chrono::seconds(8)) {
         if (!OpenTcp()) {
             return false;
         }
@@ -76,7 +78,8 @@ class WsPeer {
         auto held = std::make_shared<net::Bytes>(bytes);
         writes_.push_back([this, held, binary] {
             ws_.binary(binary);
-            ws_.async_write(asio::buffer(*held), [this, held](const beast::error_code&, size_t) { WriteNext(); });
+            ws_.async_write(asio::buffer(*held),
+                            [this, held](const beast::error_code&, size_t) { WriteNext(); });
         });
         if (writes_.size() == 1) {
             writes_.front()();
@@ -107,7 +110,8 @@ class WsPeer {
     }
 
     // Runs the connection until done() or the timeout; true if done() held.
-    bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
+    bool Pump(const std::function<bool()>& done,
+              std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
         return Run(done, timeout);
     }
     // Runs what is ready without waiting.
@@ -146,9 +150,9 @@ class WsPeer {
 
     // Notes when the server closes a connection that never upgraded (the read sees the end).
     void WatchTcp() {
-        beast::get_lowest_layer(ws_).async_read_some(asio::buffer(tcpByte_), [this](const beast::error_code& error, size_t) {
-            closed = closed || error;
-        });
+        beast::get_lowest_layer(ws_).async_read_some(
+            asio::buffer(tcpByte_),
+            [this](const beast::error_code& error, size_t) { closed = closed || error; });
     }
 
     std::vector<net::ServerMessage> received;
@@ -225,17 +229,18 @@ inline std::optional<http::response<http::string_body>> HttpRequest(
     parser.body_limit(64 * 1024 * 1024);
     bool ok = false;
     stream.expires_after(std::chrono::seconds(5));
-    stream.async_connect(tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port), [&](beast::error_code error) {
-        if (error) {
-            return;
-        }
-        http::async_write(stream, request, [&](beast::error_code written, size_t) {
-            if (written) {
+    stream.async_connect(
+        tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port), [&](beast::error_code error) {
+            if (error) {
                 return;
             }
-            http::async_read(stream, buffer, parser, [&](beast::error_code read, size_t) { ok = !read; });
+            http::async_write(stream, request, [&](beast::error_code written, size_t) {
+                if (written) {
+                    return;
+                }
+                http::async_read(stream, buffer, parser, [&](beast::error_code read, size_t) { ok = !read; });
+            });
         });
-    });
     io.run();
     if (!ok) {
         return std::nullopt;
