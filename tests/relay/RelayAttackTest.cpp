@@ -192,6 +192,10 @@ TEST(RelayAttackTest, APacedFloodIsDisconnectedAndLogsLittle) {
         ServerThread server;
         PingPair pair(server.Address());
         RawPeer raw(server.Port());
+        raw.alongside = [&] {
+            pair.a.client.Service();
+            pair.b.client.Service();
+        };
         ASSERT_TRUE(raw.WaitConnected());
         raw.Send(net::Encode(net::Hello{net::PROTOCOL_VERSION, "2", "raw", {}}));
         // 199 messages every 22 ms: each pause wins back about one credit, so one message in 199 passes.
@@ -206,8 +210,6 @@ TEST(RelayAttackTest, APacedFloodIsDisconnectedAndLogsLittle) {
                     }
                     next += 22ms;
                 }
-                pair.a.client.Service();
-                pair.b.client.Service();
                 return raw.disconnectReason.has_value();
             },
             5000ms));

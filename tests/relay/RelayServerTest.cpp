@@ -620,6 +620,10 @@ TEST(RelayBadInputTest, RefusedWithAnErrorOrADisconnectAndOthersUnaffected) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         RawPeer raw(server.Port());
+        raw.alongside = [&] {
+            pair.a.client.Service();
+            pair.b.client.Service();
+        };
         if (k.greetFirst) {
             ASSERT_NO_FATAL_FAILURE(Greet(raw));
         } else {
@@ -647,17 +651,15 @@ TEST(RelayBadInputTest, PacketOverTheEnetLimitCostsOnlyItsSender) {
     ServerThread server;
     Pair pair(server);
     RawPeer raw(server.Port());
-    ASSERT_NO_FATAL_FAILURE(Greet(raw));
-    raw.Send(net::Bytes(net::ENET_PACKET_LIMIT * 3, 0x90));
     // The honest pair is serviced meanwhile: left alone for as long as the stalled sender takes to drop,
     // it would time out itself on a busy machine.
-    ASSERT_TRUE(raw.Pump(
-        [&] {
-            pair.a.client.Service();
-            pair.b.client.Service();
-            return raw.disconnectReason.has_value();
-        },
-        5000ms));
+    raw.alongside = [&] {
+        pair.a.client.Service();
+        pair.b.client.Service();
+    };
+    ASSERT_NO_FATAL_FAILURE(Greet(raw));
+    raw.Send(net::Bytes(net::ENET_PACKET_LIMIT * 3, 0x90));
+    ASSERT_TRUE(raw.Pump([&] { return raw.disconnectReason.has_value(); }, 5000ms));
     EXPECT_TRUE(raw.ErrorCodes().empty());  // nothing of it ever reached the decoder
     pair.a.client.RaiseEvent(3, nullptr);
     ASSERT_TRUE(PumpUntil({&pair.a, &pair.b}, [&] { return pair.b.GameEvents().size() == 1; }));
@@ -683,6 +685,10 @@ TEST(RelayBadInputTest, FloodIsRateLimitedThenDisconnected) {
     ServerThread server(options);
     Pair pair(server);
     RawPeer raw(server.Port());
+    raw.alongside = [&] {
+        pair.a.client.Service();
+        pair.b.client.Service();
+    };
     ASSERT_NO_FATAL_FAILURE(Greet(raw));
     for (int i = 0; i < 200; ++i) {
         raw.Send(net::Encode(net::SetRoomOpen{false}));

@@ -224,6 +224,9 @@ class RawPeer {
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;
             }
+            if (alongside) {
+                alongside();
+            }
             if (enet_host_service(host_, &event, 1) > 0) {
                 if (event.type == ENET_EVENT_TYPE_CONNECT) {
                     connected_ = true;
@@ -255,6 +258,8 @@ class RawPeer {
 
     std::vector<net::ServerMessage> received;
     std::optional<net::DisconnectReason> disconnectReason;
+    // Run on every turn of the pump: other clients of the test stay serviced however long this one waits.
+    std::function<void()> alongside;
 
   private:
     net::EnetLibrary library_;
