@@ -41,9 +41,5 @@ add_library(spdlog::spdlog INTERFACE IMPORTED)
 set_target_properties(spdlog::spdlog PROPERTIES
   INTERFACE_COMPILE_DEFINITIONS "SPDLOG_HEADER_ONLY;SPDLOG_FMT_EXTERNAL;SPDLOG_NO_THREAD_ID"
   INTERFACE_LINK_LIBRARIES fmt::fmt)
-# The relay client's ENet, in a page that cannot open UDP sockets: initialisation fails, so the
-# client reports that it cannot connect.
-add_library(enet_unavailable STATIC ${PROJECT_SOURCE_DIR}/src/web/EnetUnavailable.cpp)
-add_library(PkgConfig::ENET ALIAS enet_unavailable)
 add_library(SQLite::SQLite3 STATIC IMPORTED)
 set_target_properties(SQLite::SQLite3 PROPERTIES IMPORTED_LOCATION ${TICTACTICS_WEB_PREFIX}/lib/libsqlite3.a)

@@ -43,8 +43,8 @@ class GameHost {
         // False: the scene alone, without the match controller (nor a save store), for tools that pose
         // it themselves.
         bool controller = true;
-        // The relay server of online play, "IPv4:port" (a client to it is made and serviced once per
-        // frame); none: online play is not offered.
+        // The relay server of online play, "IPv4:port" on the desktop, a ws:// or wss:// URL in a browser
+        // (a client to it is made and serviced once per frame); none: online play is not offered.
         std::optional<std::string> relayAddress;
         // A relay service the caller owns and keeps alive (a test's in-process relay), used instead.
         net::RelayService* relay = nullptr;

@@ -1,7 +1,6 @@
-// The relay client: an ENet peer to the server, serviced without blocking from the frame loop.
+// The relay client: the protocol's state over the build's wire, serviced without blocking from the frame loop.
 #include "net/RelayClient.h"
 
-#include <enet/enet.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -9,18 +8,10 @@
 namespace net {
 namespace {
 
-// Sends and receives nothing when handed to enet_host_service: only what is queued is dispatched.
-constexpr enet_uint32 NO_WAIT = 0;
-
 // True when the message passes the same validation the server applies, so no refusal is provoked.
 bool PassesDecoder(const Bytes& bytes) {
     return bytes.size() <= MAX_MESSAGE_BYTES &&
            std::holds_alternative<ClientMessage>(DecodeClientMessage(bytes));
-}
-
-void SetTimeouts(ENetPeer* peer, uint32_t timeoutMs) {
-    // Limit 0 keeps ENet's default round-trip multiplier; the maximum bounds the wait whatever the RTT.
-    enet_peer_timeout(peer, 0, std::max<uint32_t>(timeoutMs / 2, 1), std::max<uint32_t>(timeoutMs, 1));
 }
 
 }  // namespace
@@ -49,24 +40,16 @@ const char* ToString(DisconnectCause cause) {
     return "unknown";
 }
 
-RelayClient::RelayClient(RelaySettings settings) : settings_(std::move(settings)) {}
+RelayClient::RelayClient(RelaySettings settings) : settings_(std::move(settings)), wire_(MakeRelayWire()) {}
 
-RelayClient::~RelayClient() {
-    DropPeer();
-    if (host_ != nullptr) {
-        enet_host_destroy(host_);
-    }
-}
+RelayClient::~RelayClient() = default;
 
 bool RelayClient::IsConnected() const {
     return state_ == State::Connecting || state_ == State::Handshaking || state_ == State::Ready;
 }
 
 void RelayClient::DropPeer() {
-    if (peer_ != nullptr) {
-        enet_peer_disconnect_now(peer_, static_cast<enet_uint32>(DisconnectReason::ClientLeaving));
-        peer_ = nullptr;
-    }
+    wire_->Drop();
     state_ = State::Disconnected;
     pendingClose_.reset();
     room_.reset();
@@ -86,32 +69,18 @@ void RelayClient::Connect() {
 }
 
 bool RelayClient::OpenPeer(const std::string& serverAddress) {
-    auto endpoint = ParseServerAddress(serverAddress);
-    if (!endpoint) {
-        pendingClose_ = DisconnectCause::InvalidAddress;
-        return false;
+    switch (wire_->Open(serverAddress, settings_.peerTimeoutMs)) {
+        case WireOpen::Started:
+            state_ = State::Connecting;
+            return true;
+        case WireOpen::InvalidAddress:
+            pendingClose_ = DisconnectCause::InvalidAddress;
+            return false;
+        case WireOpen::Failed:
+            break;
     }
-    if (host_ == nullptr && library_.Ok()) {
-        host_ = enet_host_create(nullptr, 1, CHANNEL_COUNT, 0, 0);
-        if (host_ != nullptr) {
-            host_->maximumPacketSize = ENET_PACKET_LIMIT;
-            host_->maximumWaitingData = ENET_WAITING_DATA_LIMIT;
-        }
-    }
-    ENetAddress address{};
-    if (host_ == nullptr || enet_address_set_host_ip(&address, endpoint->host.c_str()) != 0) {
-        pendingClose_ = DisconnectCause::ConnectFailed;
-        return false;
-    }
-    address.port = endpoint->port;
-    peer_ = enet_host_connect(host_, &address, CHANNEL_COUNT, PROTOCOL_VERSION);
-    if (peer_ == nullptr) {
-        pendingClose_ = DisconnectCause::ConnectFailed;
-        return false;
-    }
-    SetTimeouts(peer_, settings_.peerTimeoutMs);
-    state_ = State::Connecting;
-    return true;
+    pendingClose_ = DisconnectCause::ConnectFailed;
+    return false;
 }
 
 void RelayClient::FollowRedirect(const Redirect& redirect) {
@@ -128,8 +97,7 @@ void RelayClient::FollowRedirect(const Redirect& redirect) {
         return;
     }
     // Nothing of ours is queued outside a room, so this relay may be left at once.
-    enet_peer_disconnect_now(peer_, static_cast<enet_uint32>(DisconnectReason::ClientLeaving));
-    peer_ = nullptr;
+    wire_->Drop();
     if (!OpenPeer(redirect.host + ":" + std::to_string(redirect.port))) {
         pendingClose_ = DisconnectCause::ConnectFailed;
         state_ = State::Disconnected;
@@ -155,36 +123,44 @@ void RelayClient::Disconnect() {
     pendingJoin_.reset();
     redirect_.reset();
     if (state_ == State::Connecting) {
-        // Not yet connected: ENet drops the attempt at once and will report nothing.
-        enet_peer_reset(peer_);
-        peer_ = nullptr;
+        // Not yet connected: the attempt is dropped at once and the wire will report nothing.
+        wire_->Drop();
         pendingClose_ = DisconnectCause::ClientDisconnect;
     } else {
-        // "Later": after everything queued has been sent and acknowledged, so the last event raised
-        // before leaving still reaches the room (a plain disconnect throws the queue away).
-        enet_peer_disconnect_later(peer_, static_cast<enet_uint32>(DisconnectReason::ClientLeaving));
+        wire_->Close();
     }
     state_ = State::Disconnecting;
 }
 
+DisconnectCause RelayClient::CauseOfClose(DisconnectReason reason) const {
+    if (state_ == State::Disconnecting) {
+        return DisconnectCause::ClientDisconnect;
+    }
+    switch (reason) {
+        case DisconnectReason::ServerShutdown:
+            return DisconnectCause::ServerShutdown;
+        case DisconnectReason::Kicked:
+            return DisconnectCause::Kicked;
+        case DisconnectReason::ProtocolMismatch:
+            return DisconnectCause::ProtocolMismatch;
+        case DisconnectReason::ServerFull:
+            return DisconnectCause::ServerFull;
+        case DisconnectReason::Unknown:
+        case DisconnectReason::ClientLeaving:
+            break;
+    }
+    return state_ == State::Connecting ? DisconnectCause::ConnectFailed : DisconnectCause::ConnectionLost;
+}
+
 void RelayClient::Service() {
-    ENetEvent event;
-    while (host_ != nullptr && enet_host_service(host_, &event, NO_WAIT) > 0) {
-        if (event.peer != peer_) {
-            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                enet_packet_destroy(event.packet);
-            }
-            continue;
-        }
-        switch (event.type) {
-            case ENET_EVENT_TYPE_CONNECT:
-                SetTimeouts(peer_, settings_.peerTimeoutMs);
+    while (auto event = wire_->Poll()) {
+        switch (event->type) {
+            case WireEvent::Type::Opened:
                 state_ = State::Handshaking;
                 Send(Hello{PROTOCOL_VERSION, gameVersion_, nickname_, playerProperties_});
                 break;
-            case ENET_EVENT_TYPE_RECEIVE: {
-                auto decoded = DecodeServerMessage({event.packet->data, event.packet->dataLength});
-                enet_packet_destroy(event.packet);
+            case WireEvent::Type::Received: {
+                auto decoded = DecodeServerMessage(event->bytes);
                 if (auto* error = std::get_if<DecodeError>(&decoded)) {
                     spdlog::warn("relay client: dropped a bad server message: {}", error->message);
                 } else if (state_ == State::Handshaking || state_ == State::Ready) {
@@ -192,33 +168,8 @@ void RelayClient::Service() {
                 }
                 break;
             }
-            case ENET_EVENT_TYPE_DISCONNECT: {
-                DisconnectCause cause = DisconnectCause::ConnectionLost;
-                switch (static_cast<DisconnectReason>(event.data)) {
-                    case DisconnectReason::ServerShutdown:
-                        cause = DisconnectCause::ServerShutdown;
-                        break;
-                    case DisconnectReason::Kicked:
-                        cause = DisconnectCause::Kicked;
-                        break;
-                    case DisconnectReason::ProtocolMismatch:
-                        cause = DisconnectCause::ProtocolMismatch;
-                        break;
-                    case DisconnectReason::ServerFull:
-                        cause = DisconnectCause::ServerFull;
-                        break;
-                    default:
-                        cause = state_ == State::Connecting ? DisconnectCause::ConnectFailed
-                                                            : DisconnectCause::ConnectionLost;
-                }
-                if (state_ == State::Disconnecting) {
-                    cause = DisconnectCause::ClientDisconnect;
-                }
-                peer_ = nullptr;
-                Close(cause);
-                break;
-            }
-            case ENET_EVENT_TYPE_NONE:
+            case WireEvent::Type::Closed:
+                Close(CauseOfClose(event->reason));
                 break;
         }
     }
@@ -230,13 +181,11 @@ void RelayClient::Service() {
 }
 
 void RelayClient::SendOutgoingCommands() {
-    if (host_ != nullptr) {
-        enet_host_flush(host_);
-    }
+    wire_->Flush();
 }
 
 int RelayClient::NativeSocket() const {
-    return host_ != nullptr ? static_cast<int>(host_->socket) : -1;
+    return wire_->NativeSocket();
 }
 
 void RelayClient::Close(DisconnectCause cause) {
@@ -252,22 +201,14 @@ void RelayClient::Close(DisconnectCause cause) {
 }
 
 bool RelayClient::Send(const ClientMessage& message, bool fieldsChecked) {
-    if (peer_ == nullptr) {
+    if (state_ != State::Handshaking && state_ != State::Ready) {
         return false;
     }
     Bytes bytes = Encode(message);
     if (fieldsChecked ? bytes.size() > MAX_MESSAGE_BYTES : !PassesDecoder(bytes)) {
         return false;
     }
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
-    if (packet == nullptr) {
-        return false;
-    }
-    if (enet_peer_send(peer_, CHANNEL, packet) != 0) {
-        enet_packet_destroy(packet);
-        return false;
-    }
-    return true;
+    return wire_->Send(bytes);
 }
 
 void RelayClient::HandleMessage(ServerMessage message) {

@@ -1,4 +1,5 @@
-// The game's side of the relay service: connection, matchmaking, rooms and events over ENet.
+// The game's side of the relay service: connection, matchmaking, rooms and events over the build's wire
+// (ENet on the desktop, WebSocket in a browser).
 #pragma once
 
 #include <cstdint>
@@ -10,13 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "net/EnetLibrary.h"
 #include "net/Protocol.h"
 #include "net/RelayService.h"
 #include "net/RelaySettings.h"
-
-struct _ENetHost;
-struct _ENetPeer;
+#include "net/RelayWire.h"
 
 namespace net {
 
@@ -25,6 +23,8 @@ namespace net {
 class RelayClient : public RelayService {
   public:
     explicit RelayClient(RelaySettings settings = {});
+    // Over another wire than the build's.
+    RelayClient(RelaySettings settings, std::unique_ptr<RelayWire> wire);
     ~RelayClient() override;
     RelayClient(const RelayClient&) = delete;
     RelayClient& operator=(const RelayClient&) = delete;
@@ -56,8 +56,8 @@ class RelayClient : public RelayService {
     void Service() override;
     // Sends everything queued now instead of at the next Service().
     void SendOutgoingCommands() override;
-    // The UDP socket's descriptor once Connect has been called (-1 before), for a loop that sleeps
-    // until one of many clients has traffic; reading it is Service()'s job alone.
+    // The wire's socket descriptor once Connect has been called (-1 before, and in a browser), for a
+    // loop that sleeps until one of many clients has traffic; reading it is Service()'s job alone.
     int NativeSocket() const;
 
     // From the server's latest statistics (same game version); 0 until ready.
@@ -110,8 +110,10 @@ class RelayClient : public RelayService {
     // Sends one message if it keeps the protocol's rules; fieldsChecked: only its size is left to check.
     bool Send(const ClientMessage& message, bool fieldsChecked = false);
     void HandleMessage(ServerMessage message);
+    // What a closed connection means to the game, from the server's reason and how far it had come.
+    DisconnectCause CauseOfClose(DisconnectReason reason) const;
     void Close(DisconnectCause cause);
-    // Opens the ENet connection to "host:port"; false (with the close to report) when it cannot start.
+    // Opens the wire's connection to the address; false (with the close to report) when it cannot start.
     bool OpenPeer(const std::string& address);
     // The server sent this client's join to the relay holding its room: leaves this one, connects there,
     // and claims the seat once welcomed, so the caller sees the join answered as by one server.
@@ -125,9 +127,7 @@ class RelayClient : public RelayService {
 
     RelaySettings settings_;
     RelayCallbacks callbacks_;
-    EnetLibrary library_;
-    _ENetHost* host_ = nullptr;
-    _ENetPeer* peer_ = nullptr;
+    std::unique_ptr<RelayWire> wire_;
     State state_ = State::Disconnected;
     std::optional<DisconnectCause> pendingClose_;
 

@@ -13,7 +13,8 @@ constexpr const char* DEFAULT_SERVER_ADDRESS = "127.0.0.1:5055";
 constexpr uint32_t DEFAULT_PEER_TIMEOUT_MS = 8000;
 
 struct RelaySettings {
-    std::string serverAddress = DEFAULT_SERVER_ADDRESS;  // "IPv4:port" or "localhost:port"
+    // "IPv4:port" or "localhost:port" for ENet; a ws:// or wss:// URL in a browser
+    std::string serverAddress = DEFAULT_SERVER_ADDRESS;
     uint32_t peerTimeoutMs = DEFAULT_PEER_TIMEOUT_MS;
 };
 

@@ -22,6 +22,12 @@ EM_JS(char*, QueryParameterJs, (const char* name), {
     return value == null ? 0 : stringToNewUTF8(value);
 });
 
+// The relay of the page's own origin: the server that served the page speaks WebSocket at "/relay".
+EM_JS(char*, OriginRelayAddressJs, (), {
+    const scheme = window.location.protocol == "https:" ? "wss://" : "ws://";
+    return stringToNewUTF8(scheme + window.location.host + "/relay");
+});
+
 EM_JS(void, MountSaveFolderJs, (const char* folder), {
     const dir = UTF8ToString(folder);
     FS.mkdirTree(dir);
@@ -134,6 +140,16 @@ std::optional<std::string> QueryParameter(const std::string& name) {
     std::string text(value);
     free(value);
     return text;
+}
+
+std::string RelayAddress() {
+    if (std::optional<std::string> chosen = QueryParameter("relay")) {
+        return *chosen;
+    }
+    char* origin = OriginRelayAddressJs();
+    std::string address(origin);
+    free(origin);
+    return address;
 }
 
 void MountSaveFolder(const std::string& folder) {

@@ -1,5 +1,6 @@
-// What the web build asks of the page it runs in: the address's options, the save folder in the
-// browser's persistent storage (IndexedDB), the safe area of the screen and the browser's console.
+// What the web build asks of the page it runs in: the address's options, the relay of its origin, the
+// save folder in the browser's persistent storage (IndexedDB), the safe area of the screen and the
+// browser's console.
 #pragma once
 
 #include <optional>
@@ -11,6 +12,10 @@ namespace web {
 
 // The value of `name` in the page address's query ("?lang=ja" gives "ja" for "lang"), or none.
 std::optional<std::string> QueryParameter(const std::string& name);
+
+// The relay server of online play: "?relay=" when the address has one, else the WebSocket of the page's
+// own origin ("ws://" or "wss://", the page's host and port, "/relay").
+std::string RelayAddress();
 
 // Mounts the browser's persistent storage at `folder` and starts copying what it holds into it; the
 // copy is done when SaveFolderState() is no longer Loading.

@@ -88,26 +88,32 @@ std::string Probe() {
     const engine::SceneObject* label = overlay.Find(std::string(OverlayPaths::SINGLE_PLAY) + "/Text");
     const engine::Text* text = label ? label->GetBehaviour<engine::Text>() : nullptr;
     const records::HistorySet::History* normal = ctrl.histories.Find(game::MainSceneCtrl::LV_NAMES[0]);
+    const records::HistorySet::History* online = ctrl.histories.Find(game::MainSceneCtrl::MULTI_NAME);
     const engine::SceneObject* hint =
         probedHost->Tutorial() ? probedHost->Tutorial()->Object().FindChild("Hint") : nullptr;
 
     nlohmann::json state = {
         {"scene", static_cast<int>(ctrl.scene)},
+        {"mode", static_cast<int>(ctrl.mode)},
         {"groups", groups},
         {"inputEnabled", engine.GetEventSystem().Enabled()},
         {"singlePlayText", text ? text->GetText() : ""},
         {"singlePlayTextAlpha", text ? text->color.a : 0.0f},  // the title's texts fade in at start
         {"controls",
          {{"singlePlay", element(OverlayPaths::SINGLE_PLAY)},
+          {"multiPlay", element(OverlayPaths::MULTI_PLAY)},
           {"tutorial", element(OverlayPaths::TUTORIAL)},
           {"dialogNo", element("2BtnDialog/Panel/Button1")},
           {"dialogYes", element("2BtnDialog/Panel/Button2")},
+          {"dialogClose", element("1BtnDialog/Panel/Button1")},
           {"nextGame", element(OverlayPaths::NEXT_GAME)},
           {"home", element(OverlayPaths::HOME)}}},
         {"drag", SuggestedDrag(engine, ctrl)},
         {"tutorialHint", hint != nullptr && hint->ActiveInHierarchy()},
         {"launches", ctrl.appLaunchCnt},
         {"normal", {{"win", normal ? normal->Win() : 0}, {"lose", normal ? normal->Lose() : 0}}},
+        {"online", {{"win", online ? online->Win() : 0}, {"lose", online ? online->Lose() : 0}}},
+        {"rating", ctrl.rating},
         {"persisting", SavePersisting()},
         {"frames", engine.Clock().FrameCount()},
         {"longestWorkerRunMs", longestWorkerRun},

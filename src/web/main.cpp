@@ -1,5 +1,6 @@
 // The game in a browser. The page's address may carry "?lang=ja" (otherwise the browser's languages
-// decide) and "?probe=1" (the state the browser tests read). The save lives in the browser's
+// decide), "?relay=ws://HOST:PORT/relay" (otherwise online play goes to the relay that served the
+// page) and "?probe=1" (the state the browser tests read). The save lives in the browser's
 // persistent storage; frames run on the browser's animation frame; the computer's search runs on
 // this one thread between frames, as a page that is not cross-origin isolated has no threads.
 #include <chrono>
@@ -47,6 +48,7 @@ std::unique_ptr<WebGame> StartGame() {
     options.systemLanguage = [lang]() -> std::optional<std::string> {
         return lang ? lang : engine::sdl::PreferredLanguage();  // the browser's navigator.languages
     };
+    options.relayAddress = web::RelayAddress();
     web->host = std::make_unique<game::GameHost>(options);
     if (engine::SaveStore* store = web->host->Store()) {
         store->SetAfterWrite(web::PersistSaveFolder);
