@@ -59,7 +59,7 @@ web-run: web
 
 # The browser tests: headless Chromium as a phone, driven by playwright-core.
 web-test: web
-	@scripts/web-test
+	@JOBS=$(JOBS) scripts/web-test
 
 asan tsan debug: deps
 	@cmake --preset $@ --log-level=WARNING >/dev/null

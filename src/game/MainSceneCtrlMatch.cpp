@@ -420,6 +420,8 @@ void MainSceneCtrl::EndGame(bool dropout) {
                      won ? records::EloRating::GAME_RESULT::WIN : records::EloRating::GAME_RESULT::DRAW)
                      .first;
     }
+    spdlog::info("match over: {} ({}: {} won, {} lost; rating {})", won ? "won" : draw ? "draw" : "lost",
+                 MatchHistoryName(), history.Win(), history.Lose(), rating);
     Save();
 }
 

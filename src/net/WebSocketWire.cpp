@@ -69,6 +69,7 @@ class WebSocketWire : public RelayWire {
         emscripten_websocket_set_onmessage_callback(socket_, this, OnMessage);
         emscripten_websocket_set_onclose_callback(socket_, this, OnClose);
         state_ = State::Opening;
+        keepsAlive_ = false;
         timeoutMs_ = timeoutMs;
         since_ = emscripten_get_now();
         return WireOpen::Started;
@@ -125,10 +126,13 @@ class WebSocketWire : public RelayWire {
   private:
     enum class State { Closed, Opening, Open, Closing };
 
-    // A connection that does not open, goes silent, or does not finish closing within the time-out is
-    // given up as lost (a closing one as closed: it was leaving anyway).
+    // A connection that does not open, or does not finish closing, within the time-out is given up as
+    // lost (a closing one as closed: it was leaving anyway). An open one is given up when it goes silent
+    // that long, but only once the relay has shown it sends keep-alives (empty frames): the page never
+    // sees the WebSocket pings, so without them an idle connection cannot be told from a silent one.
     void CheckSilence() {
-        if (state_ == State::Closed || emscripten_get_now() - since_ <= timeoutMs_) {
+        if (state_ == State::Closed || (state_ == State::Open && !keepsAlive_) ||
+            emscripten_get_now() - since_ <= timeoutMs_) {
             return;
         }
         const State was = state_;
@@ -155,7 +159,9 @@ class WebSocketWire : public RelayWire {
         }
         if (event->isText) {
             spdlog::warn("relay client: dropped a text frame from the server");
-        } else if (event->numBytes > 0 && wire.state_ != State::Closed) {
+        } else if (event->numBytes == 0) {
+            wire.keepsAlive_ = true;
+        } else if (wire.state_ != State::Closed) {
             wire.events_.push_back(
                 {WireEvent::Type::Received, Bytes(event->data, event->data + event->numBytes), DisconnectReason::Unknown});
         }
@@ -175,6 +181,7 @@ class WebSocketWire : public RelayWire {
     EMSCRIPTEN_WEBSOCKET_T socket_ = 0;
     State state_ = State::Closed;
     uint32_t timeoutMs_ = 0;
+    bool keepsAlive_ = false;  // an empty frame came: the relay sends one whenever it has been quiet
     double since_ = 0.0;  // when the state began, or the last frame arrived (emscripten_get_now, ms)
     std::deque<WireEvent> events_;
 };
