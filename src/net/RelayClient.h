@@ -23,8 +23,6 @@ namespace net {
 class RelayClient : public RelayService {
   public:
     explicit RelayClient(RelaySettings settings = {});
-    // Over another wire than the build's.
-    RelayClient(RelaySettings settings, std::unique_ptr<RelayWire> wire);
     ~RelayClient() override;
     RelayClient(const RelayClient&) = delete;
     RelayClient& operator=(const RelayClient&) = delete;
