@@ -1,0 +1,144 @@
+// Online play from the browser, through a relay the test starts: it serves the page and speaks WebSocket
+// to it, ENet to the desktop game. Two phones play a match to a result; a phone plays the desktop game
+// playing by itself; a phone killed in the middle of a match leaves the other the win within the relay's
+// drop time-out.
+import { after, afterEach, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import {
+  drag, launchBrowser, newPhone, openGame, outDir, probe, recordMeasurements, screenshot, startServer, tap,
+  waitFor,
+} from './harness.mjs';
+import { startNativeGame, startRelay } from './processes.mjs';
+
+const SCENE = { TITLE: 0, PLAYER_TURN: 1, OPPOSITE_TURN: 2, GAME_END: 3, CONNECTING: 4 };
+const MODE_MULTI = 1;
+const titleShown = (s) => s.scene === SCENE.TITLE && s.groups.includes('TitleMenu') && s.inputEnabled &&
+  s.launches > 0 && s.singlePlayTextAlpha > 0.999;
+const inMatch = (s) => s.mode === MODE_MULTI && (s.scene === SCENE.PLAYER_TURN || s.scene === SCENE.OPPOSITE_TURN);
+const resultShown = (s) => s.scene === SCENE.GAME_END && s.groups.includes('GameEnd');
+
+let relay;
+before(async () => {
+  relay = await startRelay(outDir);
+});
+after(async () => relay?.stop());
+
+// Each phone is a browser of its own: a browser draws only the page in front, and both must play.
+let browsers = [];
+afterEach(async () => {
+  await Promise.all(browsers.map((b) => b.close().catch(() => {})));
+  browsers = [];
+});
+
+// A phone on the relay's own page (or `url`), pressing Online play (and declining the first play's
+// tutorial).
+async function phoneSearching(url = relay.url) {
+  const browser = await launchBrowser();
+  browsers.push(browser);
+  const context = await newPhone(browser);
+  const game = await openGame(context, url);
+  let state = await waitFor(game.page, titleShown, 'the title menu');
+  assert.ok(state.controls.multiPlay, 'the online button is shown');
+  await tap(game.page, state.controls.multiPlay);
+  state = await waitFor(game.page, (s) => s.controls.dialogNo || s.scene === SCENE.CONNECTING, 'the search');
+  if (state.scene !== SCENE.CONNECTING) await tap(game.page, state.controls.dialogNo);
+  await waitFor(game.page, (s) => s.scene !== SCENE.TITLE || s.groups.includes('1BtnDialog'), 'the search to start',
+    20000);
+  return { context, ...game };
+}
+
+// Plays the phone's side by touch until `stop()` holds or the result is shown; the last state.
+async function playByTouch(page, stop = () => false, timeoutMs = 300000) {
+  const end = Date.now() + timeoutMs;
+  let state = await probe(page);
+  while (Date.now() < end && !stop() && !resultShown(state)) {
+    if (state.drag) {
+      await drag(page, state.drag.from, state.drag.to);
+      await waitFor(page, (s) => !s.drag || s.scene !== SCENE.PLAYER_TURN, 'the drop to be taken', 10000)
+        .catch(() => {});  // a drop that did not land is tried again
+    } else {
+      await page.waitForTimeout(150);
+    }
+    state = await probe(page);
+  }
+  return state;
+}
+
+// The online record a finished match leaves: a win, a loss, or (a draw) neither.
+function outcome(state) {
+  const { win, lose } = state.online;
+  return win === 1 && lose === 0 ? 'won' : win === 0 && lose === 1 ? 'lost' : win === 0 && lose === 0 ? 'draw' : 'odd';
+}
+
+test('a page whose server has no relay shows the connection failure and goes back to the title', async () => {
+  const server = await startServer();  // the plain file server: nothing answers at /relay
+  try {
+    const phone = await phoneSearching(server.url);
+    const state = await waitFor(phone.page, (s) => s.groups.includes('1BtnDialog'), 'the connection-failed dialog',
+      30000);
+    await tap(phone.page, state.controls.dialogClose);
+    await waitFor(phone.page, titleShown, 'the title menu again', 20000);
+  } finally {
+    server.stop();
+  }
+});
+
+test('two phones play an online match to a result through the relay', async () => {
+  const a = await phoneSearching();
+  const b = await phoneSearching();
+  await Promise.all([a, b].map((p) => waitFor(p.page, inMatch, 'the match to begin', 60000)));
+  const [endA, endB] = await Promise.all([playByTouch(a.page), playByTouch(b.page)]);
+  assert.ok(resultShown(endA) && resultShown(endB), `both reached a result (${endA.scene}, ${endB.scene})`);
+  const outcomes = [outcome(endA), outcome(endB)].sort();
+  assert.ok(['draw,draw', 'lost,won'].includes(outcomes.join()), `one won and one lost, or a draw: ${outcomes}`);
+  if (outcomes[0] !== 'draw') {
+    const [winner, loser] = outcome(endA) === 'won' ? [endA, endB] : [endB, endA];
+    assert.ok(winner.rating > 1500 && loser.rating < 1500, `ratings ${winner.rating} / ${loser.rating}`);
+  }
+  await screenshot(a.page, 'online-a.png');
+  await screenshot(b.page, 'online-b.png');
+  assert.deepEqual([...a.errors, ...b.errors], []);
+});
+
+test('a phone plays the desktop game through the relay', async () => {
+  const native = startNativeGame(outDir, relay.enetAddress);
+  try {
+    const phone = await phoneSearching();
+    await waitFor(phone.page, inMatch, 'the match against the desktop game', 60000);
+    const end = await playByTouch(phone.page);
+    assert.ok(resultShown(end), `the phone reached a result (scene ${end.scene})`);
+    const status = await Promise.race([native.exited, new Promise((r) => setTimeout(() => r('running'), 60000))]);
+    assert.equal(status, 0, 'the desktop game finished its match and exited');
+    const log = fs.readFileSync(`${outDir}/native-game.log`, 'utf8');
+    const nativeOutcome = log.match(/match over: (won|lost|draw) \(Multi Play/)?.[1];
+    const expected = { won: 'lost', lost: 'won', draw: 'draw' }[outcome(end)];
+    assert.equal(nativeOutcome, expected, `the desktop game's result mirrors the phone's (${outcome(end)})`);
+    assert.deepEqual(phone.errors, []);
+  } finally {
+    await native.stop();
+    fs.rmSync(native.dataDir, { recursive: true, force: true });
+  }
+});
+
+test('a phone killed in the middle of a match leaves the other the win within the drop time-out', async () => {
+  const a = await phoneSearching();
+  const b = await phoneSearching();
+  await Promise.all([a, b].map((p) => waitFor(p.page, inMatch, 'the match to begin', 60000)));
+  // A few moves on both sides, then b's page goes as a crashed tab does, without a word to the relay.
+  const until = Date.now() + 6000;
+  await Promise.all([a, b].map((p) => playByTouch(p.page, () => Date.now() > until, 60000)));
+  const before = await probe(a.page);
+  assert.ok(inMatch(before), `the match is still on (${JSON.stringify(before.scene)})`);
+  const cdp = await b.context.newCDPSession(b.page);
+  const killed = Date.now();
+  cdp.send('Page.crash').catch(() => {});  // never answered: the page is gone
+  // a plays on where it is to move; the relay tells it of the departure within its time-out.
+  const end = await playByTouch(a.page, () => false, relay.peerTimeoutMs + 30000);
+  const wonAfterMs = Date.now() - killed;
+  assert.ok(resultShown(end), `the remaining phone reached a result (scene ${end.scene})`);
+  assert.equal(outcome(end), 'won');
+  assert.ok(wonAfterMs < relay.peerTimeoutMs + 20000, `won ${wonAfterMs} ms after the kill`);
+  recordMeasurements({ onlineWinAfterKillMs: wonAfterMs, relayPeerTimeoutMs: relay.peerTimeoutMs });
+  assert.deepEqual(a.errors, []);
+});

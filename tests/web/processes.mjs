@@ -1,0 +1,71 @@
+// The native programs the online browser tests play through and against, from the ci build (make test
+// builds it before the browser tests; scripts/web-test builds what is missing): the relay, serving the web
+// build and speaking WebSocket beside ENet, and the desktop game playing by itself online.
+import { spawn } from 'node:child_process';
+import dgram from 'node:dgram';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { root } from './harness.mjs';
+
+const ciBuild = path.join(root, 'build', 'ci');
+export const relayExecutable = process.env.TICTACTICS_RELAY_BIN ||
+  path.join(ciBuild, 'src', 'relay', 'tictactics-relay');
+export const gameExecutable = process.env.TICTACTICS_BIN || path.join(ciBuild, 'src', 'app', 'tictactics');
+
+// A port nobody listens on now, over TCP or UDP.
+async function freePort(kind) {
+  if (kind === 'udp') {
+    const socket = dgram.createSocket('udp4');
+    await new Promise((resolve) => socket.bind(0, '127.0.0.1', resolve));
+    const { port } = socket.address();
+    await new Promise((resolve) => socket.close(resolve));
+    return port;
+  }
+  const server = net.createServer();
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+// A program whose output goes to a log file in `outDir`; `exited` resolves to its status.
+function run(executable, args, logFile, env = {}) {
+  const log = fs.openSync(logFile, 'w');
+  const child = spawn(executable, args, { env: { ...process.env, ...env }, stdio: ['ignore', log, log] });
+  fs.closeSync(log);
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve(code ?? signal)));
+  return { child, exited, stop: () => { if (child.exitCode === null) child.kill('SIGTERM'); return exited; } };
+}
+
+// Starts the relay on free ports, serving build/web; resolves once its page answers, to
+// { url, enetAddress, peerTimeoutMs, stop }.
+export async function startRelay(outDir, { peerTimeoutMs = 3000 } = {}) {
+  const port = await freePort('udp');
+  const webPort = await freePort('tcp');
+  const relay = run(relayExecutable, ['--port', String(port), '--web-port', String(webPort),
+    '--web', path.join(root, 'build', 'web'), '--peer-timeout-ms', String(peerTimeoutMs)],
+  path.join(outDir, `relay-${webPort}.log`));
+  const url = `http://127.0.0.1:${webPort}/`;
+  const end = Date.now() + 20000;
+  for (;;) {
+    if (relay.child.exitCode !== null) throw new Error(`the relay ended with ${relay.child.exitCode}`);
+    try {
+      if ((await fetch(url)).ok) break;
+    } catch { /* not listening yet */ }
+    if (Date.now() > end) throw new Error('the relay did not serve the page in 20 s');
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return { url, enetAddress: `127.0.0.1:${port}`, peerTimeoutMs, stop: relay.stop };
+}
+
+// The desktop game on the offscreen video driver, playing `matches` online matches by itself through
+// the relay at `relayAddress` with the controls a player uses; `exited` resolves to its status.
+export function startNativeGame(outDir, relayAddress, { level = 1, matches = 1, seed = 11 } = {}) {
+  const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tictactics-native-'));
+  const game = run(gameExecutable, ['--data-dir', dataDir, '--seed', String(seed), '--autoplay', String(level),
+    '--online', '--matches', String(matches), '--relay', relayAddress, '--windowed', '270x480'],
+  path.join(outDir, 'native-game.log'), { SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy' });
+  return { ...game, dataDir };
+}
