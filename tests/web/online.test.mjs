@@ -11,11 +11,17 @@ import {
 } from './harness.mjs';
 import { startNativeGame, startRelay } from './processes.mjs';
 
+// The page's own time-out for a silent relay (net::DEFAULT_PEER_TIMEOUT_MS).
+const CLIENT_PEER_TIMEOUT_MS = 8000;
+
 const SCENE = { TITLE: 0, PLAYER_TURN: 1, OPPOSITE_TURN: 2, GAME_END: 3, CONNECTING: 4 };
 const MODE_MULTI = 1;
 const titleShown = (s) => s.scene === SCENE.TITLE && s.groups.includes('TitleMenu') && s.inputEnabled &&
   s.launches > 0 && s.singlePlayTextAlpha > 0.999;
 const inMatch = (s) => s.mode === MODE_MULTI && (s.scene === SCENE.PLAYER_TURN || s.scene === SCENE.OPPOSITE_TURN);
+// Back on the title with the one-button dialog: the search's connection failed (waiting, the same dialog
+// offers Cancel).
+const connectionFailed = (s) => s.scene === SCENE.TITLE && s.groups.includes('1BtnDialog');
 const resultShown = (s) => s.scene === SCENE.GAME_END && s.groups.includes('GameEnd');
 
 let relay;
@@ -75,12 +81,32 @@ test('a page whose server has no relay shows the connection failure and goes bac
   const server = await startServer();  // the plain file server: nothing answers at /relay
   try {
     const phone = await phoneSearching(server.url);
-    const state = await waitFor(phone.page, (s) => s.groups.includes('1BtnDialog'), 'the connection-failed dialog',
-      30000);
+    const state = await waitFor(phone.page, connectionFailed, 'the connection-failed dialog', 30000);
     await tap(phone.page, state.controls.dialogClose);
     await waitFor(phone.page, titleShown, 'the title menu again', 20000);
   } finally {
     server.stop();
+  }
+});
+
+test('a page waiting for an opponent stays connected while idle and sees a silent relay go', async () => {
+  const own = await startRelay(outDir);  // stopped below: the other tests keep theirs
+  try {
+    const phone = await phoneSearching(own.url);
+    await waitFor(phone.page, (s) => s.scene === SCENE.CONNECTING, 'the wait for an opponent');
+    // Nothing to say while waiting alone: the relay's keep-alives hold the connection past the time-out.
+    await phone.page.waitForTimeout(CLIENT_PEER_TIMEOUT_MS + 2000);
+    assert.equal((await probe(phone.page)).scene, SCENE.CONNECTING, 'still waiting');
+    own.child.kill('SIGSTOP');  // silent, its connections open
+    const stopped = Date.now();
+    await waitFor(phone.page, connectionFailed, 'the connection failure', 60000);
+    const seenAfterMs = Date.now() - stopped;
+    assert.ok(seenAfterMs >= CLIENT_PEER_TIMEOUT_MS - 2000, `not before the time-out (${seenAfterMs} ms)`);
+    assert.ok(seenAfterMs < CLIENT_PEER_TIMEOUT_MS + 20000, `seen ${seenAfterMs} ms after the relay stopped`);
+    recordMeasurements({ silentRelaySeenAfterMs: seenAfterMs });
+  } finally {
+    own.child.kill('SIGCONT');
+    await own.stop();
   }
 });
 

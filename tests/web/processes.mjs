@@ -40,7 +40,7 @@ function run(executable, args, logFile, env = {}) {
 }
 
 // Starts the relay on free ports, serving build/web; resolves once its page answers, to
-// { url, enetAddress, peerTimeoutMs, stop }.
+// { url, enetAddress, peerTimeoutMs, child, stop }.
 export async function startRelay(outDir, { peerTimeoutMs = 3000 } = {}) {
   const port = await freePort('udp');
   const webPort = await freePort('tcp');
@@ -57,7 +57,7 @@ export async function startRelay(outDir, { peerTimeoutMs = 3000 } = {}) {
     if (Date.now() > end) throw new Error('the relay did not serve the page in 20 s');
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  return { url, enetAddress: `127.0.0.1:${port}`, peerTimeoutMs, stop: relay.stop };
+  return { url, enetAddress: `127.0.0.1:${port}`, peerTimeoutMs, child: relay.child, stop: relay.stop };
 }
 
 // The desktop game on the offscreen video driver, playing `matches` online matches by itself through
