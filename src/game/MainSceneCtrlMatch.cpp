@@ -420,8 +420,9 @@ void MainSceneCtrl::EndGame(bool dropout) {
                      won ? records::EloRating::GAME_RESULT::WIN : records::EloRating::GAME_RESULT::DRAW)
                      .first;
     }
-    spdlog::info("match over: {} ({}: {} won, {} lost; rating {})", won ? "won" : draw ? "draw" : "lost",
-                 MatchHistoryName(), history.Win(), history.Lose(), rating);
+    const char* outcome = won ? "won" : draw ? "draw" : "lost";
+    spdlog::info("match over: {} ({}: {} won, {} lost; rating {})", outcome, MatchHistoryName(),
+                 history.Win(), history.Lose(), rating);
     Save();
 }
 

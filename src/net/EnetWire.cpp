@@ -119,9 +119,10 @@ class EnetWire : public RelayWire {
                     SetTimeouts(peer_, timeoutMs_);
                     return WireEvent{WireEvent::Type::Opened, {}, DisconnectReason::Unknown};
                 case ENET_EVENT_TYPE_RECEIVE: {
-                    WireEvent received{WireEvent::Type::Received,
-                                       Bytes(event.packet->data, event.packet->data + event.packet->dataLength),
-                                       DisconnectReason::Unknown};
+                    WireEvent received{
+                        WireEvent::Type::Received,
+                        Bytes(event.packet->data, event.packet->data + event.packet->dataLength),
+                        DisconnectReason::Unknown};
                     enet_packet_destroy(event.packet);
                     return received;
                 }

@@ -1,4 +1,5 @@
-// The relay client: the protocol's state over the build's wire, serviced without blocking from the frame loop.
+// The relay client: the protocol's state over the build's wire, serviced without blocking from the frame
+// loop.
 #include "net/RelayClient.h"
 
 #include <spdlog/spdlog.h>

@@ -14,9 +14,11 @@ namespace {
 
 // The WebSocket close codes of the relay: this base plus the DisconnectReason.
 constexpr unsigned short CLOSE_CODE_BASE = 4000;
+constexpr unsigned short LEAVING_CLOSE_CODE =
+    CLOSE_CODE_BASE + static_cast<int>(DisconnectReason::ClientLeaving);
 
 // clang-format off
-// True when the browser would open a WebSocket to `url` rather than throw: a ws:// or wss:// URL
+// True when the browser would open a WebSocket to `address` rather than throw: a ws:// or wss:// URL
 // without a fragment, and not ws:// from a secure page (mixed content).
 EM_JS(int, CanOpenWebSocketJs, (const char* address), {
     const text = UTF8ToString(address);
@@ -30,21 +32,12 @@ EM_JS(int, CanOpenWebSocketJs, (const char* address), {
 });
 // clang-format on
 
+// The reason of a close code of the relay's; Unknown for any other code (1006: no close frame at all).
 DisconnectReason ReasonOfCloseCode(unsigned short code) {
-    switch (static_cast<int>(code) - CLOSE_CODE_BASE) {
-        case static_cast<int>(DisconnectReason::ClientLeaving):
-            return DisconnectReason::ClientLeaving;
-        case static_cast<int>(DisconnectReason::ServerShutdown):
-            return DisconnectReason::ServerShutdown;
-        case static_cast<int>(DisconnectReason::Kicked):
-            return DisconnectReason::Kicked;
-        case static_cast<int>(DisconnectReason::ProtocolMismatch):
-            return DisconnectReason::ProtocolMismatch;
-        case static_cast<int>(DisconnectReason::ServerFull):
-            return DisconnectReason::ServerFull;
-        default:
-            return DisconnectReason::Unknown;
-    }
+    const int reason = static_cast<int>(code) - CLOSE_CODE_BASE;
+    const bool known = reason >= static_cast<int>(DisconnectReason::ClientLeaving) &&
+                       reason <= static_cast<int>(DisconnectReason::ServerFull);
+    return known ? static_cast<DisconnectReason>(reason) : DisconnectReason::Unknown;
 }
 
 class WebSocketWire : public RelayWire {
@@ -79,8 +72,7 @@ class WebSocketWire : public RelayWire {
         if (state_ == State::Open) {
             // The browser sends every frame queued before the close frame; the server answers with its
             // own, and the close event follows.
-            emscripten_websocket_close(socket_, CLOSE_CODE_BASE + static_cast<int>(DisconnectReason::ClientLeaving),
-                                       "leaving");
+            emscripten_websocket_close(socket_, LEAVING_CLOSE_CODE, "leaving");
             state_ = State::Closing;
             since_ = emscripten_get_now();
         } else if (state_ == State::Opening) {
@@ -92,8 +84,7 @@ class WebSocketWire : public RelayWire {
     void Drop() override {
         if (socket_ > 0) {
             // Deleting the socket detaches this wire's callbacks: nothing of it arrives afterwards.
-            emscripten_websocket_close(socket_, CLOSE_CODE_BASE + static_cast<int>(DisconnectReason::ClientLeaving),
-                                       "leaving");
+            emscripten_websocket_close(socket_, LEAVING_CLOSE_CODE, "leaving");
             emscripten_websocket_delete(socket_);
             socket_ = 0;
         }
@@ -106,7 +97,8 @@ class WebSocketWire : public RelayWire {
             return false;  // an empty frame is the relay's keep-alive, never a message
         }
         return emscripten_websocket_send_binary(socket_, const_cast<uint8_t*>(bytes.data()),
-                                                static_cast<uint32_t>(bytes.size())) == EMSCRIPTEN_RESULT_SUCCESS;
+                                                static_cast<uint32_t>(bytes.size())) ==
+               EMSCRIPTEN_RESULT_SUCCESS;
     }
 
     void Flush() override {}  // the browser sends each frame as it is queued
@@ -138,8 +130,10 @@ class WebSocketWire : public RelayWire {
         const State was = state_;
         spdlog::info("relay client: no answer from the server in {} ms", timeoutMs_);
         Drop();
-        events_.push_back({WireEvent::Type::Closed, {},
-                           was == State::Closing ? DisconnectReason::ClientLeaving : DisconnectReason::Unknown});
+        events_.push_back(
+            {WireEvent::Type::Closed,
+             {},
+             was == State::Closing ? DisconnectReason::ClientLeaving : DisconnectReason::Unknown});
     }
 
     static EM_BOOL OnOpen(int, const EmscriptenWebSocketOpenEvent*, void* userData) {
@@ -155,15 +149,17 @@ class WebSocketWire : public RelayWire {
     static EM_BOOL OnMessage(int, const EmscriptenWebSocketMessageEvent* event, void* userData) {
         auto& wire = *static_cast<WebSocketWire*>(userData);
         if (wire.state_ == State::Open) {
-            wire.since_ = emscripten_get_now();  // any frame, the keep-alive included, shows the server is there
+            // Any frame, the keep-alive included, shows the server is there.
+            wire.since_ = emscripten_get_now();
         }
         if (event->isText) {
             spdlog::warn("relay client: dropped a text frame from the server");
         } else if (event->numBytes == 0) {
             wire.keepsAlive_ = true;
         } else if (wire.state_ != State::Closed) {
-            wire.events_.push_back(
-                {WireEvent::Type::Received, Bytes(event->data, event->data + event->numBytes), DisconnectReason::Unknown});
+            wire.events_.push_back({WireEvent::Type::Received,
+                                    Bytes(event->data, event->data + event->numBytes),
+                                    DisconnectReason::Unknown});
         }
         return EM_TRUE;
     }
@@ -182,7 +178,7 @@ class WebSocketWire : public RelayWire {
     State state_ = State::Closed;
     uint32_t timeoutMs_ = 0;
     bool keepsAlive_ = false;  // an empty frame came: the relay sends one whenever it has been quiet
-    double since_ = 0.0;  // when the state began, or the last frame arrived (emscripten_get_now, ms)
+    double since_ = 0.0;       // when the state began, or the last frame arrived (emscripten_get_now, ms)
     std::deque<WireEvent> events_;
 };
 

@@ -143,9 +143,6 @@ std::optional<std::string> QueryParameter(const std::string& name) {
 }
 
 std::string RelayAddress() {
-    if (std::optional<std::string> chosen = QueryParameter("relay")) {
-        return *chosen;
-    }
     char* origin = OriginRelayAddressJs();
     std::string address(origin);
     free(origin);

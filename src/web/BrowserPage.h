@@ -13,8 +13,8 @@ namespace web {
 // The value of `name` in the page address's query ("?lang=ja" gives "ja" for "lang"), or none.
 std::optional<std::string> QueryParameter(const std::string& name);
 
-// The relay server of online play: "?relay=" when the address has one, else the WebSocket of the page's
-// own origin ("ws://" or "wss://", the page's host and port, "/relay").
+// The relay server of online play: the WebSocket of the page's own origin ("ws://" or "wss://", the
+// page's host and port, "/relay"). Only there: a link cannot send the game to another server.
 std::string RelayAddress();
 
 // Mounts the browser's persistent storage at `folder` and starts copying what it holds into it; the

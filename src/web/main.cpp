@@ -1,6 +1,6 @@
 // The game in a browser. The page's address may carry "?lang=ja" (otherwise the browser's languages
-// decide), "?relay=ws://HOST:PORT/relay" (otherwise online play goes to the relay that served the
-// page) and "?probe=1" (the state the browser tests read). The save lives in the browser's
+// decide) and "?probe=1" (the state the browser tests read); online play goes to the relay that served
+// the page. The save lives in the browser's
 // persistent storage; frames run on the browser's animation frame; the computer's search runs on
 // this one thread between frames, as a page that is not cross-origin isolated has no threads.
 #include <chrono>
