@@ -17,6 +17,11 @@ const titleShown = (s) => s.scene === SCENE.TITLE && s.groups.includes('TitleMen
 const gameText = (locale) =>
   JSON.parse(fs.readFileSync(path.join(root, 'assets', 'locales', locale, 'GameText.json'), 'utf8'));
 
+// These pages come from the plain file server, which has no relay: the browser reports the failed
+// WebSocket of single play's player-count notice (it asks the page's relay who is online), and that
+// report is the browser's, not the game's.
+const gameErrors = (errors) => errors.filter((e) => !/^WebSocket connection to '[^']*\/relay' failed/.test(e));
+
 let server;
 let browser;
 before(async () => {
@@ -52,7 +57,7 @@ test('the page loads without console errors and draws the title', async () => {
     if (p.r > 230 && p.g > 230 && p.b > 230) ++white;
   }
   assert.ok(white > 5, `the title word is drawn (${white} white samples)`);
-  assert.deepEqual(errors, []);
+  assert.deepEqual(gameErrors(errors), []);
   recordMeasurements({ firstFrameMs, titleMs, firstFrameAt: first.frames });
   await context.close();
 });
@@ -65,7 +70,7 @@ test('?lang=ja shows Japanese', async () => {
     'the title menu in Japanese', 20000);
   assert.notEqual(state.singlePlayText, gameText('en').SINGLE_PLAY);
   await screenshot(page, 'title-ja.png');
-  assert.deepEqual(errors, []);
+  assert.deepEqual(gameErrors(errors), []);
   await context.close();
 });
 
@@ -127,7 +132,7 @@ describe('a match against Normal by touch', () => {
     assert.ok(drags >= 3, `the person's side moved by touch (${drags} drags)`);
     await screenshot(page, 'result.png');
     record = state.normal;
-    assert.deepEqual(errors, []);
+    assert.deepEqual(gameErrors(errors), []);
 
     frameTimes.sort((a, b) => a - b);
     const at = (q) => frameTimes[Math.min(frameTimes.length - 1, Math.floor(q * frameTimes.length))];
@@ -152,7 +157,7 @@ describe('a match against Normal by touch', () => {
     await tap(page, state.controls.singlePlay);
     await waitFor(page, (s) => s.scene === SCENE.PLAYER_TURN || s.scene === SCENE.OPPOSITE_TURN,
       'a match without the tutorial offer');
-    assert.deepEqual(errors, []);
+    assert.deepEqual(gameErrors(errors), []);
   });
 });
 
@@ -178,6 +183,6 @@ test('the tutorial runs to its end by taps', async () => {
   }
   assert.ok(titleShown(state), `the tutorial ended on the title (last state ${JSON.stringify(state)})`);
   assert.ok(taps >= 7, `every page was tapped through (${taps} taps)`);
-  assert.deepEqual(errors, []);
+  assert.deepEqual(gameErrors(errors), []);
   await context.close();
 });
