@@ -44,15 +44,20 @@ export async function newPhone(browser) {
   });
 }
 
-// Opens the game with `query`, recording console errors and uncaught exceptions into `errors`.
+// Opens the game with `query`, recording console errors and uncaught exceptions into `errors`, and
+// every console line into `lines`.
 export async function openGame(context, url, query = '') {
   const page = await context.newPage();
   const errors = [];
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  const lines = [];
+  page.on('console', (m) => {
+    lines.push(m.text());
+    if (m.type() === 'error') errors.push(m.text());
+  });
   page.on('pageerror', (e) => errors.push(String(e)));
   const started = Date.now();
   await page.goto(`${url}?probe=1${query}`);
-  return { page, errors, started };
+  return { page, errors, lines, started };
 }
 
 // The game's state (see src/web/TestProbe.cpp), or null before it runs.

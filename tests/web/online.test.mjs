@@ -1,7 +1,7 @@
 // Online play from the browser, through a relay the test starts: it serves the page and speaks WebSocket
-// to it, ENet to the desktop game. Two phones play a match to a result; a phone plays the desktop game
-// playing by itself; a phone killed in the middle of a match leaves the other the win within the relay's
-// drop time-out.
+// to it, ENet to the desktop game. The connection's ends (no relay, a silent one, one shutting down);
+// two phones play a match to a result; a phone plays the desktop game playing by itself; a phone killed
+// in the middle of a match leaves the other the win within the relay's drop time-out.
 import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -106,6 +106,19 @@ test('a page waiting for an opponent stays connected while idle and sees a silen
     recordMeasurements({ silentRelaySeenAfterMs: seenAfterMs });
   } finally {
     own.child.kill('SIGCONT');
+    await own.stop();
+  }
+});
+
+test('a page waiting when the relay shuts down is told why', async () => {
+  const own = await startRelay(outDir);
+  try {
+    const phone = await phoneSearching(own.url);
+    await waitFor(phone.page, (s) => s.scene === SCENE.CONNECTING, 'the wait for an opponent');
+    own.child.kill('SIGTERM');  // the relay closes every connection with the shutdown's code
+    await waitFor(phone.page, connectionFailed, 'the connection failure', 30000);
+    assert.ok(phone.lines.includes('online: connection closed (server shutdown)'), phone.lines.join('\n'));
+  } finally {
     await own.stop();
   }
 });
