@@ -2,11 +2,14 @@
 // exits with status 0, and the screenshot it captured at the end shows a drawn frame, not a blank one.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <set>
 #include <string>
 
@@ -47,10 +50,25 @@ TEST(DesktopAutoplay, FinishesAMatchAndCapturesADrawnFrame) {
     EXPECT_EQ(record->at("lv"), 0);
 }
 
+// A UDP port no one holds now, as the system picks one: a port drawn at random may be in use.
+uint16_t FreeUdpPort() {
+    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    const bool bound = ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                       ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    ::close(s);
+    return bound ? ntohs(address.sin_port) : 0;
+}
+
 // Two game windows on one display meet through a local relay and each finish the match they play.
 TEST(DesktopAutoplay, TwoWindowsPlayAnOnlineMatchThroughALocalRelay) {
     SaveDir dir;
-    const std::string port = std::to_string(20000 + std::random_device{}() % 20000);
+    const uint16_t freePort = FreeUdpPort();
+    ASSERT_NE(freePort, 0);
+    const std::string port = std::to_string(freePort);
     const auto game = [&](int i) {
         return "'" + std::string(TICTACTICS_BINARY) + "' --data-dir '" +
                (dir.path / std::to_string(i)).string() + "' --seed " + std::to_string(i) +
