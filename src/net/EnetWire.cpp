@@ -138,6 +138,10 @@ class EnetWire : public RelayWire {
 
     int NativeSocket() const override { return host_ != nullptr ? static_cast<int>(host_->socket) : -1; }
 
+    std::string AddressOf(const std::string& host, uint16_t port, uint16_t) const override {
+        return host + ":" + std::to_string(port);
+    }
+
   private:
     EnetLibrary library_;
     ENetHost* host_ = nullptr;

@@ -81,6 +81,8 @@
 namespace net {
 
 constexpr uint32_t PROTOCOL_VERSION = 2;
+// Where a relay's web port takes WebSocket connections; the rest of that port serves files.
+constexpr std::string_view WEBSOCKET_PATH = "/relay";
 
 constexpr size_t MAX_MESSAGE_BYTES = 4096;
 constexpr size_t MAX_SERVER_MESSAGE_BYTES = MAX_MESSAGE_BYTES + 64;  // room for Event's sender field

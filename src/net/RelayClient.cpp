@@ -97,9 +97,15 @@ void RelayClient::FollowRedirect(const Redirect& redirect) {
         FailJoin(operation, ErrorCode::Unavailable, "the relay holding the room sent the join on again");
         return;
     }
+    const std::string address = wire_->AddressOf(redirect.host, redirect.port, redirect.webPort);
+    if (address.empty()) {
+        pendingJoin_.reset();
+        FailJoin(operation, ErrorCode::Unavailable, "the relay holding the room cannot be reached from here");
+        return;
+    }
     // Nothing of ours is queued outside a room, so this relay may be left at once.
     wire_->Drop();
-    if (!OpenPeer(redirect.host + ":" + std::to_string(redirect.port))) {
+    if (!OpenPeer(address)) {
         pendingClose_ = DisconnectCause::ConnectFailed;
         state_ = State::Disconnected;
         pendingJoin_.reset();

@@ -49,6 +49,9 @@ class RelayWire {
     virtual std::optional<WireEvent> Poll() = 0;
     // The wire's socket descriptor for a loop that sleeps until traffic comes, or -1 where there is none.
     virtual int NativeSocket() const { return -1; }
+    // Where this wire reaches a relay another relay sent us to, from its host, its ENet port and its
+    // WebSocket port (0: it has none); empty when this wire cannot reach it.
+    virtual std::string AddressOf(const std::string& host, uint16_t port, uint16_t webPort) const = 0;
 };
 
 // The wire of this build.

@@ -58,6 +58,7 @@ class WebSocketWire : public RelayWire {
             return WireOpen::Failed;
         }
         socket_ = socket;
+        secure_ = address.starts_with("wss://");
         emscripten_websocket_set_onopen_callback(socket_, this, OnOpen);
         emscripten_websocket_set_onmessage_callback(socket_, this, OnMessage);
         emscripten_websocket_set_onclose_callback(socket_, this, OnClose);
@@ -102,6 +103,14 @@ class WebSocketWire : public RelayWire {
     }
 
     void Flush() override {}  // the browser sends each frame as it is queued
+
+    std::string AddressOf(const std::string& host, uint16_t, uint16_t webPort) const override {
+        if (webPort == 0) {
+            return {};
+        }
+        return std::string(secure_ ? "wss://" : "ws://") + host + ":" + std::to_string(webPort) +
+               std::string(WEBSOCKET_PATH);
+    }
 
     std::optional<WireEvent> Poll() override {
         if (events_.empty()) {
@@ -177,6 +186,7 @@ class WebSocketWire : public RelayWire {
     EMSCRIPTEN_WEBSOCKET_T socket_ = 0;
     State state_ = State::Closed;
     uint32_t timeoutMs_ = 0;
+    bool secure_ = false;      // the page's relay is reached over TLS, and so are the others
     bool keepsAlive_ = false;  // an empty frame came: the relay sends one whenever it has been quiet
     double since_ = 0.0;       // when the state began, or the last frame arrived (emscripten_get_now, ms)
     std::deque<WireEvent> events_;

@@ -11,7 +11,6 @@ struct ClusterOptions {
     std::string redis;               // HOST:PORT of Redis; empty: a single process with its lobby in memory
     std::string redisPassword;       // sent with AUTH when not empty (from the environment, never a flag)
     std::string advertise;           // the numeric IPv4 address clients reach this process at; empty: --bind
-    uint16_t webPort = 0;            // its WebSocket port, sent in redirects too (0: none)
     uint32_t heartbeatTtlMs = 3000;  // a process silent this long leaves the lobby with its rooms
     uint32_t seatTtlMs = 5000;       // a seat kept for a redirected client is given up after this
     uint32_t redisTimeoutMs = 200;   // the longest a call to Redis may hold the relay's loop

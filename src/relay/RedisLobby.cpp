@@ -74,8 +74,8 @@ RedisLobby::RedisLobby(const ClusterOptions& options, uint32_t maxRooms, uint64_
              net::ParseServerAddress(options.redis).value_or(net::Endpoint{}).port,
              std::chrono::milliseconds(options.redisTimeoutMs), options.redisPassword) {}
 
-bool RedisLobby::Start(const std::string& host, uint16_t port) {
-    info_ = json{{"host", host}, {"port", port}, {"web", options_.webPort}}.dump();
+bool RedisLobby::Start(const std::string& host, uint16_t port, uint16_t webPort) {
+    info_ = json{{"host", host}, {"port", port}, {"web", webPort}}.dump();
     started_ = true;
     const auto now = Clock::now();
     if (!redis_.Connect()) {

@@ -29,9 +29,10 @@ class RedisLobby : public Lobby {
     // `options.redis` is HOST:PORT as net::ParseServerAddress reads it; nothing is sent before Start.
     RedisLobby(const ClusterOptions& options, uint32_t maxRooms, uint64_t seed);
 
-    // Announces this process at host:port (where other relays send its clients) and begins the
-    // heartbeat; false (logged) when Redis cannot be reached now, which is retried in Tick.
-    bool Start(const std::string& host, uint16_t port);
+    // Announces this process at host:port and its WebSocket port (0: none), where other relays send its
+    // clients, and begins the heartbeat; false (logged) when Redis cannot be reached now, which is
+    // retried in Tick.
+    bool Start(const std::string& host, uint16_t port, uint16_t webPort = 0);
     // The process's name in the lobby, random for each start.
     const std::string& ProcessId() const { return processId_; }
     // True while Redis answers.

@@ -64,7 +64,7 @@ bool RelayServer::Start() {
                 "to 127.0.0.1");
             host = "127.0.0.1";
         }
-        cluster_->Start(host, Port());
+        cluster_->Start(host, Port(), WebPort());
     }
     return true;
 }

@@ -33,7 +33,7 @@ using tcp = asio::ip::tcp;
 using ErrorCode = beast::error_code;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view ENDPOINT = "/relay";
+constexpr std::string_view ENDPOINT = net::WEBSOCKET_PATH;
 // Handlers run per pass at most, so a flood on one connection cannot hold the pass.
 constexpr size_t HANDLERS_PER_PASS = 4096;
 // Descriptors kept free of WebSocket connections: ENet's socket, files being served, logs.

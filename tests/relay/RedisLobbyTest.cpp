@@ -42,9 +42,9 @@ class RedisLobbyTest : public ::testing::Test {
         options.heartbeatTtlMs = 400;
         options.seatTtlMs = 300;
     }
-    std::unique_ptr<RedisLobby> Process(uint16_t port) {
+    std::unique_ptr<RedisLobby> Process(uint16_t port, uint16_t webPort = 0) {
         auto lobby = std::make_unique<RedisLobby>(options, 100, port);
-        EXPECT_TRUE(lobby->Start("127.0.0.1", port));
+        EXPECT_TRUE(lobby->Start("127.0.0.1", port, webPort));
         return lobby;
     }
     // Ticks the lobbies (their heartbeats) for a while.
@@ -62,7 +62,7 @@ class RedisLobbyTest : public ::testing::Test {
 };
 
 TEST_F(RedisLobbyTest, AJoinOfAnotherProcessIsSentThereAndItsSeatTakenOnceWithTheToken) {
-    auto a = Process(6001);
+    auto a = Process(6001, 8001);  // with a web port, where a browser is sent
     auto b = Process(6002);
     auto created = a->JoinOrCreate(1, "2", Search(1500));
     ASSERT_TRUE(std::holds_alternative<Placement>(created));
@@ -73,6 +73,7 @@ TEST_F(RedisLobbyTest, AJoinOfAnotherProcessIsSentThereAndItsSeatTakenOnceWithTh
     const net::Redirect redirect = std::get<net::Redirect>(joined);
     EXPECT_EQ(redirect.host, "127.0.0.1");
     EXPECT_EQ(redirect.port, 6001);
+    EXPECT_EQ(redirect.webPort, 8001);
     EXPECT_EQ(redirect.token.size(), 32u);
     // The seat is kept: a third searcher finds no room and makes its own.
     auto third = b->JoinOrCreate(2, "2", Search(1500));
