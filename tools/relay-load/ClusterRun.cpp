@@ -45,7 +45,7 @@ int RunCluster(const PhaseSettings& settings, int processes, const std::string& 
         return 2;
     }
     fmt::print("single: one relay (pid {}) with {} players\n", single, share.clients);
-    auto alone = RunRelayPhase({singlePort}, share);
+    auto alone = RunRelayPhase({singlePort}, 0, share);
     const double aloneRss = MemoryMb(single);
     const double aloneCpu = CpuSeconds(single);
     Stop(single);
@@ -70,7 +70,7 @@ int RunCluster(const PhaseSettings& settings, int processes, const std::string& 
     }
     fmt::print("cluster: redis-server on 127.0.0.1:{}, {} relays with {} players\n", redisPort, processes,
                settings.clients);
-    auto cluster = RunRelayPhase(ports, all);
+    auto cluster = RunRelayPhase(ports, 0, all);
     double clusterRss = 0;
     double clusterCpu = 0;
     for (pid_t relay : relays) {

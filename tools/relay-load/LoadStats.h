@@ -31,7 +31,10 @@ struct SequenceCheck {
     uint64_t Unique() const { return received - duplicated; }
 };
 
+enum class LoadTransport { Enet, Ws, Mixed };
+
 struct PhaseSettings {
+    LoadTransport transport = LoadTransport::Enet;
     int clients = 2000;
     int eventsPerPair = 200;  // pings plus their pongs
     double pingsPerSecond = 10;
@@ -55,7 +58,9 @@ struct PhaseResult {
     uint64_t delivered = 0;
     double exchangeSeconds = 0;
     std::vector<uint32_t> roundTripsUs;
-    std::vector<uint32_t> matchUs;  // per player, from its first search to its room joined
+    std::vector<uint32_t> enetRoundTripsUs;  // those of the pings sent over ENet
+    std::vector<uint32_t> webRoundTripsUs;   // and over WebSocket
+    std::vector<uint32_t> matchUs;           // per player, from its first search to its room joined
 
     double EventsPerSecond() const { return exchangeSeconds > 0 ? delivered / exchangeSeconds : 0; }
     // The q-quantile (0..1) of the round trips, in microseconds; 0 without samples.

@@ -1,5 +1,6 @@
 // tictactics-relay-load: starts the relay server and a crowd of simulated players on 127.0.0.1, and
-// measures matchmaking, delivery, throughput, round trips against a bare ENet floor, and server memory.
+// measures matchmaking, delivery, throughput, round trips against a bare floor of each transport, and
+// server memory.
 #include <fmt/format.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,6 +23,7 @@
 #include "EchoBaseline.h"
 #include "Processes.h"
 #include "RelayLoad.h"
+#include "WsEchoBaseline.h"
 #include "net/EnetLibrary.h"
 #include "net/Protocol.h"
 
@@ -69,7 +71,9 @@ int main(int argc, char** argv) {
         "with\n"
         "ratings spread over 1000..2000 through the game's widening filters, lets every pair exchange "
         "events\n"
-        "(pings answered by pongs), then repeats the exchange through a bare ENet forwarder as the floor.\n"
+        "(pings answered by pongs), then repeats the exchange through a bare forwarder of each transport "
+        "used\n"
+        "(ENet, WebSocket) as its floor.\n"
         "Stops by itself; the last line sums the run up."};
     app.add_option("--clients", settings.clients, "simulated players (even; at most 4000 per relay process)")
         ->capture_default_str()
@@ -86,6 +90,17 @@ int main(int argc, char** argv) {
     app.add_option("--time-limit", settings.timeLimitSeconds, "seconds each phase may take at most")
         ->capture_default_str()
         ->check(CLI::Range(5.0, 600.0));
+    std::string transport = "enet";
+    app.add_option(
+           "--transport", transport,
+           "how the players reach the relay: enet (UDP), ws (WebSocket, as the browser does) or mixed "
+           "(every other player by WebSocket); --cluster and --churn are ENet only")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"enet", "ws", "mixed"}));
+    bool listenWeb = false;
+    app.add_flag("--listen-web", listenWeb,
+                 "give the relay a WebSocket port even when no player uses it: what serving both transports "
+                 "costs ENet's players");
     app.add_option("--relay", relayExecutable, "the relay server program to start")->capture_default_str();
     uint64_t churn = 0;
     app.add_option(
@@ -111,12 +126,22 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "--clients and --events must be even\n");
         return 2;
     }
+    settings.transport = transport == "ws"      ? relayload::LoadTransport::Ws
+                         : transport == "mixed" ? relayload::LoadTransport::Mixed
+                                                : relayload::LoadTransport::Enet;
+    const bool enet = settings.transport != relayload::LoadTransport::Ws;
+    const bool web = settings.transport != relayload::LoadTransport::Enet;
+    if (web && (cluster > 0 || churn > 0)) {
+        fmt::print(stderr, "--cluster and --churn drive ENet players only: leave --transport out\n");
+        return 2;
+    }
     spdlog::set_level(spdlog::level::warn);
     if (cluster > 0) {
         return relayload::RunCluster(settings, cluster, relayExecutable);
     }
 
     uint16_t port = relayload::FreePort();
+    const uint16_t webPort = web || listenWeb ? relayload::FreeTcpPort() : 0;
     uint32_t ratePerSecond = std::max<uint32_t>(net::RATE_CREDITS_PER_SECOND,
                                                 static_cast<uint32_t>(settings.pingsPerSecond * 2 + 10));
     std::vector<std::string> args{relayExecutable, "--port", std::to_string(port), "--log-level", "warn",
@@ -126,39 +151,78 @@ int main(int argc, char** argv) {
                                   // Every simulated player comes from 127.0.0.1, and thousands of connects
                                   // at once from one machine lose datagrams on loopback.
                                   "--max-per-address", "4095", "--handshake-timeout-ms", "10000"};
+    if (webPort != 0) {
+        args.insert(args.end(), {"--web-port", std::to_string(webPort)});
+    }
     std::vector<char*> argvRelay;
     for (auto& a : args) {
         argvRelay.push_back(a.data());
     }
     argvRelay.push_back(nullptr);
     pid_t relay = -1;
-    if (port == 0 || posix_spawn(&relay, argvRelay[0], nullptr, nullptr, argvRelay.data(), environ) != 0) {
+    if (port == 0 || ((web || listenWeb) && webPort == 0) ||
+        posix_spawn(&relay, argvRelay[0], nullptr, nullptr, argvRelay.data(), environ) != 0) {
         fmt::print(stderr, "cannot start {}\n", relayExecutable);
         return 2;
     }
-    fmt::print("relay: {} on 127.0.0.1:{} (pid {})\n", relayExecutable, port, relay);
+    if (webPort != 0) {
+        fmt::print("relay: {} on 127.0.0.1:{} and WebSocket port {} (pid {})\n", relayExecutable, port,
+                   webPort, relay);
+    } else {
+        fmt::print("relay: {} on 127.0.0.1:{} (pid {})\n", relayExecutable, port, relay);
+    }
 
     if (churn > 0) {
         return RunChurn(relay, port, churn, settings);
     }
     spdlog::set_level(spdlog::level::info);
-    auto relayResult = relayload::RunRelayPhase({port}, settings);
+    auto relayResult = relayload::RunRelayPhase({port}, webPort, settings);
     double rssMb = MemoryMb(relay);
     kill(relay, SIGTERM);
     waitpid(relay, nullptr, 0);
-    auto echoResult = relayload::RunEchoPhase(settings);
+    relayload::PhaseResult enetFloor, webFloor;
+    if (enet) {
+        enetFloor = relayload::RunEchoPhase(settings);
+    }
+    if (web) {
+        webFloor = relayload::RunWsEchoPhase(settings);
+    }
 
     fmt::print("relay phase searched again after crossed searches: {}\n", relayResult.retries);
     relayload::PrintPhase("relay", relayResult);
-    relayload::PrintPhase("enet ", echoResult);
+    if (enet) {
+        relayload::PrintPhase("enet ", enetFloor);
+    }
+    if (web) {
+        relayload::PrintPhase("ws   ", webFloor);
+    }
+    // Each transport's round trips through the relay beside its own floor.
+    using relayload::PhaseResult;
+    std::string byTransport;
+    if (enet && web) {
+        byTransport +=
+            fmt::format("relay_enet_p50_us={} relay_enet_p99_us={} relay_ws_p50_us={} relay_ws_p99_us={} ",
+                        PhaseResult::Quantile(relayResult.enetRoundTripsUs, 0.5),
+                        PhaseResult::Quantile(relayResult.enetRoundTripsUs, 0.99),
+                        PhaseResult::Quantile(relayResult.webRoundTripsUs, 0.5),
+                        PhaseResult::Quantile(relayResult.webRoundTripsUs, 0.99));
+    }
+    if (enet) {
+        byTransport += fmt::format("enet_p50_us={} enet_p99_us={} ", enetFloor.RoundTripQuantile(0.5),
+                                   enetFloor.RoundTripQuantile(0.99));
+    }
+    if (web) {
+        byTransport += fmt::format("ws_p50_us={} ws_p99_us={} ", webFloor.RoundTripQuantile(0.5),
+                                   webFloor.RoundTripQuantile(0.99));
+    }
+    // The enet line keeps its old form, so that scripts reading it still do.
     fmt::print(
-        "clients={} rooms={} unmatched={} lost={} duplicated={} reordered={} events_per_s={:.0f} "
-        "relay_p50_us={} "
-        "relay_p99_us={} enet_p50_us={} enet_p99_us={} server_rss_mb={:.1f}\n",
-        relayResult.clients, relayResult.pairs, relayResult.unmatched, relayResult.lost,
-        relayResult.duplicated, relayResult.reordered, relayResult.EventsPerSecond(),
-        relayResult.RoundTripQuantile(0.5), relayResult.RoundTripQuantile(0.99),
-        echoResult.RoundTripQuantile(0.5), echoResult.RoundTripQuantile(0.99), rssMb);
+        "{}clients={} rooms={} unmatched={} lost={} duplicated={} reordered={} events_per_s={:.0f} "
+        "relay_p50_us={} relay_p99_us={} {}server_rss_mb={:.1f}\n",
+        enet && !web ? "" : fmt::format("transport={} ", transport), relayResult.clients, relayResult.pairs,
+        relayResult.unmatched, relayResult.lost, relayResult.duplicated, relayResult.reordered,
+        relayResult.EventsPerSecond(), relayResult.RoundTripQuantile(0.5),
+        relayResult.RoundTripQuantile(0.99), byTransport, rssMb);
     bool clean = relayResult.unmatched == 0 && relayResult.lost == 0 && relayResult.duplicated == 0 &&
                  relayResult.reordered == 0;
     return clean ? 0 : 1;
