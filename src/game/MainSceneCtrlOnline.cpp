@@ -122,7 +122,8 @@ void MainSceneCtrl::OnRoomJoined() {
     }
     const std::optional<net::RoomInfo> room = relay->CurrentRoom();
     if (relay->IsMasterClient() || !room) {
-        return;  // waiting in our own room
+        spdlog::info("online: waiting for an opponent in a room of our own");
+        return;
     }
     // The room must be what it claims in the lobby: C0 is its creator's real rating.
     const auto& others = relay->OtherPlayers();

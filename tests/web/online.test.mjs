@@ -114,7 +114,12 @@ test('a page waiting when the relay shuts down is told why', async () => {
   const own = await startRelay(outDir);
   try {
     const phone = await phoneSearching(own.url);
-    await waitFor(phone.page, (s) => s.scene === SCENE.CONNECTING, 'the wait for an opponent');
+    // Its search sent and answered: a relay stopping before that would only fail the search's send.
+    const waiting = 'online: waiting for an opponent in a room of our own';
+    for (const until = Date.now() + 20000; !phone.lines.includes(waiting);) {
+      assert.ok(Date.now() < until, `the page never waited in its room:\n${phone.lines.join('\n')}`);
+      await phone.page.waitForTimeout(50);
+    }
     own.child.kill('SIGTERM');  // the relay closes every connection with the shutdown's code
     await waitFor(phone.page, connectionFailed, 'the connection failure', 30000);
     assert.ok(phone.lines.includes('online: connection closed (server shutdown)'), phone.lines.join('\n'));
