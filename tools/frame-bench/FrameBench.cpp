@@ -19,6 +19,7 @@
 #include "engine/DrawList.h"
 #include "engine/Engine.h"
 #include "engine/Mesh.h"
+#include "engine/sdl/Renderer.h"
 #include "engine/sdl/SdlBackend.h"
 
 namespace {
@@ -34,9 +35,10 @@ void PrintScene(engine::sdl::SdlBackend& backend) {
     }
     fmt::print(
         "{}x{} pixels, {} samples; last frame: {} meshes ({} triangles), {} particles, {} canvases in "
-        "the scene, {} overlay items ({} texts)\n",
+        "the scene, {} overlay items ({} texts); {} draw calls\n",
         backend.ScreenSize().x, backend.ScreenSize().y, backend.GetWindow()->Samples(), last.meshes.size(),
-        triangles, last.particles.size(), last.worldCanvases.size(), last.overlay.size(), texts);
+        triangles, last.particles.size(), last.worldCanvases.size(), last.overlay.size(), texts,
+        backend.GetRenderer() != nullptr ? backend.GetRenderer()->DrawCalls() : 0);
 }
 
 }  // namespace
@@ -49,7 +51,7 @@ int main(int argc, char** argv) {
     int width = 540;
     int height = 960;
     std::optional<int> samples;
-    std::string capture;
+    std::string capture, framesCsv;
     bench::GameRun run;
     bool noMeshes = false, noParticles = false, noOverlay = false;
     app.add_option("--scene", sceneName, "game (the real scene, played) or stand-in")
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
                    "the stand-in)")
         ->check(CLI::Range(0, 16));
     app.add_option("--capture", capture, "write the last frame to this PNG file");
+    app.add_option("--frames-csv", framesCsv, "write every frame's times and phase to this CSV file");
     app.add_flag("--no-meshes", noMeshes, "stand-in: leave the board and units out");
     app.add_flag("--no-particles", noParticles, "stand-in: leave the particles out");
     app.add_flag("--no-overlay", noOverlay, "stand-in: leave the overlay out");
@@ -121,6 +124,9 @@ int main(int argc, char** argv) {
         bench::TimeFrame(engine, timed, last);
     }
     PrintScene(backend);
+    if (!framesCsv.empty() && !bench::WriteFramesCsv(records, framesCsv)) {
+        fmt::print(stderr, "tictactics-frame-bench: cannot write {}\n", framesCsv);
+    }
     bench::PrintReport(records, game && run.paced ? bench::Target::Paced : bench::Target::Unpaced);
     backend.Shutdown();
     return 0;

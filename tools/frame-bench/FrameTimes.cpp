@@ -2,6 +2,7 @@
 #include "FrameTimes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <thread>
 #include <utility>
@@ -144,6 +145,20 @@ void PrintReport(const std::vector<FrameRecord>& frames, Target target) {
                    PACED_WORST_TARGET_MS, verdict(worstAfterFirst <= PACED_WORST_TARGET_MS), worstAfterFirst);
     }
     fmt::print("frames={} median_ms={:.2f} p99_ms={:.2f}\n", frames.size(), at(0.5), at(0.99));
+}
+
+bool WriteFramesCsv(const std::vector<FrameRecord>& frames, const std::string& path) {
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (out == nullptr) {
+        return false;
+    }
+    fmt::print(out, "frame,phase,ms,step,draw,present,finish,texts\n");
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const FrameRecord& f = frames[i];
+        fmt::print(out, "{},{},{:.3f},{:.3f},{:.3f},{:.3f},{:.3f},{}\n", i + 1, f.phase, f.ms, f.parts.step,
+                   f.parts.draw, f.parts.present, f.parts.finish, f.textsRendered);
+    }
+    return std::fclose(out) == 0;
 }
 
 }  // namespace bench

@@ -70,4 +70,8 @@ inline constexpr double PACED_WORST_TARGET_MS = 33.0;
 // target ("target …: met" or "target …: NOT met"), and ends with "frames=N median_ms=… p99_ms=…".
 void PrintReport(const std::vector<FrameRecord>& frames, Target target);
 
+// Writes one line per frame (number, phase, total and parts in ms, texts rendered) as CSV, for
+// looking at a run's frames one by one. False when the file cannot be written.
+bool WriteFramesCsv(const std::vector<FrameRecord>& frames, const std::string& path);
+
 }  // namespace bench

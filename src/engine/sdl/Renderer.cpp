@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -118,19 +119,26 @@ Renderer::~Renderer() {
 void Renderer::Draw(const DrawList& list, glm::ivec2 drawableSize) {
     ++frame;
     drawCalls = 0;
+    litVertices.clear();
+    litIndices.clear();
+    particlePoints.clear();
     glViewport(0, 0, drawableSize.x, drawableSize.y);
     glClearColor(list.clearColor.r, list.clearColor.g, list.clearColor.b, list.clearColor.a);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // Colour blends over; alpha accumulates coverage so a captured frame stays opaque.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // The overlay's quads first: the scene leaves out what their opaque parts will cover.
+    overlayQuads.Clear();
+    AddItems(list.overlay);
+    CollectOccluders(drawableSize);
     DrawMeshes(list);
     // Hands the meshes to the software renderer's drawing threads now, so they draw them while this
     // thread prepares the particles and the overlay (without it they wait for the whole frame).
     glFlush();
     DrawWorldCanvases(list);
     DrawParticles(list, drawableSize.y);
-    DrawOverlay(list, drawableSize);
+    DrawOverlay(drawableSize);
     PrepareHiddenTexts(list);
     texts.EndFrame(KEEP_FRAMES);
     std::erase_if(images, [&](const auto& e) { return e.second.lastUsed + KEEP_FRAMES < frame; });
@@ -160,7 +168,7 @@ void Renderer::PrepareHiddenTexts(const DrawList& list) {
     }
 }
 
-void Renderer::AppendMesh(const MeshDraw& d, glm::vec4 viewer) {
+void Renderer::AppendMesh(const MeshDraw& d, glm::vec4 viewer, const glm::mat4& viewProjection) {
     const uint32_t base = static_cast<uint32_t>(litVertices.size());
     const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(d.model)));
     // Brightness scales the lit colour; lighting is linear in the colour, so it scales it before.
@@ -168,6 +176,22 @@ void Renderer::AppendMesh(const MeshDraw& d, glm::vec4 viewer) {
     for (const Vertex& v : d.mesh->vertices) {
         litVertices.push_back(
             {glm::vec3(d.model * glm::vec4(v.position, 1.0f)), normals * v.normal, v.color * tint});
+    }
+    if (!occluders.empty()) {
+        // A mesh wholly behind a panel of the overlay is not drawn at all.
+        glm::vec2 min(std::numeric_limits<float>::max()), max(std::numeric_limits<float>::lowest());
+        bool inFront = true;
+        for (size_t i = base; i < litVertices.size() && inFront; ++i) {
+            const glm::vec4 clip = viewProjection * glm::vec4(litVertices[i].position, 1.0f);
+            inFront = clip.w > 1e-4f;
+            const glm::vec2 pixel = ScreenPixel(clip);
+            min = glm::min(min, pixel);
+            max = glm::max(max, pixel);
+        }
+        if (inFront && Occluded(min - 1.0f, max + 1.0f)) {
+            litVertices.resize(base);
+            return;
+        }
     }
     // A mirroring model matrix turns the triangles inside out: wind them back.
     const bool mirrored = glm::determinant(glm::mat3(d.model)) < 0.0f;
@@ -211,24 +235,22 @@ void Renderer::DrawMeshes(const DrawList& list) {
               [&](const MeshDraw* a, const MeshDraw* b) { return depth(a) > depth(b); });
     std::stable_sort(transparent.begin(), transparent.end(),
                      [&](const MeshDraw* a, const MeshDraw* b) { return depth(a) < depth(b); });
-    litVertices.clear();
-    litIndices.clear();
     // The camera's position, or for an orthographic camera the direction towards it.
     const glm::mat4 cameraToWorld = glm::inverse(list.view);
     const glm::vec4 viewer =
         list.projection[3][3] == 1.0f
             ? glm::vec4(glm::vec3(cameraToWorld[2]) * (list.leftHanded ? -1.0f : 1.0f), 0.0f)
             : glm::vec4(glm::vec3(cameraToWorld[3]), 1.0f);
+    const glm::mat4 viewProjection = list.projection * list.view;
     for (const MeshDraw* d : opaque) {
-        AppendMesh(*d, viewer);
+        AppendMesh(*d, viewer, viewProjection);
     }
     const size_t opaqueIndices = litIndices.size();
     for (const MeshDraw* d : transparent) {
-        AppendMesh(*d, viewer);
+        AppendMesh(*d, viewer, viewProjection);
     }
 
     lit.Use();
-    const glm::mat4 viewProjection = list.projection * list.view;
     glUniformMatrix4fv(lit.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniform3fv(lit.Uniform("uLightDirection"), 1, glm::value_ptr(glm::normalize(list.light.direction)));
     glUniform3fv(lit.Uniform("uLightColor"), 1, glm::value_ptr(list.light.color));
@@ -284,19 +306,33 @@ void Renderer::DrawParticles(const DrawList& list, int viewportHeight) {
     }
     std::sort(particleOrder.begin(), particleOrder.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    particlePoints.clear();
+    const glm::mat4 viewProjection = list.projection * list.view;
+    // The projection's vertical scale maps a unit at distance 1 to that part of half the viewport.
+    const float pixelsPerUnit = list.projection[1][1] * float(viewportHeight) * 0.5f;
     for (const auto& [distance, p] : particleOrder) {
+        if (!occluders.empty()) {
+            // The square the vertex shader makes of it, as the overlay sees the screen.
+            const glm::vec4 clip = viewProjection * glm::vec4(p->position, 1.0f);
+            if (clip.w > 1e-4f) {
+                const float half = std::clamp(p->size * pixelsPerUnit / clip.w, 1.0f, maxPointSize) * 0.5f + 1.0f;
+                const glm::vec2 centre = ScreenPixel(clip);
+                if (Occluded(centre - half, centre + half)) {
+                    continue;
+                }
+            }
+        }
         particlePoints.push_back({p->position, p->size, p->color, p->round ? 1.0f : 0.0f});
+    }
+    if (particlePoints.empty()) {
+        return;
     }
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     particles.Use();
-    const glm::mat4 viewProjection = list.projection * list.view;
     glUniformMatrix4fv(particles.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    // The projection's vertical scale maps a unit at distance 1 to that part of half the viewport.
-    glUniform1f(particles.Uniform("uPixelsPerUnit"), list.projection[1][1] * float(viewportHeight) * 0.5f);
+    glUniform1f(particles.Uniform("uPixelsPerUnit"), pixelsPerUnit);
     glUniform1f(particles.Uniform("uMaxPointSize"), maxPointSize);
     glBindVertexArray(particleVao);
     glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
@@ -339,11 +375,11 @@ void Renderer::AddCorners(const PixelRect& r, const PixelRect& shape, glm::vec4 
     if (style == OverlayStyle::Rounded && texture == 0) {
         texture = white.Id();
     }
-    // A quad joins the current run if the same program draws it with the same texture.
-    if (overlayRuns.empty() || overlayRuns.back().style != style ||
-        (style != OverlayStyle::Flat && overlayRuns.back().texture != texture)) {
-        overlayRuns.push_back({style, texture, GLint(overlayVertices.size()), 0});
-    }
+    // Quads share a draw when the same program draws them with the same texture (flat ones sample none).
+    const uint64_t kind = (uint64_t(style) << 32) | (style == OverlayStyle::Flat ? 0u : uint64_t(texture));
+    adding->quads.push_back({kind, adding->group, r.x, r.y, r.x + r.width, r.y + r.height});
+    adding->styles.push_back(style);
+    adding->textures.push_back(texture);
     const glm::vec4 s(shape.x, shape.y, shape.width, shape.height);
     const float x1 = r.x + r.width;
     const float y1 = r.y + r.height;
@@ -354,9 +390,32 @@ void Renderer::AddCorners(const PixelRect& r, const PixelRect& shape, glm::vec4 
         {{r.x, y1}, {uv.x, uv.w}, color, s, radius, {r.x, y1, 0.0f}},
     };
     for (int i : {0, 1, 2, 0, 2, 3}) {
-        overlayVertices.push_back(corners[i]);
+        adding->vertices.push_back(corners[i]);
     }
-    overlayRuns.back().count += 6;
+}
+
+void Renderer::Quads::Clear() {
+    vertices.clear();
+    quads.clear();
+    styles.clear();
+    textures.clear();
+    runs.clear();
+    group = 0;
+}
+
+void Renderer::BatchQuads(Quads& pass) {
+    overlayBatch.Build(pass.quads);
+    batchedVertices.clear();
+    for (uint32_t q : overlayBatch.Order()) {
+        batchedVertices.insert(batchedVertices.end(), pass.vertices.begin() + q * 6,
+                               pass.vertices.begin() + q * 6 + 6);
+    }
+    pass.vertices.swap(batchedVertices);
+    pass.runs.clear();
+    for (const BatchRun& run : overlayBatch.Runs()) {
+        const uint32_t q = overlayBatch.Order()[run.first];
+        pass.runs.push_back({pass.styles[q], pass.textures[q], GLint(run.first * 6), GLsizei(run.count * 6)});
+    }
 }
 
 const Shader& Renderer::OverlayProgram(OverlayStyle style) const {
@@ -481,17 +540,20 @@ void Renderer::AddCaret(const OverlayItem& item, const std::string& shown, int s
 }
 
 void Renderer::DrawWorldCanvases(const DrawList& list) {
-    overlayVertices.clear();
-    overlayRuns.clear();
+    canvasQuads.Clear();
+    adding = &canvasQuads;
     for (const WorldCanvasDraw& canvas : list.worldCanvases) {
-        const size_t first = overlayVertices.size();
+        const size_t first = canvasQuads.vertices.size();
+        // Each canvas in a plane of its own: their quads are ordered on screen by depth, not by pixels.
+        ++canvasQuads.group;
         AddItems(canvas.items);
-        for (size_t i = first; i < overlayVertices.size(); ++i) {
-            overlayVertices[i].position =
-                glm::vec3(canvas.toWorld * glm::vec4(overlayVertices[i].position, 1.0f));
+        for (size_t i = first; i < canvasQuads.vertices.size(); ++i) {
+            canvasQuads.vertices[i].position =
+                glm::vec3(canvas.toWorld * glm::vec4(canvasQuads.vertices[i].position, 1.0f));
         }
     }
-    if (overlayVertices.empty()) {
+    adding = &overlayQuads;
+    if (canvasQuads.vertices.empty()) {
         return;
     }
     // Painted in order over the meshes they are in front of, so the layers of one canvas (all in one
@@ -500,46 +562,69 @@ void Renderer::DrawWorldCanvases(const DrawList& list) {
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     const glm::mat4 viewProjection = list.projection * list.view;
-    DrawRuns(viewProjection, worldCanvasVao, worldCanvasVbo, worldCanvasVboCapacity);
+    DrawRuns(canvasQuads, viewProjection, worldCanvasVao, worldCanvasVbo, worldCanvasVboCapacity);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glDepthMask(GL_TRUE);
     overlayFlat.Use();
     glUniformMatrix4fv(overlayFlat.Uniform("uToClip"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(overlayVertices.size()));
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(canvasQuads.vertices.size()));
     ++drawCalls;
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBindVertexArray(0);
     CheckGl("world canvases");
 }
 
-void Renderer::DrawOverlay(const DrawList& list, glm::ivec2 size) {
-    overlayVertices.clear();
-    overlayRuns.clear();
-    AddItems(list.overlay);
-    if (overlayVertices.empty()) {
+void Renderer::DrawOverlay(glm::ivec2 size) {
+    if (overlayQuads.vertices.empty()) {
         return;
     }
     glDisable(GL_DEPTH_TEST);
     // Pixels from the top left to clip space.
-    DrawRuns(glm::ortho(0.0f, float(size.x), float(size.y), 0.0f, -1.0f, 1.0f), overlayVao, overlayVbo,
-             overlayVboCapacity);
+    DrawRuns(overlayQuads, glm::ortho(0.0f, float(size.x), float(size.y), 0.0f, -1.0f, 1.0f), overlayVao,
+             overlayVbo, overlayVboCapacity);
     glBindVertexArray(0);
     CheckGl("overlay");
 }
 
-void Renderer::DrawRuns(const glm::mat4& toClip, GLuint vao, GLuint vbo, GLsizeiptr& capacity) {
+void Renderer::CollectOccluders(glm::ivec2 size) {
+    occluders.clear();
+    screenSize = glm::vec2(size);
+    for (size_t q = 0; q < overlayQuads.styles.size(); ++q) {
+        // Only a flat quad of full alpha hides exactly what is under it.
+        const OverlayVertex* corners = &overlayQuads.vertices[q * 6];
+        if (overlayQuads.styles[q] == OverlayStyle::Flat && corners[0].color.a >= 1.0f) {
+            const BatchQuad& r = overlayQuads.quads[q];
+            // Big ones only: a small one hides little and costs a test for every mesh and particle.
+            if ((r.x1 - r.x0) * (r.y1 - r.y0) >= MIN_OCCLUDER_PIXELS) {
+                occluders.push_back(r);
+            }
+        }
+    }
+}
+
+bool Renderer::Occluded(glm::vec2 min, glm::vec2 max) const {
+    for (const BatchQuad& r : occluders) {
+        if (min.x >= r.x0 && max.x <= r.x1 && min.y >= r.y0 && max.y <= r.y1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Renderer::DrawRuns(Quads& pass, const glm::mat4& toClip, GLuint vao, GLuint vbo, GLsizeiptr& capacity) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     for (const Shader* program : {&overlayFlat, &overlayTextured, &overlayRounded, &overlayText}) {
         program->Use();
         glUniformMatrix4fv(program->Uniform("uToClip"), 1, GL_FALSE, glm::value_ptr(toClip));
     }
+    BatchQuads(pass);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    Stream(GL_ARRAY_BUFFER, capacity, overlayVertices);
+    Stream(GL_ARRAY_BUFFER, capacity, pass.vertices);
     const Shader* current = nullptr;
-    for (const OverlayRun& run : overlayRuns) {
+    for (const OverlayRun& run : pass.runs) {
         const Shader& program = OverlayProgram(run.style);
         if (&program != current) {
             program.Use();

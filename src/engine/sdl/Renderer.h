@@ -1,7 +1,7 @@
 // Draws a DrawList with OpenGL in a handful of draw calls: all opaque meshes in one batch (nearest
 // first, in two calls), the transparent ones in a second (farthest first), the particles as one set
-// of point sprites (camera-facing squares), then the overlay in painting order, in runs of quads that
-// share a program. A software renderer pays dearly for each draw call, so meshes are put into world
+// of point sprites (camera-facing squares), then the overlay in runs of quads that share a program,
+// as few as its painting order allows. A software renderer pays dearly for each draw call, so meshes are put into world
 // space on the CPU and texts share an atlas; and it draws on its own threads only what it has been
 // handed, so the meshes are handed over (flushed) as soon as they are submitted. Keeps image textures
 // and text between frames and drops those no longer drawn.
@@ -20,6 +20,7 @@
 #include "engine/DrawList.h"
 #include "engine/sdl/Fonts.h"
 #include "engine/sdl/ImageFiles.h"
+#include "engine/sdl/OverlayBatch.h"
 #include "engine/sdl/Shader.h"
 #include "engine/sdl/TextCache.h"
 #include "engine/sdl/Texture.h"
@@ -41,6 +42,10 @@ class Renderer {
     const TextCache& Texts() const { return texts; }
     // Draw calls issued for the last frame.
     int DrawCalls() const { return drawCalls; }
+    // Triangles and particles the last frame handed to the GL (what faced away or lay wholly behind an
+    // opaque panel of the overlay was left out).
+    size_t Triangles() const { return litIndices.size() / 3; }
+    size_t Particles() const { return particlePoints.size(); }
 
   private:
     struct LitVertex {
@@ -70,6 +75,16 @@ class Renderer {
         GLint first = 0;
         GLsizei count = 0;
     };
+    // The quads of one pass (the overlay, or the canvases in the scene).
+    struct Quads {
+        std::vector<OverlayVertex> vertices;  // six a quad, in painting order until batched
+        std::vector<BatchQuad> quads;
+        std::vector<OverlayStyle> styles;  // of each quad
+        std::vector<GLuint> textures;      // of each quad
+        std::vector<OverlayRun> runs;
+        int group = 0;  // of the quads being added
+        void Clear();
+    };
     struct GpuImage {
         Texture texture;
         uint64_t revision = 0;
@@ -79,14 +94,14 @@ class Renderer {
     void DrawMeshes(const DrawList& list);
     // Appends a mesh in world space, leaving out the triangles that face away from `viewer`: the
     // camera's position (w 1), or for an orthographic camera the direction towards it (w 0).
-    void AppendMesh(const MeshDraw& d, glm::vec4 viewer);
+    void AppendMesh(const MeshDraw& d, glm::vec4 viewer, const glm::mat4& viewProjection);
     // Draws the lit batch's indices [first, end).
     void DrawLitRange(size_t first, size_t end);
     void DrawParticles(const DrawList& list, int viewportHeight);
     // The canvases placed in the scene, depth-tested against the meshes; then their depth, so that
     // particles behind them stay hidden.
     void DrawWorldCanvases(const DrawList& list);
-    void DrawOverlay(const DrawList& list, glm::ivec2 size);
+    void DrawOverlay(glm::ivec2 size);
     // The texture key of a text item (a fitted one shrunk or cut to its width first).
     TextKey KeyOf(const OverlayItem& item);
     // Renders the hidden texts not yet rendered, as many as a small time budget allows, and keeps the
@@ -97,9 +112,20 @@ class Renderer {
     // A text cursor after the last line of the text block `sprite` of `shown` (wrapped at `wrap`).
     void AddCaret(const OverlayItem& item, const std::string& shown, int size, int wrap,
                   const TextSprite& sprite, glm::vec4 color);
+    // Puts the quads added into runs, their vertices reordered to match.
+    void BatchQuads(Quads& pass);
+    // The overlay's opaque flat quads, in the drawable's pixels: what lies wholly behind one of them
+    // is left out of the frame (work a software renderer would do and then paint over).
+    void CollectOccluders(glm::ivec2 size);
+    // Whether the screen box from `min` to `max` lies wholly behind one occluder.
+    bool Occluded(glm::vec2 min, glm::vec2 max) const;
+    // A clip-space point's pixel in the drawable, from the top left.
+    glm::vec2 ScreenPixel(glm::vec4 clip) const {
+        return {(clip.x / clip.w * 0.5f + 0.5f) * screenSize.x, (0.5f - clip.y / clip.w * 0.5f) * screenSize.y};
+    }
     // Draws the runs' quads with their corners taken to clip space by `toClip`, through `vao` and its
     // buffer `vbo` (one pair for each pass, so no buffer is rewritten while a draw may still read it).
-    void DrawRuns(const glm::mat4& toClip, GLuint vao, GLuint vbo, GLsizeiptr& capacity);
+    void DrawRuns(Quads& pass, const glm::mat4& toClip, GLuint vao, GLuint vbo, GLsizeiptr& capacity);
     // Adds a rectangle, textured by `uv` (texel-space x0, y0, x1, y1 divided by the texture's size) of
     // `texture` when that is not 0, rounded by `radius`.
     void AddQuad(const PixelRect& rect, glm::vec4 color, float radius, GLuint texture = 0,
@@ -127,8 +153,13 @@ class Renderer {
     std::vector<uint32_t> litIndices;
     std::vector<std::pair<float, const ParticleDraw*>> particleOrder;
     std::vector<ParticlePoint> particlePoints;
-    std::vector<OverlayVertex> overlayVertices;
-    std::vector<OverlayRun> overlayRuns;
+    Quads overlayQuads, canvasQuads;
+    Quads* adding = &overlayQuads;  // where AddItems puts its quads
+    OverlayBatch overlayBatch;
+    std::vector<OverlayVertex> batchedVertices;
+    static constexpr float MIN_OCCLUDER_PIXELS = 64.0f * 64.0f;
+    std::vector<BatchQuad> occluders;
+    glm::vec2 screenSize{0.0f};
     std::map<const ImageData*, GpuImage> images;
     uint64_t frame = 0;
     int drawCalls = 0;

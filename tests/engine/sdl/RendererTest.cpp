@@ -414,4 +414,39 @@ TEST_F(RendererTest, FewDrawCallsAndMeshesFollowTheirContent) {
     EXPECT_NEAR(p.At(left.x, left.y).r, 76, 3);  // red times the material colour 0.4, lit at 0.75
 }
 
+// What lies wholly behind an opaque panel of the overlay is left out, and the picture is the same: the
+// panel over the upper half hides both boxes and some particles, while the same panel in two strips,
+// each holding only part of a box, hides nothing wholly.
+TEST_F(RendererTest, WhatAnOpaquePanelHidesWhollyIsLeftOutAndThePictureStaysTheSame) {
+    Window window(Options());
+    Renderer renderer;
+    const auto draw = [&](std::vector<PixelRect> panels, float alpha = 1.0f) {
+        DrawList list = scene.list;
+        for (const PixelRect& rect : panels) {
+            list.overlay.push_back({.kind = OverlayItem::Kind::Rect, .rect = rect, .color = {0.1f, 0.2f, 0.3f, 1.0f}, .alpha = alpha});
+        }
+        renderer.Draw(list, window.DrawableSize());
+        return std::tuple{ReadFramebuffer(window.DrawableSize()), renderer.Triangles(), renderer.Particles()};
+    };
+    const int split = scene.PixelOf(testscene::LEFT_BOX).y;  // through both boxes
+    const auto [none, allTriangles, allParticles] = draw({});
+    const auto [whole, wholeTriangles, wholeParticles] = draw({{0, 0, 540, 480}});
+    const auto [strips, stripTriangles, stripParticles] = draw({{0, 0, 540, float(split)}, {0, float(split), 540, 480.0f - float(split)}});
+    const auto [seeThrough, seeThroughTriangles, seeThroughParticles] = draw({{0, 0, 540, 480}}, 0.99f);
+
+    EXPECT_EQ(stripTriangles, allTriangles);
+    EXPECT_EQ(seeThroughTriangles, allTriangles);
+    EXPECT_EQ(seeThroughParticles, allParticles);
+    DrawList boxes = scene.list;
+    boxes.meshes.resize(2);  // the two boxes alone
+    boxes.particles.clear();
+    renderer.Draw(boxes, window.DrawableSize());
+    ASSERT_GT(renderer.Triangles(), 0u);
+    EXPECT_EQ(wholeTriangles, allTriangles - renderer.Triangles());
+    EXPECT_LT(wholeParticles, allParticles);
+    EXPECT_GT(wholeParticles, 0u);
+    ASSERT_EQ(whole.rgba.size(), strips.rgba.size());
+    EXPECT_TRUE(whole.rgba == strips.rgba) << "the picture changed where the scene was left out";
+}
+
 }  // namespace
