@@ -67,6 +67,11 @@ bool EnetTransport::Listen(const std::string& bind, uint16_t port) {
         spdlog::error("relay: cannot listen on {}:{} (in use or not permitted)", bind, port);
         return false;
     }
+    // One socket takes the datagrams of thousands of players: ENet's 256 KiB fills within a pass when
+    // many of them send at once, and the kernel then drops what comes (the peers resend, late). The
+    // kernel caps the size at net.core.rmem_max / wmem_max.
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, SOCKET_BUFFER_BYTES);
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, SOCKET_BUFFER_BYTES);
     host_->maximumPacketSize = net::ENET_PACKET_LIMIT;
     host_->maximumWaitingData = net::ENET_WAITING_DATA_LIMIT;
     // ENet itself ignores connects from an address holding this many peers, before any slot is taken.

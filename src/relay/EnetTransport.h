@@ -54,6 +54,7 @@ class EnetTransport : public Transport {
     void Shutdown(net::DisconnectReason reason, uint32_t graceMs) override;
 
   private:
+    static constexpr int SOCKET_BUFFER_BYTES = 4 << 20;  // asked of the kernel for each direction
     // A peer slot seen in the middle of its handshake, and since when.
     struct Handshake {
         bool open = false;

@@ -4,10 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include "RelayTestSupport.h"
+#include "relay/EnetTransport.h"
 
 namespace relaytest {
 namespace {
@@ -56,6 +60,26 @@ struct WideningCase {
     int32_t joinerRating;
     int matchedWindow;  // 450: matched only by the unfiltered attempt
 };
+
+// The one socket of thousands of players holds their bursts: ENet's own 256 KiB overflowed at the load
+// test's ceiling, and the dropped datagrams came back as resends seconds late and lost connections.
+TEST(RelaySocketTest, TheSocketBuffersAreAsLargeAsTheKernelAllowsUpToFourMebibytes) {
+    relay::ConnectionNumbers numbers;
+    uint64_t expired = 0;
+    relay::EnetTransport transport({}, numbers, expired);
+    ASSERT_TRUE(transport.Listen("127.0.0.1", 0));
+    for (const auto& [option, limitFile] :
+         {std::pair{SO_RCVBUF, "/proc/sys/net/core/rmem_max"}, std::pair{SO_SNDBUF, "/proc/sys/net/core/wmem_max"}}) {
+        long limit = 0;
+        std::ifstream(limitFile) >> limit;
+        ASSERT_GT(limit, 0) << limitFile;
+        int size = 0;
+        socklen_t length = sizeof size;
+        ASSERT_EQ(getsockopt(transport.Socket(), SOL_SOCKET, option, &size, &length), 0);
+        // Linux reports twice what was granted (the rest is its bookkeeping).
+        EXPECT_EQ(size, 2 * std::min<long>(limit, 4 << 20)) << limitFile;
+    }
+}
 
 TEST(RelayMatchmakingTest, WideningMatchesAPartnerOrCreatesARoom) {
     const WideningCase cases[] = {

@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -29,17 +31,46 @@ std::vector<std::string> RelayArgs(const std::string& executable, uint16_t port,
             "--max-per-address", "4095", "--handshake-timeout-ms", "10000"};
 }
 
+// Runs argv on one core when `core` is not negative (through taskset, so the program's own pid is kept).
+std::vector<std::string> OnCore(std::vector<std::string> argv, int core) {
+    if (core >= 0) {
+        argv.insert(argv.begin(), {"taskset", "-c", std::to_string(core)});
+    }
+    return argv;
+}
+
+// This process and the threads it starts from now on: on cores `first` to the last.
+bool PinSelf(int first) {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int count = static_cast<int>(std::thread::hardware_concurrency());
+    for (int c = first; c < count; ++c) {
+        CPU_SET(c, &cores);
+    }
+    return first < count && sched_setaffinity(0, sizeof cores, &cores) == 0;
+}
+
 }  // namespace
 
-int RunCluster(const PhaseSettings& settings, int processes, const std::string& relayExecutable) {
+int RunCluster(const PhaseSettings& settings, int processes, const std::string& relayExecutable, bool pin) {
     spdlog::set_level(spdlog::level::info);  // the phases' progress
+    if (pin) {
+        const int cores = static_cast<int>(std::thread::hardware_concurrency());
+        if (cores < processes + 2 || !PinSelf(processes + 1)) {
+            fmt::print(stderr, "--pin: {} relays, Redis and the players need more than {} cores\n", processes,
+                       cores);
+            return 2;
+        }
+        fmt::print("pinned: relays on cores 0-{}, Redis on {}, the players on {}-{}\n", processes - 1, processes,
+                   processes + 1, cores - 1);
+    }
     PhaseSettings all = settings;
     all.oneStep = true;  // the game's atomic search, the one a cluster makes atomic across processes
     PhaseSettings share = all;
     share.clients = std::max(2, settings.clients / processes / 2 * 2);
 
     const uint16_t singlePort = FreePort();
-    pid_t single = Spawn(RelayArgs(relayExecutable, singlePort, share.clients, share));
+    pid_t single = Spawn(OnCore(RelayArgs(relayExecutable, singlePort, share.clients, share), pin ? 0 : -1));
     if (singlePort == 0 || single < 0) {
         fmt::print(stderr, "cannot start {}\n", relayExecutable);
         return 2;
@@ -51,8 +82,9 @@ int RunCluster(const PhaseSettings& settings, int processes, const std::string& 
     Stop(single);
 
     const uint16_t redisPort = FreeTcpPort();
-    pid_t redis = Spawn({"redis-server", "--port", std::to_string(redisPort), "--bind", "127.0.0.1", "--save",
-                         "", "--appendonly", "no", "--daemonize", "no", "--loglevel", "warning"},
+    pid_t redis = Spawn(OnCore({"redis-server", "--port", std::to_string(redisPort), "--bind", "127.0.0.1",
+                                "--save", "", "--appendonly", "no", "--daemonize", "no", "--loglevel", "warning"},
+                               pin ? processes : -1),
                         true);
     if (redis < 0 || !WaitForTcp(redisPort, 10)) {
         fmt::print(stderr, "cannot start redis-server\n");
@@ -66,7 +98,7 @@ int RunCluster(const PhaseSettings& settings, int processes, const std::string& 
         ports.push_back(FreePort());
         auto args = RelayArgs(relayExecutable, ports.back(), 2 * perProcess, all);
         args.insert(args.end(), {"--redis", fmt::format("127.0.0.1:{}", redisPort)});
-        relays.push_back(Spawn(args));
+        relays.push_back(Spawn(OnCore(args, pin ? i : -1)));
     }
     fmt::print("cluster: redis-server on 127.0.0.1:{}, {} relays with {} players\n", redisPort, processes,
                settings.clients);

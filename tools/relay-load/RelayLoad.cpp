@@ -85,6 +85,13 @@ class EnetPlayer : public LoadPlayer {
     net::RelayClient client_;
 };
 
+// The relay a player asks first: spread by a hash, not by i mod N. Players arriving one after another
+// mostly meet their neighbour in arrival order, and a room lives where its creator asked: with i mod N,
+// creators (even i) would all ask the even relays and the odd ones would own no room.
+size_t RelayOf(int player, size_t relays) {
+    return static_cast<size_t>((static_cast<uint32_t>(player) * 2654435761u) >> 16) % relays;
+}
+
 template <typename Predicate>
 bool WaitFor(Predicate done, Clock::time_point deadline) {
     while (!done()) {
@@ -132,7 +139,7 @@ PhaseResult RunRelayPhase(const std::vector<uint16_t>& ports, uint16_t webPort,
                 webShares[slot % webThreads]->Add(i, rating(ratings), webPort, shared, 777 + i), true);
         } else {
             enetPlayers.push_back(
-                std::make_unique<EnetPlayer>(i, rating(ratings), ports[i % ports.size()], shared, 777 + i));
+                std::make_unique<EnetPlayer>(i, rating(ratings), ports[RelayOf(i, ports.size())], shared, 777 + i));
             enetShares[slot % enetThreads].push_back(enetPlayers.back().get());
             players.emplace_back(enetPlayers.back().get(), false);
         }

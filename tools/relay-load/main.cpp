@@ -117,7 +117,15 @@ int main(int argc, char** argv) {
            "--window", settings.window,
            "pings each pair keeps in flight, a new one per pong, instead of --rate: the relay's ceiling")
         ->check(CLI::Range(1, 64));
+    bool pin = false;
+    app.add_flag("--pin", pin,
+                 "with --cluster: each relay on a core of its own (0, 1, ...), Redis on the next, the players on "
+                 "the rest, in both phases");
     CLI11_PARSE(app, argc, argv);
+    if (pin && cluster == 0) {
+        fmt::print(stderr, "--pin goes with --cluster\n");
+        return 2;
+    }
     if (settings.clients > 4000 * std::max(cluster, 1)) {
         fmt::print(stderr, "--clients: at most 4000 per relay process\n");
         return 2;
@@ -137,7 +145,7 @@ int main(int argc, char** argv) {
     }
     spdlog::set_level(spdlog::level::warn);
     if (cluster > 0) {
-        return relayload::RunCluster(settings, cluster, relayExecutable);
+        return relayload::RunCluster(settings, cluster, relayExecutable, pin);
     }
 
     uint16_t port = relayload::FreePort();
