@@ -1,7 +1,8 @@
 // Online play from the browser, through a relay the test starts: it serves the page and speaks WebSocket
 // to it, ENet to the desktop game. The connection's ends (no relay, a silent one, one shutting down);
 // two phones play a match to a result; a phone plays the desktop game playing by itself; a phone killed
-// in the middle of a match leaves the other the win within the relay's drop time-out.
+// in the middle of a match leaves the other the win within the relay's drop time-out; two phones on two
+// relays of a cluster meet, one sent to the other's relay.
 import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -9,7 +10,7 @@ import {
   drag, launchBrowser, newPhone, openGame, outDir, probe, recordMeasurements, screenshot, startServer, tap,
   waitFor,
 } from './harness.mjs';
-import { startNativeGame, startRelay } from './processes.mjs';
+import { startNativeGame, startRedis, startRelay } from './processes.mjs';
 
 // The page's own time-out for a silent relay (net::DEFAULT_PEER_TIMEOUT_MS).
 const CLIENT_PEER_TIMEOUT_MS = 8000;
@@ -143,6 +144,33 @@ test('two phones play an online match to a result through the relay', async () =
   await screenshot(a.page, 'online-a.png');
   await screenshot(b.page, 'online-b.png');
   assert.deepEqual([...a.errors, ...b.errors], []);
+});
+
+test('two phones on two relays of a cluster meet in one room, one sent across, and play to a result', async () => {
+  const redis = await startRedis(outDir);
+  const owner = await startRelay(outDir, { redis: redis.address });
+  const other = await startRelay(outDir, { redis: redis.address, logLevel: 'debug' });
+  try {
+    const a = await phoneSearching(owner.url);
+    const waiting = 'online: waiting for an opponent in a room of our own';
+    for (const until = Date.now() + 20000; !a.lines.includes(waiting);) {
+      assert.ok(Date.now() < until, `the first page never waited in its room:\n${a.lines.join('\n')}`);
+      await a.page.waitForTimeout(50);
+    }
+    // The second page was served by the other relay and speaks to it; the room lives with the first.
+    const b = await phoneSearching(other.url);
+    await Promise.all([a, b].map((p) => waitFor(p.page, inMatch, 'the match to begin', 60000)));
+    const [endA, endB] = await Promise.all([playByTouch(a.page), playByTouch(b.page)]);
+    assert.ok(resultShown(endA) && resultShown(endB), `both reached a result (${endA.scene}, ${endB.scene})`);
+    const outcomes = [outcome(endA), outcome(endB)].sort();
+    assert.ok(['draw,draw', 'lost,won'].includes(outcomes.join()), `one won and one lost, or a draw: ${outcomes}`);
+    assert.match(fs.readFileSync(other.logFile, 'utf8'), /sent to 127\.0\.0\.1:\d+ for its room/,
+      'the second page was sent to the first relay');
+    assert.deepEqual([...a.errors, ...b.errors], []);
+  } finally {
+    await Promise.all([owner.stop(), other.stop()]);
+    await redis.stop();
+  }
 });
 
 test('a phone plays the desktop game through the relay', async () => {

@@ -39,14 +39,15 @@ function run(executable, args, logFile, env = {}) {
   return { child, exited, stop: () => { if (child.exitCode === null) child.kill('SIGTERM'); return exited; } };
 }
 
-// Starts the relay on free ports, serving build/web; resolves once its page answers, to
-// { url, enetAddress, peerTimeoutMs, child, stop }.
-export async function startRelay(outDir, { peerTimeoutMs = 3000 } = {}) {
+// Starts the relay on free ports, serving build/web (in a cluster when `redis` is the address of one's
+// lobby); resolves once its page answers, to { url, enetAddress, peerTimeoutMs, logFile, child, stop }.
+export async function startRelay(outDir, { peerTimeoutMs = 3000, redis = null, logLevel = 'info' } = {}) {
   const port = await freePort('udp');
   const webPort = await freePort('tcp');
+  const logFile = path.join(outDir, `relay-${webPort}.log`);
   const relay = run(relayExecutable, ['--port', String(port), '--web-port', String(webPort),
-    '--web', path.join(root, 'build', 'web'), '--peer-timeout-ms', String(peerTimeoutMs)],
-  path.join(outDir, `relay-${webPort}.log`));
+    '--web', path.join(root, 'build', 'web'), '--peer-timeout-ms', String(peerTimeoutMs), '--log-level', logLevel,
+    ...(redis ? ['--redis', redis] : [])], logFile);
   const url = `http://127.0.0.1:${webPort}/`;
   const end = Date.now() + 20000;
   for (;;) {
@@ -57,7 +58,26 @@ export async function startRelay(outDir, { peerTimeoutMs = 3000 } = {}) {
     if (Date.now() > end) throw new Error('the relay did not serve the page in 20 s');
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  return { url, enetAddress: `127.0.0.1:${port}`, peerTimeoutMs, child: relay.child, stop: relay.stop };
+  return { url, enetAddress: `127.0.0.1:${port}`, peerTimeoutMs, logFile, child: relay.child, stop: relay.stop };
+}
+
+// A redis-server on a free loopback port without persistence, for a cluster's lobby; resolves once it
+// accepts connections, to { address, stop }.
+export async function startRedis(outDir) {
+  const port = await freePort('tcp');
+  const redis = run('redis-server', ['--port', String(port), '--bind', '127.0.0.1', '--save', '', '--appendonly', 'no'],
+    path.join(outDir, `redis-${port}.log`));
+  for (const end = Date.now() + 10000; ;) {
+    if (redis.child.exitCode !== null) throw new Error(`redis-server ended with ${redis.child.exitCode}`);
+    const up = await new Promise((resolve) => {
+      const socket = net.connect(port, '127.0.0.1', () => { socket.end(); resolve(true); });
+      socket.on('error', () => resolve(false));
+    });
+    if (up) break;
+    if (Date.now() > end) throw new Error('redis-server did not listen in 10 s');
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return { address: `127.0.0.1:${port}`, stop: redis.stop };
 }
 
 // The desktop game on the offscreen video driver, playing `matches` online matches by itself through
