@@ -2,6 +2,7 @@
 #include "relay/EnetTransport.h"
 
 #include <enet/enet.h>
+#include <sys/socket.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -72,6 +73,16 @@ bool EnetTransport::Listen(const std::string& bind, uint16_t port) {
     // kernel caps the size at net.core.rmem_max / wmem_max.
     enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, SOCKET_BUFFER_BYTES);
     enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, SOCKET_BUFFER_BYTES);
+    int received = 0;
+    socklen_t length = sizeof received;
+    // Linux reports twice what it granted; anything under the size asked means a low cap.
+    if (getsockopt(host_->socket, SOL_SOCKET, SO_RCVBUF, &received, &length) == 0 &&
+        received < SOCKET_BUFFER_BYTES) {
+        spdlog::warn(
+            "relay: the socket's receive buffer is {} KiB (net.core.rmem_max caps it); with thousands of "
+            "players raise net.core.rmem_max and wmem_max to {} (bursts are dropped otherwise)",
+            received / 1024, SOCKET_BUFFER_BYTES);
+    }
     host_->maximumPacketSize = net::ENET_PACKET_LIMIT;
     host_->maximumWaitingData = net::ENET_WAITING_DATA_LIMIT;
     // ENet itself ignores connects from an address holding this many peers, before any slot is taken.
