@@ -2,8 +2,8 @@
 #include "relay/EnetTransport.h"
 
 #include <enet/enet.h>
-#include <sys/socket.h>
 #include <spdlog/spdlog.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>

@@ -68,8 +68,8 @@ TEST(RelaySocketTest, TheSocketBuffersAreAsLargeAsTheKernelAllowsUpToFourMebibyt
     uint64_t expired = 0;
     relay::EnetTransport transport({}, numbers, expired);
     ASSERT_TRUE(transport.Listen("127.0.0.1", 0));
-    for (const auto& [option, limitFile] :
-         {std::pair{SO_RCVBUF, "/proc/sys/net/core/rmem_max"}, std::pair{SO_SNDBUF, "/proc/sys/net/core/wmem_max"}}) {
+    for (const auto& [option, limitFile] : {std::pair{SO_RCVBUF, "/proc/sys/net/core/rmem_max"},
+                                            std::pair{SO_SNDBUF, "/proc/sys/net/core/wmem_max"}}) {
         long limit = 0;
         std::ifstream(limitFile) >> limit;
         ASSERT_GT(limit, 0) << limitFile;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "ErrorCodes.h"
 #include "net/RelayClient.h"
 #include "relay/RelayServer.h"
 
@@ -246,15 +247,7 @@ class RawPeer {
         return true;
     }
     // The codes of the Error replies received so far.
-    std::vector<net::ErrorCode> ErrorCodes() const {
-        std::vector<net::ErrorCode> codes;
-        for (const auto& m : received) {
-            if (auto* error = std::get_if<net::Error>(&m)) {
-                codes.push_back(error->code);
-            }
-        }
-        return codes;
-    }
+    std::vector<net::ErrorCode> ErrorCodes() const { return ErrorCodesIn(received); }
 
     std::vector<net::ServerMessage> received;
     std::optional<net::DisconnectReason> disconnectReason;

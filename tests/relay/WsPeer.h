@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ErrorCodes.h"
 #include "net/Protocol.h"
 
 namespace relaytest {
@@ -138,15 +139,7 @@ class WsPeer {
         }
         return std::nullopt;
     }
-    std::vector<net::ErrorCode> ErrorCodes() const {
-        std::vector<net::ErrorCode> codes;
-        for (const auto& m : received) {
-            if (auto* error = std::get_if<net::Error>(&m)) {
-                codes.push_back(error->code);
-            }
-        }
-        return codes;
-    }
+    std::vector<net::ErrorCode> ErrorCodes() const { return ErrorCodesIn(received); }
 
     // Notes when the server closes a connection that never upgraded (the read sees the end).
     void WatchTcp() {

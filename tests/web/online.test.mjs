@@ -55,6 +55,15 @@ async function phoneSearching(url = relay.url) {
   return { context, ...game };
 }
 
+// Until the phone's search was answered with a room of its own, where it waits (as its log says).
+async function waitingInOwnRoom(phone) {
+  const waiting = 'online: waiting for an opponent in a room of our own';
+  for (const until = Date.now() + 20000; !phone.lines.includes(waiting);) {
+    assert.ok(Date.now() < until, `the page never waited in its room:\n${phone.lines.join('\n')}`);
+    await phone.page.waitForTimeout(50);
+  }
+}
+
 // Plays the phone's side by touch until `stop()` holds or the result is shown; the last state.
 async function playByTouch(page, stop = () => false, timeoutMs = 300000) {
   const end = Date.now() + timeoutMs;
@@ -116,11 +125,7 @@ test('a page waiting when the relay shuts down is told why', async () => {
   try {
     const phone = await phoneSearching(own.url);
     // Its search sent and answered: a relay stopping before that would only fail the search's send.
-    const waiting = 'online: waiting for an opponent in a room of our own';
-    for (const until = Date.now() + 20000; !phone.lines.includes(waiting);) {
-      assert.ok(Date.now() < until, `the page never waited in its room:\n${phone.lines.join('\n')}`);
-      await phone.page.waitForTimeout(50);
-    }
+    await waitingInOwnRoom(phone);
     own.child.kill('SIGTERM');  // the relay closes every connection with the shutdown's code
     await waitFor(phone.page, connectionFailed, 'the connection failure', 30000);
     assert.ok(phone.lines.includes('online: connection closed (server shutdown)'), phone.lines.join('\n'));
@@ -152,11 +157,7 @@ test('two phones on two relays of a cluster meet in one room, one sent across, a
   const other = await startRelay(outDir, { redis: redis.address, logLevel: 'debug' });
   try {
     const a = await phoneSearching(owner.url);
-    const waiting = 'online: waiting for an opponent in a room of our own';
-    for (const until = Date.now() + 20000; !a.lines.includes(waiting);) {
-      assert.ok(Date.now() < until, `the first page never waited in its room:\n${a.lines.join('\n')}`);
-      await a.page.waitForTimeout(50);
-    }
+    await waitingInOwnRoom(a);
     // The second page was served by the other relay and speaks to it; the room lives with the first.
     const b = await phoneSearching(other.url);
     await Promise.all([a, b].map((p) => waitFor(p.page, inMatch, 'the match to begin', 60000)));

@@ -61,8 +61,8 @@ int RunCluster(const PhaseSettings& settings, int processes, const std::string& 
                        cores);
             return 2;
         }
-        fmt::print("pinned: relays on cores 0-{}, Redis on {}, the players on {}-{}\n", processes - 1, processes,
-                   processes + 1, cores - 1);
+        fmt::print("pinned: relays on cores 0-{}, Redis on {}, the players on {}-{}\n", processes - 1,
+                   processes, processes + 1, cores - 1);
     }
     PhaseSettings all = settings;
     all.oneStep = true;  // the game's atomic search, the one a cluster makes atomic across processes
@@ -82,10 +82,11 @@ int RunCluster(const PhaseSettings& settings, int processes, const std::string& 
     Stop(single);
 
     const uint16_t redisPort = FreeTcpPort();
-    pid_t redis = Spawn(OnCore({"redis-server", "--port", std::to_string(redisPort), "--bind", "127.0.0.1",
-                                "--save", "", "--appendonly", "no", "--daemonize", "no", "--loglevel", "warning"},
-                               pin ? processes : -1),
-                        true);
+    pid_t redis =
+        Spawn(OnCore({"redis-server", "--port", std::to_string(redisPort), "--bind", "127.0.0.1", "--save",
+                      "", "--appendonly", "no", "--daemonize", "no", "--loglevel", "warning"},
+                     pin ? processes : -1),
+              true);
     if (redis < 0 || !WaitForTcp(redisPort, 10)) {
         fmt::print(stderr, "cannot start redis-server\n");
         Stop(redis);

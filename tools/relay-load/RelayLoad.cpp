@@ -138,8 +138,8 @@ PhaseResult RunRelayPhase(const std::vector<uint16_t>& ports, uint16_t webPort,
             players.emplace_back(
                 webShares[slot % webThreads]->Add(i, rating(ratings), webPort, shared, 777 + i), true);
         } else {
-            enetPlayers.push_back(
-                std::make_unique<EnetPlayer>(i, rating(ratings), ports[RelayOf(i, ports.size())], shared, 777 + i));
+            enetPlayers.push_back(std::make_unique<EnetPlayer>(
+                i, rating(ratings), ports[RelayOf(i, ports.size())], shared, 777 + i));
             enetShares[slot % enetThreads].push_back(enetPlayers.back().get());
             players.emplace_back(enetPlayers.back().get(), false);
         }

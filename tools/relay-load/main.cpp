@@ -118,9 +118,10 @@ int main(int argc, char** argv) {
            "pings each pair keeps in flight, a new one per pong, instead of --rate: the relay's ceiling")
         ->check(CLI::Range(1, 64));
     bool pin = false;
-    app.add_flag("--pin", pin,
-                 "with --cluster: each relay on a core of its own (0, 1, ...), Redis on the next, the players on "
-                 "the rest, in both phases");
+    app.add_flag(
+        "--pin", pin,
+        "with --cluster: each relay on a core of its own (0, 1, ...), Redis on the next, the players on "
+        "the rest, in both phases");
     CLI11_PARSE(app, argc, argv);
     if (pin && cluster == 0) {
         fmt::print(stderr, "--pin goes with --cluster\n");

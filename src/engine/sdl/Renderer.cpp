@@ -314,7 +314,8 @@ void Renderer::DrawParticles(const DrawList& list, int viewportHeight) {
             // The square the vertex shader makes of it, as the overlay sees the screen.
             const glm::vec4 clip = viewProjection * glm::vec4(p->position, 1.0f);
             if (clip.w > 1e-4f) {
-                const float half = std::clamp(p->size * pixelsPerUnit / clip.w, 1.0f, maxPointSize) * 0.5f + 1.0f;
+                const float half =
+                    std::clamp(p->size * pixelsPerUnit / clip.w, 1.0f, maxPointSize) * 0.5f + 1.0f;
                 const glm::vec2 centre = ScreenPixel(clip);
                 if (Occluded(centre - half, centre + half)) {
                     continue;
@@ -375,11 +376,7 @@ void Renderer::AddCorners(const PixelRect& r, const PixelRect& shape, glm::vec4 
     if (style == OverlayStyle::Rounded && texture == 0) {
         texture = white.Id();
     }
-    // Quads share a draw when the same program draws them with the same texture (flat ones sample none).
-    const uint64_t kind = (uint64_t(style) << 32) | (style == OverlayStyle::Flat ? 0u : uint64_t(texture));
-    adding->quads.push_back({kind, adding->group, r.x, r.y, r.x + r.width, r.y + r.height});
-    adding->styles.push_back(style);
-    adding->textures.push_back(texture);
+    adding->quads.push_back({KindOf(style, texture), adding->group, r.x, r.y, r.x + r.width, r.y + r.height});
     const glm::vec4 s(shape.x, shape.y, shape.width, shape.height);
     const float x1 = r.x + r.width;
     const float y1 = r.y + r.height;
@@ -397,8 +394,6 @@ void Renderer::AddCorners(const PixelRect& r, const PixelRect& shape, glm::vec4 
 void Renderer::Quads::Clear() {
     vertices.clear();
     quads.clear();
-    styles.clear();
-    textures.clear();
     runs.clear();
     group = 0;
 }
@@ -413,8 +408,8 @@ void Renderer::BatchQuads(Quads& pass) {
     pass.vertices.swap(batchedVertices);
     pass.runs.clear();
     for (const BatchRun& run : overlayBatch.Runs()) {
-        const uint32_t q = overlayBatch.Order()[run.first];
-        pass.runs.push_back({pass.styles[q], pass.textures[q], GLint(run.first * 6), GLsizei(run.count * 6)});
+        pass.runs.push_back(
+            {StyleOf(run.kind), TextureOf(run.kind), GLint(run.first * 6), GLsizei(run.count * 6)});
     }
 }
 
@@ -589,15 +584,13 @@ void Renderer::DrawOverlay(glm::ivec2 size) {
 void Renderer::CollectOccluders(glm::ivec2 size) {
     occluders.clear();
     screenSize = glm::vec2(size);
-    for (size_t q = 0; q < overlayQuads.styles.size(); ++q) {
-        // Only a flat quad of full alpha hides exactly what is under it.
-        const OverlayVertex* corners = &overlayQuads.vertices[q * 6];
-        if (overlayQuads.styles[q] == OverlayStyle::Flat && corners[0].color.a >= 1.0f) {
-            const BatchQuad& r = overlayQuads.quads[q];
-            // Big ones only: a small one hides little and costs a test for every mesh and particle.
-            if ((r.x1 - r.x0) * (r.y1 - r.y0) >= MIN_OCCLUDER_PIXELS) {
-                occluders.push_back(r);
-            }
+    for (size_t q = 0; q < overlayQuads.quads.size(); ++q) {
+        const BatchQuad& r = overlayQuads.quads[q];
+        // Only a flat quad of full alpha hides exactly what is under it; and only a big one is worth
+        // a test for every mesh and particle.
+        if (StyleOf(r.kind) == OverlayStyle::Flat && overlayQuads.vertices[q * 6].color.a >= 1.0f &&
+            (r.x1 - r.x0) * (r.y1 - r.y0) >= MIN_OCCLUDER_PIXELS) {
+            occluders.push_back(r);
         }
     }
 }

@@ -1,10 +1,11 @@
 // Draws a DrawList with OpenGL in a handful of draw calls: all opaque meshes in one batch (nearest
 // first, in two calls), the transparent ones in a second (farthest first), the particles as one set
 // of point sprites (camera-facing squares), then the overlay in runs of quads that share a program,
-// as few as its painting order allows. A software renderer pays dearly for each draw call, so meshes are put into world
-// space on the CPU and texts share an atlas; and it draws on its own threads only what it has been
-// handed, so the meshes are handed over (flushed) as soon as they are submitted. Keeps image textures
-// and text between frames and drops those no longer drawn.
+// as few as its painting order allows. A software renderer pays dearly for each draw call, so meshes
+// are put into world space on the CPU and texts share an atlas; and it draws on its own threads only
+// what it has been handed, so the meshes are handed over (flushed) as soon as they are submitted. What
+// lies wholly behind an opaque panel of the overlay is left out. Keeps image textures and text between
+// frames and drops those no longer drawn.
 #pragma once
 
 #include <cstdint>
@@ -75,12 +76,16 @@ class Renderer {
         GLint first = 0;
         GLsizei count = 0;
     };
+    // A quad's kind for batching: its program and the texture it samples (none for a flat one).
+    static uint64_t KindOf(OverlayStyle style, GLuint texture) {
+        return (uint64_t(style) << 32) | (style == OverlayStyle::Flat ? 0u : uint64_t(texture));
+    }
+    static OverlayStyle StyleOf(uint64_t kind) { return OverlayStyle(kind >> 32); }
+    static GLuint TextureOf(uint64_t kind) { return GLuint(kind & 0xffffffffu); }
     // The quads of one pass (the overlay, or the canvases in the scene).
     struct Quads {
         std::vector<OverlayVertex> vertices;  // six a quad, in painting order until batched
-        std::vector<BatchQuad> quads;
-        std::vector<OverlayStyle> styles;  // of each quad
-        std::vector<GLuint> textures;      // of each quad
+        std::vector<BatchQuad> quads;         // each quad's kind, group and extent
         std::vector<OverlayRun> runs;
         int group = 0;  // of the quads being added
         void Clear();
@@ -121,7 +126,8 @@ class Renderer {
     bool Occluded(glm::vec2 min, glm::vec2 max) const;
     // A clip-space point's pixel in the drawable, from the top left.
     glm::vec2 ScreenPixel(glm::vec4 clip) const {
-        return {(clip.x / clip.w * 0.5f + 0.5f) * screenSize.x, (0.5f - clip.y / clip.w * 0.5f) * screenSize.y};
+        return {(clip.x / clip.w * 0.5f + 0.5f) * screenSize.x,
+                (0.5f - clip.y / clip.w * 0.5f) * screenSize.y};
     }
     // Draws the runs' quads with their corners taken to clip space by `toClip`, through `vao` and its
     // buffer `vbo` (one pair for each pass, so no buffer is rewritten while a draw may still read it).

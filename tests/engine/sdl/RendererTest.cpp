@@ -423,7 +423,10 @@ TEST_F(RendererTest, WhatAnOpaquePanelHidesWhollyIsLeftOutAndThePictureStaysTheS
     const auto draw = [&](std::vector<PixelRect> panels, float alpha = 1.0f) {
         DrawList list = scene.list;
         for (const PixelRect& rect : panels) {
-            list.overlay.push_back({.kind = OverlayItem::Kind::Rect, .rect = rect, .color = {0.1f, 0.2f, 0.3f, 1.0f}, .alpha = alpha});
+            list.overlay.push_back({.kind = OverlayItem::Kind::Rect,
+                                    .rect = rect,
+                                    .color = {0.1f, 0.2f, 0.3f, 1.0f},
+                                    .alpha = alpha});
         }
         renderer.Draw(list, window.DrawableSize());
         return std::tuple{ReadFramebuffer(window.DrawableSize()), renderer.Triangles(), renderer.Particles()};
@@ -431,7 +434,8 @@ TEST_F(RendererTest, WhatAnOpaquePanelHidesWhollyIsLeftOutAndThePictureStaysTheS
     const int split = scene.PixelOf(testscene::LEFT_BOX).y;  // through both boxes
     const auto [none, allTriangles, allParticles] = draw({});
     const auto [whole, wholeTriangles, wholeParticles] = draw({{0, 0, 540, 480}});
-    const auto [strips, stripTriangles, stripParticles] = draw({{0, 0, 540, float(split)}, {0, float(split), 540, 480.0f - float(split)}});
+    const auto [strips, stripTriangles, stripParticles] =
+        draw({{0, 0, 540, float(split)}, {0, float(split), 540, 480.0f - float(split)}});
     const auto [seeThrough, seeThroughTriangles, seeThroughParticles] = draw({{0, 0, 540, 480}}, 0.99f);
 
     EXPECT_EQ(stripTriangles, allTriangles);
