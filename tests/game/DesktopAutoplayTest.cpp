@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "../relay/FreePorts.h"
 #include "GameHarness.h"
 #include "engine/sdl/ImageFiles.h"
 
@@ -50,23 +51,10 @@ TEST(DesktopAutoplay, FinishesAMatchAndCapturesADrawnFrame) {
     EXPECT_EQ(record->at("lv"), 0);
 }
 
-// A UDP port no one holds now, as the system picks one: a port drawn at random may be in use.
-uint16_t FreeUdpPort() {
-    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    const bool bound = ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                       ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    ::close(s);
-    return bound ? ntohs(address.sin_port) : 0;
-}
-
 // Two game windows on one display meet through a local relay and each finish the match they play.
 TEST(DesktopAutoplay, TwoWindowsPlayAnOnlineMatchThroughALocalRelay) {
     SaveDir dir;
-    const uint16_t freePort = FreeUdpPort();
+    const uint16_t freePort = relaytest::FreeUdpPort();
     ASSERT_NE(freePort, 0);
     const std::string port = std::to_string(freePort);
     const auto game = [&](int i) {

@@ -16,25 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "FreePorts.h"
 #include "relay/RedisConnection.h"
 
 namespace relaytest {
-
-// A TCP port free on 127.0.0.1 at the moment of the call.
-inline uint16_t FreeTcpPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    uint16_t port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
-}
 
 class RedisTestServer {
   public:

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ErrorCodes.h"
+#include "FreePorts.h"
 #include "net/RelayClient.h"
 #include "relay/RelayServer.h"
 
@@ -301,18 +302,5 @@ class ChildProcess {
   private:
     pid_t pid_ = -1;
 };
-
-// A UDP port free at the moment of the call, for a server started as a separate process.
-inline uint16_t FreeUdpPort() {
-    net::EnetLibrary library;
-    ENetAddress address{};
-    enet_address_set_host_ip(&address, "127.0.0.1");
-    address.port = 0;
-    ENetHost* host = enet_host_create(&address, 1, 1, 0, 0);
-    ENetAddress bound{};
-    enet_socket_get_address(host->socket, &bound);
-    enet_host_destroy(host);
-    return bound.port;
-}
 
 }  // namespace relaytest

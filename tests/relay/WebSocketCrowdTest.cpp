@@ -19,18 +19,6 @@ namespace {
 
 constexpr auto HONEST_P99 = std::chrono::milliseconds(50);
 
-uint16_t FreeTcpPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(s);
-    return ntohs(address.sin_port);
-}
-
 // Plain TCP connections that never send a byte, each from one of `addresses` loopback addresses.
 class IdleCrowd {
   public:
