@@ -13,6 +13,7 @@
 #include "BrowserPage.h"
 #include "ai/AlphaBetaPlayerAI.h"
 #include "engine/Engine.h"
+#include "engine/InputField.h"
 #include "engine/SceneObject.h"
 #include "engine/Text.h"
 #include "game/AutoPlayer.h"
@@ -89,6 +90,8 @@ std::string Probe() {
     const engine::Text* text = label ? label->GetBehaviour<engine::Text>() : nullptr;
     const records::HistorySet::History* normal = ctrl.histories.Find(game::MainSceneCtrl::LV_NAMES[0]);
     const records::HistorySet::History* online = ctrl.histories.Find(game::MainSceneCtrl::MULTI_NAME);
+    const engine::SceneObject* fieldObject = overlay.Find(OverlayPaths::NICKNAME);
+    const engine::InputField* field = fieldObject ? fieldObject->GetBehaviour<engine::InputField>() : nullptr;
     const engine::SceneObject* hint =
         probedHost->Tutorial() ? probedHost->Tutorial()->Object().FindChild("Hint") : nullptr;
 
@@ -107,7 +110,11 @@ std::string Probe() {
           {"dialogYes", element("2BtnDialog/Panel/Button2")},
           {"dialogClose", element("1BtnDialog/Panel/Button1")},
           {"nextGame", element(OverlayPaths::NEXT_GAME)},
-          {"home", element(OverlayPaths::HOME)}}},
+          {"home", element(OverlayPaths::HOME)},
+          {"nickname", element(OverlayPaths::NICKNAME)}}},
+        {"nickname", ctrl.nickname},
+        {"nicknameField",
+         {{"text", field ? field->GetText() : ""}, {"focused", field && field->IsFocused()}}},
         {"drag", SuggestedDrag(engine, ctrl)},
         {"tutorialHint", hint != nullptr && hint->ActiveInHierarchy()},
         {"launches", ctrl.appLaunchCnt},

@@ -13,6 +13,7 @@
 #include <spdlog/spdlog.h>
 
 #include "BrowserPage.h"
+#include "HtmlTextInput.h"
 #include "TestProbe.h"
 #include "engine/Engine.h"
 #include "engine/SaveStore.h"
@@ -118,6 +119,7 @@ void Frame() {
     const float dt = std::min(std::chrono::duration<float>(now - web.lastFrame).count(), 0.1f);
     web.lastFrame = now;
     UpdateSafeArea(web);
+    web::SyncTextInputs(web.host->GetEngine());
     const double start = emscripten_get_now();
     engine::Engine& engine = web.host->GetEngine();
     engine.RunFrame(*web.backend, dt);
