@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/AudioSource.h"
+#include "engine/AudioSystem.h"
 #include "engine/Button.h"
 #include "engine/Canvas.h"
 #include "engine/Dropdown.h"
@@ -24,6 +25,9 @@
 namespace game {
 
 namespace {
+
+// A phone buzzes a little longer for the result than for a hit.
+constexpr int RESULT_VIBRATION_MS = 120;
 
 std::string Join(std::string_view a, std::string_view b) {
     std::string path(a);
@@ -324,6 +328,7 @@ void OverlayCanasCtrl::ShowGameEnd(const std::optional<std::string>& result,
                                    const std::optional<std::string>& detail, const std::string& lvName,
                                    const records::HistorySet::History& history) {
     SetText("GameEnd/Result", result.value_or(""));
+    GetEngine().GetSystem<engine::AudioSystem>().Vibrate(RESULT_VIBRATION_MS);  // a phone feels the end
     // Gold for a win, a cool grey-blue for a loss, white for a draw: the word is the table's own.
     if (auto* element = FindElement("GameEnd/Result")) {
         if (auto* text = element->GetBehaviour<engine::Text>()) {

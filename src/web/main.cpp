@@ -15,6 +15,7 @@
 #include "BrowserPage.h"
 #include "HtmlTextInput.h"
 #include "TestProbe.h"
+#include "engine/AudioSystem.h"
 #include "engine/Engine.h"
 #include "engine/SaveStore.h"
 #include "engine/ThreadPool.h"
@@ -51,6 +52,7 @@ std::unique_ptr<WebGame> StartGame() {
     };
     options.relayAddress = web::RelayAddress();
     web->host = std::make_unique<game::GameHost>(options);
+    web->host->GetEngine().GetSystem<engine::AudioSystem>().SetVibrator(web::Vibrate);
     if (engine::SaveStore* store = web->host->Store()) {
         store->SetAfterWrite(web::PersistSaveFolder);
         web::PersistSaveFolder();  // a damaged file may have been moved aside while opening

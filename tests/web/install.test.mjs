@@ -142,3 +142,26 @@ describe('installed on a phone', () => {
     }
   });
 });
+
+test('the first touch lets the sound play, and a hidden page is silent', async () => {
+  const context = await newPhone(browser, { width: 390, height: 844, scale: 3 });
+  const { page } = await openGame(context, server.url);
+  await waitFor(page, titleShown, 'the title menu');
+  const audioState = () => page.evaluate(() => Module.SDL2?.audioContext?.state ?? 'none');
+  // Headless Chromium lets the page sound at once, whatever its autoplay policy: silence it as a
+  // phone's browser would before the first touch.
+  assert.notEqual(await audioState(), 'none', 'the game opened its sound');
+  await page.evaluate(() => Module.SDL2.audioContext.suspend());
+  assert.equal(await audioState(), 'suspended');
+  await tap(page, [0.5, 0.03]);  // the backdrop: no control there
+  await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', null, { timeout: 5000 });
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await page.waitForFunction(() => Module.SDL2.audioContext.state === 'suspended', null, { timeout: 5000 });
+  await setHidden(false);
+  await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', null, { timeout: 5000 });
+  await context.close();
+});
