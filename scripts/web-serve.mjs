@@ -7,7 +7,10 @@
 //   BIND   the address to listen on (default 127.0.0.1; 0.0.0.0 for phones on the same network)
 //   PORT   the port (default 8080; 0 picks a free one)
 //   WEB_DIR the build's folder (default build/web beside this script's folder)
+//   TLS_CERT, TLS_KEY  PEM files: serve HTTPS instead (browsers take brotli, and a phone on the network
+//                      its service worker, only over HTTPS)
 import http from 'node:http';
+import https from 'node:https';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -87,7 +90,9 @@ function chooseCopy(file, acceptEncoding) {
   return { path: file, stat, coding: null };
 }
 
-const server = http.createServer((request, response) => {
+const tls = process.env.TLS_CERT && process.env.TLS_KEY
+  ? { cert: fs.readFileSync(process.env.TLS_CERT), key: fs.readFileSync(process.env.TLS_KEY) } : null;
+const handle = (request, response) => {
   const url = new URL(request.url, 'http://localhost');
   const file = request.method === 'GET' || request.method === 'HEAD' ? resolve(url.pathname) : null;
   if (!file) {
@@ -115,7 +120,8 @@ const server = http.createServer((request, response) => {
   response.writeHead(200, headers);
   if (request.method === 'HEAD') response.end();
   else fs.createReadStream(copy.path).pipe(response);
-});
+};
+const server = tls ? https.createServer(tls, handle) : http.createServer(handle);
 
 server.listen(port, bind, () => {
   const actual = server.address().port;
@@ -123,7 +129,7 @@ server.listen(port, bind, () => {
     ? Object.values(os.networkInterfaces()).flat().filter((a) => a && a.family === 'IPv4').map((a) => a.address)
     : [bind];
   for (const host of hosts) {
-    console.log(`tictactics: http://${host}:${actual}/`);
+    console.log(`tictactics: ${tls ? 'https' : 'http'}://${host}:${actual}/`);
   }
 });
 for (const signal of ['SIGINT', 'SIGTERM']) {

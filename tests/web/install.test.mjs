@@ -105,8 +105,7 @@ describe('installed on a phone', () => {
     });
     recordMeasurements({ firstVisitBytes: first.bytes, firstVisitRequests: first.requests,
       repeatVisitBytes: second.bytes, repeatVisitRequests: second.requests });
-    // Over plain HTTP Chromium takes gzip only; brotli, smaller, comes with HTTPS.
-    assert.ok(first.bytes < 2.0e6, `a first visit of ${first.bytes} bytes`);
+    assert.ok(first.bytes <= 1.5e6, `a first visit of ${first.bytes} bytes`);
     assert.ok(second.requests > 0 && second.bytes < 50000, `a second visit of ${second.bytes} bytes in ${second.requests} requests`);
   });
 
