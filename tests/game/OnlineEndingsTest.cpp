@@ -88,7 +88,8 @@ void BackToTitle(OnlineWorld& world, GameHarness& game) {
     };
     world.Until(
         [&] {
-            return game.Ctrl().scene == SCENE::TITLE || shown(OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG) ||
+            return game.Ctrl().scene == SCENE::TITLE ||
+                   shown(OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG) ||
                    shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END);
         },
         5.0);
@@ -259,6 +260,135 @@ TEST(OnlineEndingsTest, EveryPhaseAndCauseEndsAsMirrorImagesBookedOnce) {
                 EXPECT_EQ(waiter.Ctrl().gameState->Result->Type, rules::GameResult::TYPE::THREE_MARKS);
             }
         }
+    }
+}
+
+}  // namespace
+}  // namespace game::test
+
+namespace game::test {
+namespace {
+
+// The host as a scripted peer: what a modified client, or one that breaks at a bad moment, sends.
+struct PeerCase {
+    const char* name;
+    std::function<void(OnlineWorld&, ScriptedPeer&, GameHarness&)> act;
+    std::optional<Ledger::SETTLEMENT> booked;  // none: the match never started, nothing is booked
+    rules::GameResult::TYPE type = rules::GameResult::TYPE::UNDEFINED;
+};
+
+// A waits in the peer's room; with `start`, the peer's INIT has begun the match there, the peer to move,
+// on the board of the table above (A is the waiter).
+void MeetPeer(OnlineWorld& world, ScriptedPeer& peer, GameHarness& a, bool start) {
+    world.ReachTitles();
+    ASSERT_TRUE(world.Until([&] { return peer.ready; }, 1.0));
+    peer.Search(1500, 1500);
+    ASSERT_TRUE(world.Until([&] { return peer.roomsJoined == 1; }, 1.0));
+    a.Run([&] { a.Ctrl().StartMultiPlay(); });
+    ASSERT_TRUE(world.Until([&] { return a.Ctrl().relay->InRoom() && peer.entered.size() == 1; }, 2.0));
+    if (!start) {
+        return;
+    }
+    for (uint64_t seed = 1;; ++seed) {
+        rules::Random random(seed);
+        rules::GameState state(random);
+        if (state.Turn == TEAM::PLAYER) {  // the host (the peer) moves first
+            peer.Raise(MultiPlayAI::EVENT_CODE_INIT, nlohmann::json::array({rules::ToText(state)}));
+            break;
+        }
+    }
+    ASSERT_TRUE(world.Until([&] { return a.Ctrl().CurrentMatch()->Phase() == PHASE::OTHERS_TURN; }, 1.0));
+    ASSERT_TRUE(world.Until([&] { return !peer.EventsOf(MultiPlayAI::EVENT_CODE_READY).empty(); }, 1.0));
+    SetBoard(a, Mirrored(MoversBoard()), TEAM::ENEMY);
+}
+
+// The peer's move of its unit from `from` to `to` (both in the peer's view) on the board above.
+nlohmann::json PeerMove(GameHarness& a, rules::Point from, rules::Point to) {
+    rules::Player unit = *a.Ctrl().gameState->GetPlayer(MultiPlayAI::GetReversedPos(from));
+    unit.Team = TEAM::PLAYER;
+    unit.SetPos(to);
+    return nlohmann::json::array(
+        {rules::ToText(rules::Player::Action(rules::Player::Action::TYPE::MOVE, unit, to)), 0});
+}
+
+TEST(OnlineEndingsTest, WhatAModifiedOrBrokenOtherDeviceDoesEndsSoundlyOnTheHonestOne) {
+    using S = Ledger::SETTLEMENT;
+    constexpr auto ACTION = MultiPlayAI::EVENT_CODE_ACTION;
+    constexpr auto GAME_END = MultiPlayAI::EVENT_CODE_GAME_END;
+    const PeerCase cases[] = {
+        {"its winning move and its departure in one breath: my loss, on the board",
+         [](OnlineWorld&, ScriptedPeer& peer, GameHarness& a) {
+             peer.Raise(ACTION, PeerMove(a, {2, 1}, {2, 0}));
+             peer.client->Disconnect();
+         },
+         S::LOSE, rules::GameResult::TYPE::THREE_MARKS},
+        {"its quiet move and its departure in one breath: my win",
+         [](OnlineWorld&, ScriptedPeer& peer, GameHarness& a) {
+             peer.Raise(ACTION, PeerMove(a, {2, 1}, {0, 1}));
+             peer.client->Disconnect();
+         },
+         S::WIN},
+        {"an illegal move, then its departure: refused first, nothing counts",
+         [](OnlineWorld&, ScriptedPeer& peer, GameHarness& a) {
+             peer.Raise(ACTION, PeerMove(a, {2, 1}, {1, 1}));  // onto its own unit... of mine
+             peer.client->Disconnect();
+         },
+         S::VOID},
+        {"a GAME_END in the middle, then its departure: my win",
+         [](OnlineWorld& world, ScriptedPeer& peer, GameHarness&) {
+             peer.Raise(GAME_END, nullptr);
+             world.Seconds(1.0);
+             peer.client->Disconnect();
+         },
+         S::WIN},
+        {"a GAME_END in the middle, then my connection breaks: my loss, not a stuck game",
+         [](OnlineWorld& world, ScriptedPeer& peer, GameHarness&) {
+             peer.Raise(GAME_END, nullptr);
+             world.Seconds(1.0);
+             world.LinkOf(0).BreakConnection();
+         },
+         S::LOSE},
+        {"a host that never sends the initial state: searched on, nothing booked",
+         [](OnlineWorld& world, ScriptedPeer&, GameHarness& a) {
+             world.Seconds(OnlineSession::INIT_TIMEOUT_SECONDS + 1.0);
+             EXPECT_TRUE(a.Ctrl().relay->IsMasterClient()) << "waits in a room of its own";
+             EXPECT_EQ(a.Ctrl().scene, SCENE::CONNECTING);
+             a.Run([&] { a.Ctrl().OnCancelConnecting(); });
+         },
+         std::nullopt},
+    };
+    for (const PeerCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        OnlineWorld world;
+        GameHarness& a = world.AddGame(71, 0.1, 0.1);
+        ScriptedPeer peer(world, "host", 1500);
+        MeetPeer(world, peer, a, k.booked.has_value());
+        k.act(world, peer, a);
+        world.Seconds(3.0);
+        const auto record = a.Ctrl().histories[MainSceneCtrl::MULTI_NAME];
+        const Match& match = *a.Ctrl().CurrentMatch();
+        EXPECT_FALSE(match.Running());
+        if (!k.booked) {
+            EXPECT_FALSE(match.Booking());
+            EXPECT_EQ(record.Win() + record.Lose(), 0);
+        } else {
+            ASSERT_TRUE(match.Booking());
+            EXPECT_EQ(match.Booking()->Settlement(), k.booked);
+            EXPECT_EQ(record.Win(), *k.booked == S::WIN ? 1 : 0);
+            EXPECT_EQ(record.Lose(), *k.booked == S::LOSE ? 1 : 0);
+            using R = records::EloRating::GAME_RESULT;
+            EXPECT_EQ(a.Ctrl().rating,
+                      *k.booked == S::VOID
+                          ? 1500
+                          : records::EloRating::GetRating(1500, 1500, *k.booked == S::WIN ? R::WIN : R::LOSE)
+                                .first);
+            if (*k.booked == S::WIN || *k.booked == S::LOSE) {
+                EXPECT_EQ(a.Ctrl().gameState->Result->Type, k.type);
+            }
+        }
+        BackToTitle(world, a);
+        EXPECT_EQ(a.Ctrl().scene, SCENE::TITLE);
+        EXPECT_TRUE(a.InputOn());
     }
 }
 
