@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "OnlineFixture.h"
+#include "game/DragDrop3D.h"
 #include "game/GridCtrl.h"
 #include "game/GridGroupCtrl.h"
 #include "game/Localization.h"
@@ -309,6 +310,49 @@ nlohmann::json PeerMove(GameHarness& a, rules::Point from, rules::Point to) {
     unit.SetPos(to);
     return nlohmann::json::array(
         {rules::ToText(rules::Player::Action(rules::Player::Action::TYPE::MOVE, unit, to)), 0});
+}
+
+// A joiner that cancels as it enters the host's room, before the initial state reached it: the match
+// never started, on either side, and the host searches on.
+TEST(OnlineEndingsTest, AJoinerCancellingAsItEntersBooksNothingOnEitherSide) {
+    OnlineWorld world;
+    GameHarness& host = world.AddGame(81, 0.3, 0.3);
+    GameHarness& joiner = world.AddGame(82, 0.3, 0.3);
+    world.ReachTitles();
+    host.Run([&] { host.Ctrl().StartMultiPlay(); });
+    ASSERT_TRUE(world.Until([&] { return host.Ctrl().relay->IsMasterClient(); }, 2.0));
+    joiner.Run([&] { joiner.Ctrl().StartMultiPlay(); });
+    ASSERT_TRUE(world.Until([&] { return joiner.Ctrl().relay->InRoom(); }, 2.0));
+    joiner.Run([&] { joiner.Ctrl().OnCancelConnecting(); });
+    world.Seconds(3.0);
+    for (GameHarness* game : {&host, &joiner}) {
+        const auto record = game->Ctrl().histories[MainSceneCtrl::MULTI_NAME];
+        EXPECT_EQ(record.Win() + record.Lose(), 0);
+        EXPECT_EQ(game->Ctrl().rating, 1500);
+    }
+    EXPECT_EQ(joiner.Ctrl().scene, SCENE::TITLE);
+    EXPECT_EQ(host.Ctrl().scene, SCENE::CONNECTING);
+    EXPECT_TRUE(host.Ctrl().relay->IsMasterClient()) << "waits for another opponent";
+}
+
+// The ✕ and the exit question work while the other side thinks (online, that can last 20 s); the
+// board takes no drag meanwhile.
+TEST(OnlineEndingsTest, ThePersonCanQuitDuringTheOtherSidesTurn) {
+    TwoDevices pair;
+    ASSERT_TRUE(pair.met);
+    GameHarness& waiter = *pair.waiter;
+    EXPECT_TRUE(waiter.InputOn());
+    for (PlayerCtrl* view : waiter.host.Scene().playerGroupCtrl->playerCtrlList) {
+        const auto* dragDrop = view->Object().GetBehaviour<DragDrop3D>();
+        EXPECT_TRUE(dragDrop == nullptr || !dragDrop->Enabled());
+    }
+    waiter.Press(OverlayPaths::EXIT);
+    pair.world.Seconds(0.6);
+    waiter.Press("2BtnDialog/Panel/Button2");  // "EXIT"
+    ASSERT_TRUE(pair.world.Until([&] { return pair.mover->Ctrl().scene == SCENE::GAME_END; }, 2.0));
+    EXPECT_EQ(waiter.Ctrl().scene, SCENE::TITLE);
+    EXPECT_EQ(waiter.Ctrl().histories[MainSceneCtrl::MULTI_NAME].Lose(), 1);
+    EXPECT_EQ(pair.mover->Ctrl().histories[MainSceneCtrl::MULTI_NAME].Win(), 1);
 }
 
 TEST(OnlineEndingsTest, WhatAModifiedOrBrokenOtherDeviceDoesEndsSoundlyOnTheHonestOne) {

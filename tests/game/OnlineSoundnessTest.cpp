@@ -276,6 +276,22 @@ TEST_F(PeerHostedMatch, TheHostsNicknameIsShownFittedAndClean) {
     EXPECT_EQ(game.TextOf("BattleInfo/Player2/Info/NameAndRating/Name/Text"), "Evil[31mName tha");
 }
 
+// Sixteen characters of any script go over the wire whole (48 bytes here); a longer name is cut at 16.
+TEST(OnlineNicknameTest, SixteenCharactersOfAnyScriptReachTheOpponent) {
+    std::string sixteen;
+    for (int i = 0; i < 16; ++i) {
+        sixteen += "\xe3\x81\xaa";  // な
+    }
+    for (const std::string& typed : {sixteen, sixteen + "\xe3\x81\xaa\xe3\x81\xaa"}) {
+        OnlineWorld world;
+        GameHarness& game = world.AddGame(37);
+        ScriptedPeer host(world, "host", 1500);
+        game.Ctrl().nickname = typed;
+        JoinScriptedHost(world, game, host);
+        EXPECT_EQ(host.entered[0].nickname, sixteen);
+    }
+}
+
 TEST_F(PeerHostedMatch, NobodyEnteringRestartsARunningMatchAndASecondInitialStateBreaksItOff) {
     StartMatch(TEAM::PLAYER);
     const rules::GameState* match = a.Ctrl().gameState.get();
