@@ -1,6 +1,7 @@
-// MultiPlayAI: the remote person as an opponent. It takes the other device's actions from the relay,
-// keeps them for their turn, and hands each over when the match flow waits for it; it also holds the
-// checks that everything the other device sends must pass before it may act on this device.
+// MultiPlayAI: the remote person as an opponent. It takes the other device's actions from the relay
+// and keeps them, mirrored to this side, for their turn (the OnlineSession takes each when its turn
+// runs); it also holds the checks that everything the other device sends must pass before it may act
+// on this device.
 #pragma once
 
 #include <cstdint>

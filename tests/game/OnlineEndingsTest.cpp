@@ -335,6 +335,38 @@ TEST(OnlineEndingsTest, AJoinerCancellingAsItEntersBooksNothingOnEitherSide) {
     EXPECT_TRUE(host.Ctrl().relay->IsMasterClient()) << "waits for another opponent";
 }
 
+// The host books the match only once the joiner said it took the initial state; a joiner that never
+// says so is left, and the host waits for another.
+TEST(OnlineEndingsTest, TheHostBeginsOnlyOnTheJoinersReady) {
+    for (const bool ready : {true, false}) {
+        SCOPED_TRACE(ready ? "READY sent" : "no READY");
+        OnlineWorld world;
+        GameHarness& host = world.AddGame(83, 0.1, 0.1);
+        ScriptedPeer joiner(world, "joiner", 1500);
+        world.ReachTitles();
+        host.Run([&] { host.Ctrl().StartMultiPlay(); });
+        ASSERT_TRUE(world.Until([&] { return host.Ctrl().relay->IsMasterClient() && joiner.ready; }, 2.0));
+        joiner.Search(1500, 1500);
+        ASSERT_TRUE(world.Until([&] { return !joiner.EventsOf(MultiPlayAI::EVENT_CODE_INIT).empty(); }, 2.0));
+        world.Seconds(1.0);
+        EXPECT_EQ(host.Ctrl().scene, SCENE::CONNECTING);
+        EXPECT_EQ(host.Ctrl().histories[MainSceneCtrl::MULTI_NAME].Lose(), 0);
+        if (ready) {
+            joiner.Raise(MultiPlayAI::EVENT_CODE_READY, nullptr);
+            ASSERT_TRUE(world.Until([&] { return host.Ctrl().CurrentMatch()->Running(); }, 1.0));
+            EXPECT_EQ(host.Ctrl().histories[MainSceneCtrl::MULTI_NAME].Lose(), 1);
+        } else {
+            world.Seconds(OnlineSession::READY_TIMEOUT_SECONDS);
+            EXPECT_EQ(host.Ctrl().scene, SCENE::CONNECTING);
+            EXPECT_FALSE(host.Ctrl().CurrentMatch()->Started());
+            EXPECT_EQ(host.Ctrl().histories[MainSceneCtrl::MULTI_NAME].Lose(), 0);
+            ASSERT_TRUE(world.Until([&] { return joiner.left.size() == 1; }, 1.0))
+                << "the host left its room";
+            EXPECT_TRUE(host.Ctrl().relay->IsMasterClient()) << "and waits in a new one";
+        }
+    }
+}
+
 // The ✕ and the exit question work while the other side thinks (online, that can last 20 s); the
 // board takes no drag meanwhile.
 TEST(OnlineEndingsTest, ThePersonCanQuitDuringTheOtherSidesTurn) {
