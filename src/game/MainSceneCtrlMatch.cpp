@@ -1,5 +1,5 @@
-// MainSceneCtrl: the match — its start, the turn loop with the opponent's search on a worker thread,
-// moves and attacks on the rules and the board together, and the end with the result panel.
+// MainSceneCtrl: a match presented — its start and booking, each turn the Match begins, the computer's
+// search on a worker thread, the actions shown on the board, and the end with the result panel.
 #include <algorithm>
 #include <chrono>
 #include <exception>
