@@ -367,6 +367,26 @@ TEST(OnlineEndingsTest, TheHostBeginsOnlyOnTheJoinersReady) {
     }
 }
 
+// The notice during single play leads to online play: the single-play match is left and stays lost.
+TEST(OnlineEndingsTest, ASinglePlayMatchLeftForOnlinePlayStaysLost) {
+    OnlineWorld world;
+    GameHarness& a = world.AddGame(84);
+    ScriptedPeer other(world, "other", 1500);
+    world.ReachTitles();
+    other.Search(1500, 1500);
+    a.Run([&] { a.Ctrl().StartSinglePlay(std::nullopt); });
+    ASSERT_TRUE(world.Until([&] { return a.Shown(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG); }, 7.0));
+    world.Seconds(0.6);
+    a.Press("2BtnDialog/Panel/Button2");  // "MULTI_PLAY"
+    ASSERT_TRUE(world.Until(
+        [&] { return !other.EventsOf(MultiPlayAI::EVENT_CODE_READY).empty() || other.entered.size() == 1; },
+        3.0));
+    EXPECT_EQ(a.Ctrl().histories["Normal"].Lose(), 1);
+    EXPECT_EQ(a.Ctrl().histories["Normal"].Win(), 0);
+    EXPECT_EQ(a.Ctrl().scene, SCENE::CONNECTING);
+    EXPECT_EQ(a.Ctrl().histories[MainSceneCtrl::MULTI_NAME].Lose(), 0);  // no INIT yet: nothing booked
+}
+
 // The ✕ and the exit question work while the other side thinks (online, that can last 20 s); the
 // board takes no drag meanwhile.
 TEST(OnlineEndingsTest, ThePersonCanQuitDuringTheOtherSidesTurn) {
