@@ -73,6 +73,8 @@ bool RelayClient::OpenPeer(const std::string& serverAddress) {
     switch (wire_->Open(serverAddress, settings_.peerTimeoutMs)) {
         case WireOpen::Started:
             state_ = State::Connecting;
+            connectDeadline_ =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.peerTimeoutMs);
             return true;
         case WireOpen::InvalidAddress:
             pendingClose_ = DisconnectCause::InvalidAddress;
@@ -179,6 +181,11 @@ void RelayClient::Service() {
                 Close(CauseOfClose(event->reason));
                 break;
         }
+    }
+    if (!pendingClose_ && (state_ == State::Connecting || state_ == State::Handshaking) &&
+        std::chrono::steady_clock::now() >= connectDeadline_) {
+        wire_->Drop();
+        pendingClose_ = DisconnectCause::ConnectFailed;
     }
     if (pendingClose_) {
         auto cause = *pendingClose_;

@@ -2,6 +2,7 @@
 // (ENet on the desktop, WebSocket in a browser).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,7 +47,8 @@ class RelayClient : public RelayService {
     const std::string& NickName() const { return nickname_; }
 
     // Starts connecting to the settings' address, dropping any earlier connection without a report.
-    // The outcome arrives as onServiceReady or onConnectionClosed.
+    // The outcome arrives as onServiceReady or onConnectionClosed, ConnectFailed at the latest once the
+    // settings' peer time-out has passed without a welcome.
     void Connect() override;
     // Starts a graceful disconnect; onConnectionClosed(ClientDisconnect) follows in a later Service().
     void Disconnect() override;
@@ -128,6 +130,8 @@ class RelayClient : public RelayService {
     std::unique_ptr<RelayWire> wire_;
     State state_ = State::Disconnected;
     std::optional<DisconnectCause> pendingClose_;
+    // Until welcomed, the attempt gives up here: the wire's own retries would take about twice as long.
+    std::chrono::steady_clock::time_point connectDeadline_;
 
     std::string gameVersion_;
     std::string nickname_;
