@@ -211,8 +211,11 @@ void RedisLobby::Update(const std::string& op, std::vector<std::string> args) {
         return;  // the rooms are published whole once Redis is back
     }
     args.insert(args.begin(), {op, prefix_, processId_});
-    if (!redis_.RunScript(args)) {
+    auto reply = redis_.RunScript(args);
+    if (!reply) {
         Lost();
+    } else if (reply->type == RedisReply::Type::Error) {
+        spdlog::error("relay: the lobby script failed on '{}': {}", op, reply->text);
     }
 }
 
