@@ -103,14 +103,21 @@ Transport::Clock::time_point EnetTransport::Poll(uint32_t timeoutMs, TransportEv
     }
     // enet_host_service sends to and reads for every peer, so it runs once per pass: a pass takes every
     // datagram that has arrived (the events of the batch come from enet_host_check_events), and a call
-    // that would find nothing costs as much as one that finds a batch.
-    ENetEvent event;
-    int serviced = enet_host_service(host_, &event, timeoutMs);
+    // that would find nothing costs as much as one that finds a batch. It is given no event to fill and
+    // the pass waits for traffic itself: given one, enet_host_service returns at the first peer that timed
+    // out, before it reads the socket, so a crowd of peers that went silent together would be reported
+    // one a pass while every other peer's datagrams stayed unread (stalls of hundreds of milliseconds).
+    // Without one, every timeout of the pass is queued and the socket is read in the same call.
+    if (timeoutMs > 0) {
+        enet_host_flush(host_);  // what the last pass queued goes out before the wait, as ENet's own does
+        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
+        enet_socket_wait(host_->socket, &condition, timeoutMs);
+    }
+    enet_host_service(host_, nullptr, 0);
     const auto readEnd = Clock::now();
-    if (serviced > 0) {
-        do {
-            Report(event, events);
-        } while (enet_host_check_events(host_, &event) > 0);
+    ENetEvent event;
+    while (enet_host_check_events(host_, &event) > 0) {
+        Report(event, events);
     }
     const auto now = Clock::now();
     if (now >= nextGuardCheck_) {

@@ -161,7 +161,9 @@ TEST(RelayAttackTest, IdlePlayersFromManyAddressesCannotFillTheServer) {
 }
 
 // 2,000 rooms in the lobby, then 10,000 joins a second with a 25-term filter that has to be tested
-// against every room (each client at its allowed rate): the honest pair in another lobby plays on.
+// against every room (each client at its allowed rate): the honest pair in another lobby plays on. Then
+// the flood's 2,200 peers vanish together, and the pair plays on while the server times them out (this
+// stalled it for 200-960 ms when the server reported one timeout a pass without reading its socket).
 TEST(RelayAttackTest, FilteredJoinsOverALargeLobbyLeaveRelayingAlone) {
     constexpr size_t ROOMS = 2000;
     constexpr size_t JOINERS = 200;
@@ -230,10 +232,15 @@ TEST(RelayAttackTest, FilteredJoinsOverALargeLobbyLeaveRelayingAlone) {
         10000ms));
 
     const net::JoinRandom join{{"attack", net::LobbyType::Sql}, filter};
+    std::atomic<bool> vanished{false};
     AttackThread attack([&](const std::atomic<bool>& stop) {
         // Each joiner sends one join every 20 ms: 50 a second, its allowance.
         auto next = std::chrono::steady_clock::now();
         while (!stop) {
+            if (vanished) {  // nothing read, nothing acknowledged
+                std::this_thread::sleep_for(1ms);
+                continue;
+            }
             if (std::chrono::steady_clock::now() >= next) {
                 for (ENetPeer* peer : joiners.connected) {
                     CrowdHost::Send(peer, join);
@@ -246,13 +253,21 @@ TEST(RelayAttackTest, FilteredJoinsOverALargeLobbyLeaveRelayingAlone) {
         }
     });
     pair.Exchange(3000ms);
-    attack.Stop();
-    std::fprintf(stderr, "honest pair under the join flood: %s\n", pair.Summary().c_str());  // for the README
+    std::fprintf(stderr, "honest pair under the join flood: %s\n", pair.Summary().c_str());  // for the docs
     EXPECT_EQ(pair.Lost(), 0u);
     EXPECT_LT(pair.P99(), HONEST_P99) << pair.Summary();
     EXPECT_GT(joinAnswers, JOINERS);  // the joins were served too, only paced
+
+    vanished = true;
+    pair.roundTrips.clear();
+    pair.Exchange(std::chrono::milliseconds(options.peerTimeoutMs + 1500));
+    attack.Stop();
+    std::fprintf(stderr, "honest pair as the flood's peers time out: %s\n", pair.Summary().c_str());
+    EXPECT_EQ(pair.Lost(), 0u);
+    EXPECT_LT(pair.P99(), HONEST_P99) << pair.Summary();
     server.Stop();
     EXPECT_EQ(server.Counters().kicked, 0u);
+    EXPECT_GE(server.Counters().drops, ROOMS);
 }
 
 TEST(RelayAttackTest, APacedFloodIsDisconnectedAndLogsLittle) {
