@@ -103,21 +103,28 @@ Transport::Clock::time_point EnetTransport::Poll(uint32_t timeoutMs, TransportEv
     }
     // enet_host_service sends to and reads for every peer, so it runs once per pass: a pass takes every
     // datagram that has arrived (the events of the batch come from enet_host_check_events), and a call
-    // that would find nothing costs as much as one that finds a batch. It is given no event to fill and
-    // the pass waits for traffic itself: given one, enet_host_service returns at the first peer that timed
-    // out, before it reads the socket, so a crowd of peers that went silent together would be reported
-    // one a pass while every other peer's datagrams stayed unread (stalls of hundreds of milliseconds).
-    // Without one, every timeout of the pass is queued and the socket is read in the same call.
-    if (timeoutMs > 0) {
-        enet_host_flush(host_);  // what the last pass queued goes out before the wait, as ENet's own does
-        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
-        enet_socket_wait(host_->socket, &condition, timeoutMs);
-    }
-    enet_host_service(host_, nullptr, 0);
-    const auto readEnd = Clock::now();
+    // that would find nothing costs as much as one that finds a batch.
     ENetEvent event;
-    while (enet_host_check_events(host_, &event) > 0) {
-        Report(event, events);
+    int serviced = enet_host_service(host_, &event, timeoutMs);
+    const auto readEnd = Clock::now();
+    bool timedOut = false;
+    if (serviced > 0) {
+        do {
+            timedOut |= event.type == ENET_EVENT_TYPE_DISCONNECT && event.data == 0;
+            Report(event, events);
+        } while (enet_host_check_events(host_, &event) > 0);
+    }
+    if (timedOut) {
+        // A peer that timed out is returned while sending, before the socket is read, one a call: peers
+        // that went silent together (a vanished crowd of 2,200) were reported one a pass while every other
+        // peer's datagrams stayed unread, stalling relaying for up to a second. Given no event, ENet
+        // takes every timeout in one sweep and reads the socket in the same call. (Not every pass: that
+        // way a connect's acknowledgement is queued rather than completed, and what came in its datagram
+        // is dropped until resent.)
+        enet_host_service(host_, nullptr, 0);
+        while (enet_host_check_events(host_, &event) > 0) {
+            Report(event, events);
+        }
     }
     const auto now = Clock::now();
     if (now >= nextGuardCheck_) {

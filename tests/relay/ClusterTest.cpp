@@ -243,10 +243,10 @@ TEST_F(ClusterTest, AClientThatJoinsAgainInsteadOfFollowingItsRedirectsHoardsNoS
                 next += 22ms;
                 mostSeats =
                     std::max(mostSeats, redis.Command({"ZCARD", "tt:proc:" + owner + ":seats"}).integer);
-                if (!searchStart && hoarder.received.size() >= 2) {  // once the hoarder is at it
-                    searchStart = now;
-                    searcher->client.JoinRandomRoom(SQL_LOBBY, std::nullopt);
-                }
+            }
+            if (!searchStart && hoarder.received.size() >= 2) {  // once the hoarder is at it
+                searchStart = now;
+                searcher->client.JoinRandomRoom(SQL_LOBBY, std::nullopt);
             }
             if (retryAt && now >= *retryAt) {
                 retryAt.reset();

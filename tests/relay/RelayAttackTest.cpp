@@ -71,8 +71,9 @@ TEST(RelayAttackTest, ConnectionsThatNeverSayHelloAreDroppedAndCannotFillTheServ
             silent.Service(1);
         }
     });
-    // Once the attacker holds its connections (128 here, its address's limit; 147 before there was one).
-    ASSERT_TRUE(PumpUntil({&pair.a, &pair.b}, [&] { return silent.connectedCount >= 120; }));
+    // Once the attacker holds its connections (about 110 here: the last quarter of the slots is kept for
+    // addresses holding few; 128, its address's limit, before; 147 before there was one).
+    ASSERT_TRUE(PumpUntil({&pair.a, &pair.b}, [&] { return silent.connectedCount >= 100; }));
     const auto connected = TimeToConnect(server.Address(), [&] {
         pair.a.client.Service();
         pair.b.client.Service();
@@ -85,10 +86,11 @@ TEST(RelayAttackTest, ConnectionsThatNeverSayHelloAreDroppedAndCannotFillTheServ
     attack.Stop();
     EXPECT_EQ(pair.Lost(), 0u);
     EXPECT_LT(pair.P99(), HONEST_P99) << pair.Summary();
-    // Each wave the attacker gets in (its address's limit) is dropped; the next takes its place.
-    EXPECT_GE(silent.disconnected, options.maxPerAddress);
+    // Each wave the attacker gets in (the slots not kept for addresses holding few) is dropped.
+    const uint32_t wave = options.maxClients * (100 - options.reservedPercent) / 100 - 2;  // the pair's 2
+    EXPECT_GE(silent.disconnected, wave);
     server.Stop();
-    EXPECT_GE(server.Counters().helloTimeouts, options.maxPerAddress);
+    EXPECT_GE(server.Counters().helloTimeouts, wave * 9 / 10);
 }
 
 // Welcomed players that then sit in no room, 60 from each of four addresses (far under the per-address
