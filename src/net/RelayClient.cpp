@@ -200,7 +200,7 @@ void RelayClient::Service() {
                 break;
         }
     }
-    if (redirect_ && state_ != State::Ready && std::chrono::steady_clock::now() >= redirect_->deadline) {
+    if (redirect_ && state_ == State::Connecting && std::chrono::steady_clock::now() >= redirect_->deadline) {
         ReturnFromRedirect("did not answer in time");
     }
     if (pendingClose_) {

@@ -19,10 +19,11 @@
 
 namespace net {
 
-// How long the relay a redirect names has to welcome this client before the join is reported
+// How long the relay a redirect names has to answer this client's connect before the join is reported
 // Unavailable (from the relay that sent it there, connected again): a relay of the cluster that has just
-// died would otherwise hold the search for the whole connect time-out.
-constexpr uint32_t REDIRECT_CONNECT_TIMEOUT_MS = 1500;
+// died would otherwise hold the search for the whole connect time-out. Once connected, the Hello and
+// the seat's claim take what they take.
+constexpr uint32_t REDIRECT_CONNECT_TIMEOUT_MS = 2000;
 
 // Not thread-safe: one thread owns a client and calls Service() once per frame. Nothing blocks. A
 // callback may call any operation except destroying the client.
@@ -111,7 +112,7 @@ class RelayClient : public RelayService {
     struct Redirection {
         std::string token;
         MessageType operation = MessageType::JoinOrCreate;
-        std::chrono::steady_clock::time_point deadline;  // for the welcome of the relay it names
+        std::chrono::steady_clock::time_point deadline;  // for the connect to the relay it names
     };
 
     // Sends one message if it keeps the protocol's rules; fieldsChecked: only its size is left to check.

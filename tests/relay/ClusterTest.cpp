@@ -281,7 +281,7 @@ TEST_F(ClusterTest, AClientThatJoinsAgainInsteadOfFollowingItsRedirectsHoardsNoS
 // A relay holding a waiting player dies. A search at once is sent there (its heartbeat is fresh) and the
 // client, finding no answer, reports Unavailable within the redirect's deadline, still connected; a search
 // once the dead relay's heartbeat is late passes over it and makes a room of its own at once.
-TEST_F(ClusterTest, ASearchJustAfterARelayDiesIsAnsweredWithinTwoSeconds) {
+TEST_F(ClusterTest, ASearchJustAfterARelayDiesIsAnsweredWithinTheRedirectDeadline) {
     struct Case {
         size_t relay;
         std::chrono::milliseconds after;  // from the kill to the search
@@ -315,7 +315,7 @@ TEST_F(ClusterTest, ASearchJustAfterARelayDiesIsAnsweredWithinTwoSeconds) {
             static_cast<long long>(c.after.count()),
             searcher->roomsJoined == 1 ? "a room of its own" : "Unavailable",
             static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(answered).count()));
-        EXPECT_LT(answered, c.unavailable ? 2500ms : 500ms);
+        EXPECT_LT(answered, c.unavailable ? 3000ms : 500ms);
         EXPECT_TRUE(searcher->closed.empty());
         if (c.unavailable) {
             ASSERT_EQ(searcher->createFailures.size(), 1u);
