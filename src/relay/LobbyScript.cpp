@@ -190,8 +190,8 @@ local function pick(L, f, maxAge)
       end
     end
     if #accepted > 0 then return accepted[math.random(#accepted)] end
-    if late and not wide then
-      wide = true
+    if late and not wide and (not f or (f.range and f.only)) then
+      wide = true  -- the random pick passed over a room: list them all
     elseif not dead then
       return nil
     end
