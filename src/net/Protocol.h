@@ -64,7 +64,8 @@
 // strikes, or a message failing the decoder before an accepted Hello, or another protocol version, disconnect
 // the client (Kicked or ProtocolMismatch). Room operations in the wrong state get an Error (no strike); a
 // join or create that cannot be done gets Failed. A connection without an accepted Hello after the
-// server's --hello-timeout-ms is disconnected (Kicked). The values of the limits are the constants below.
+// server's --hello-timeout-ms is disconnected (Kicked); a welcomed one in no room for its --idle-timeout-ms
+// is disconnected (Idle). The values of the limits are the constants below.
 
 #include <cstddef>
 #include <cstdint>
@@ -161,6 +162,7 @@ enum class DisconnectReason : uint32_t {
     Kicked = 3,
     ProtocolMismatch = 4,
     ServerFull = 5,
+    Idle = 6,  // welcomed, then in no room for the server's --idle-timeout-ms
 };
 
 enum class LobbyType : uint8_t { Default = 0, Sql = 1 };
