@@ -150,7 +150,8 @@ TEST(ProtocolTest, DecoderRefusesWhatBreaksTheTable) {
         {"unknown field", with("extra", 1), ErrorCode::InvalidField},
         {"version is text", with("v", "1"), ErrorCode::InvalidField},
         {"empty game version", with("game", ""), ErrorCode::InvalidText},
-        {"nickname of 33 bytes", with("nick", std::string(33, 'n')), ErrorCode::InvalidText},
+        {"nickname over the cap", with("nick", std::string(MAX_NICKNAME_BYTES + 1, 'n')),
+         ErrorCode::InvalidText},
         {"nickname with a lone continuation byte", with("nick", "\x80"), ErrorCode::InvalidText},
         {"nickname with a surrogate", with("nick", "\xed\xa0\x80"), ErrorCode::InvalidText},
         {"nickname past U+10FFFF", with("nick", "\xf4\x90\x80\x80"), ErrorCode::InvalidText},
@@ -210,8 +211,8 @@ TEST(ProtocolTest, DecoderRefusesWhatBreaksTheTable) {
         EXPECT_FALSE(std::get<DecodeError>(decoded).message.empty()) << k.name;
     }
     // Edges that are allowed: caps exactly reached, the largest 32-bit values, four-byte UTF-8.
-    EXPECT_TRUE(
-        std::holds_alternative<ClientMessage>(DecodeClientMessage(with("nick", std::string(32, 'n')))));
+    EXPECT_TRUE(std::holds_alternative<ClientMessage>(
+        DecodeClientMessage(with("nick", std::string(MAX_NICKNAME_BYTES, 'n')))));
     EXPECT_TRUE(std::holds_alternative<ClientMessage>(DecodeClientMessage(with("nick", "\xf0\x9f\x98\x80"))));
     EXPECT_TRUE(std::holds_alternative<ClientMessage>(
         DecodeClientMessage(with("props", {{"a", INT32_MIN}, {"b", INT32_MAX}}))));
