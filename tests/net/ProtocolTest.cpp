@@ -94,7 +94,7 @@ TEST(ProtocolTest, ServerMessagesRoundTrip) {
     EXPECT_EQ(seat.operation, MessageType::ClaimSeat);
 }
 
-// Events are written field by field, not through a json map: every integer width of code and sender must
+// Events are the frequent message: every integer width of code and sender must
 // come back as it went, and the bytes must be what a generic MessagePack reader sees as the same map.
 TEST(ProtocolTest, EventsKeepEveryIntegerWidth) {
     for (uint32_t sender : {1u, 127u, 128u, 255u, 256u, 65535u, 65536u, uint32_t{INT32_MAX}}) {

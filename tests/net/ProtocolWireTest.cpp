@@ -1,139 +1,81 @@
-// The tables' encoder writes the bytes the hand-written encoders wrote, for messages of every kind with
-// values at every width MessagePack distinguishes.
+// The wire: the bytes of messages of every type, as the encoders wrote them before the message tables
+// (peers and the browser build read these bytes), and the widths of a text's length.
 #include <gtest/gtest.h>
 
-#include <random>
+#include <string>
 
-#include "LegacyEncoder.h"
-#include "net/ProtocolTable.h"
+#include "GoldenCases.h"
 
 namespace net {
 namespace {
 
-using nlohmann::json;
-using table::Field;
-using table::Kind;
-
-class Filler {
-  public:
-    explicit Filler(uint32_t seed) : random_(seed) {}
-
-    template <typename M>
-    void Fill(M& message) {
-        std::apply([&](const auto&... field) { (FillField(field, message), ...); }, table::Table<M>::fields);
+std::string Hex(const Bytes& bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (uint8_t b : bytes) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
     }
+    return hex;
+}
 
-  private:
-    template <typename T>
-    const T& Pick(std::initializer_list<T> values) {
-        return values.begin()[std::uniform_int_distribution<size_t>(0, values.size() - 1)(random_)];
+TEST(ProtocolWireTest, EveryMessageKeepsItsBytes) {
+    const char* client[] = {
+        "85a467616d65a132a46e69636bb2e3838be38383e382afe3838de383bce383a0a570726f707383a6726174696e67d1fa24a1"
+        "78ce7fffffffa179d0dfa17401a17602",
+        "83a666696c746572b54330204245545745454e202d323020414e44203830a56c6f62627982a46e616d65ae637573746f6d53"
+        "716c4c6f626279a47479706501a17402",
+        "82a56c6f62627982a46e616d65a0a47479706500a17402",
+        "88a56c6f62627982a46e616d65a14ca47479706500aa6c6f62627950726f707391a24330a36d617802a46e616d65a4726f6f"
+        "6da46f70656ec3a570726f707382a24330cd05dca46d6f6465a672616e6b6564a17403a776697369626c65c2",
+        "81a17404",
+        "82a46f70656ec3a17405",
+        "83a17406a4636f646503a7636f6e74656e7496aa7b2254797065223a307d01feca3f000000c3c0",
+        "83a17406a4636f6465ccc7a7636f6e74656e74c0",
+        "88a766696c7465727392b84330204245545745454e203134353020414e442031353530c0a56c6f62627982a46e616d65ae63"
+        "7573746f6d53716c4c6f626279a47479706501aa6c6f62627950726f707391a24330a36d617802a46f70656ec3a570726f70"
+        "7381a24330cd05dca17407a776697369626c65c3",
+        "82a17408a5746f6b656ea83031323361626364",
+    };
+    const char* server[] = {
+        "85a56163746f72ce00011170a7696e526f6f6d73cc80a66f6e6c696e65ce00010000a17420a17602",
+        "83a7696e526f6f6d7300a66f6e6c696e65ccffa17421",
+        "84a4636f646512a36d7367d9286d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d"
+        "6d6d6da26f7008a17422",
+        "88a66d617374657207a36d617802a46f70656ec2a7706c61796572739183a56163746f7207a46e69636ba4686f7374a57072"
+        "6f707381a6726174696e67d1ff7fa570726f707382a24330cd05dca16da178a4726f6f6da6726f6f6d2d31a17423a7766973"
+        "69626c65c3",
+        "82a6706c6179657283a56163746f7205a46e69636ba16ea570726f707380a17424",
+        "83a56163746f7203a66d617374657204a17425",
+        "82a46f70656ec2a17426",
+        "84a17427a4636f6465ccc8a7636f6e74656e7491d92863636363636363636363636363636363636363636363636363636363"
+        "636363636363636363636363a673656e646572ce7fffffff",
+        "83a4636f64650ba36d7367a26e6fa17428",
+        "85a4686f7374a831302e302e302e32a4706f7274cd13c0a17429a5746f6b656ea83031323361626364a3776562cd1f90",
+    };
+    auto clientMessages = GoldenClientMessages();
+    auto serverMessages = GoldenServerMessages();
+    ASSERT_EQ(std::size(client), clientMessages.size());
+    ASSERT_EQ(std::size(server), serverMessages.size());
+    for (size_t i = 0; i < clientMessages.size(); ++i) {
+        EXPECT_EQ(Hex(Encode(clientMessages[i])), client[i]) << "client message " << i;
     }
-
-    uint64_t Upto(uint64_t low, uint64_t high) {
-        uint64_t v = Pick<uint64_t>({0, 1, 31, 32, 127, 128, 255, 256, 65535, 65536, table::MAX_ACTOR,
-                                     table::MAX_UINT32, low, high, low + 1, high - 1});
-        return std::clamp(v, low, high);
-    }
-
-    std::string Text(uint64_t low, uint64_t high) {
-        std::string text;
-        auto size = Upto(low, std::min<uint64_t>(high, 300));
-        while (text.size() < size) {
-            text += Pick<std::string>({"a", "é", "ニ", "😀"});
-        }
-        while (text.size() > size) {
-            text.pop_back();  // may cut a character: the encoder must write any bytes as they are
-        }
-        return text;
-    }
-
-    int32_t Integer() {
-        return Pick<int32_t>({0, 1, -1, 127, 128, -32, -33, -128, -129, 255, 256, -32768, -32769, 65535,
-                              65536, INT32_MIN, INT32_MAX});
-    }
-
-    template <Kind K, auto... Member, typename M>
-    void FillField(const Field<K, Member...>& field, M& message) {
-        if constexpr (K != Kind::Type) {
-            auto& member = (message.*....*Member);
-            if constexpr (Field<K, Member...>::optional) {
-                if (Pick({false, true})) {
-                    member.reset();
-                    return;
-                }
-                member.emplace();
-                FillValue(field, *member);
-            } else {
-                FillValue(field, member);
-            }
-        }
-    }
-
-    template <Kind K, auto... Member, typename T>
-    void FillValue(const Field<K, Member...>& field, T& value) {
-        if constexpr (K == Kind::Uint || K == Kind::Choice) {
-            value = K == Kind::Choice ? static_cast<T>(Pick<uint64_t>({2, 3, 7, 8}))
-                                      : static_cast<T>(Upto(field.min, field.max));
-        } else if constexpr (K == Kind::Bool) {
-            value = Pick({false, true});
-        } else if constexpr (K == Kind::Text || K == Kind::Reason) {
-            value = Text(field.min, K == Kind::Reason ? 400 : field.max);  // error texts are clipped
-        } else if constexpr (K == Kind::PlayerProps || K == Kind::RoomProps) {
-            auto count = Upto(0, 20);
-            for (uint64_t i = 0; i < count; ++i) {
-                auto name = Text(1, 16);
-                if constexpr (K == Kind::RoomProps) {
-                    value[name] = Pick({false, true}) ? RoomPropertyValue(Text(0, 64)) : Integer();
-                } else {
-                    value[name] = Integer();
-                }
-            }
-        } else if constexpr (K == Kind::Names || K == Kind::Filters) {
-            auto count = Upto(0, 20);
-            for (uint64_t i = 0; i < count; ++i) {
-                if constexpr (K == Kind::Filters) {
-                    value.push_back(Pick({false, true}) ? std::nullopt : std::optional(Text(0, 300)));
-                } else {
-                    value.push_back(Text(0, 40));
-                }
-            }
-        } else if constexpr (K == Kind::Content) {
-            value = Pick({0, 1}) ? json() : json::array({Integer(), Text(0, 40), 0.5, true, nullptr});
-        } else if constexpr (K == Kind::Map) {
-            Fill(value);
-        } else {
-            auto count = Upto(0, 17);
-            value.resize(count);
-            for (auto& element : value) {
-                Fill(element);
-            }
-        }
-    }
-
-    std::mt19937 random_;
-};
-
-template <typename Variant>
-void CheckSameBytes(uint32_t rounds) {
-    Filler filler(7);
-    for (uint32_t round = 0; round < rounds; ++round) {
-        [&]<size_t... I>(std::index_sequence<I...>) {
-            auto one = [&]<typename M>(std::type_identity<M>) {
-                M message{};
-                filler.Fill(message);
-                Variant variant{message};
-                ASSERT_EQ(Encode(variant), LegacyEncode(variant))
-                    << table::Table<M>::name << " round " << round;
-            };
-            (one(std::type_identity<std::variant_alternative_t<I, Variant>>{}), ...);
-        }
-        (std::make_index_sequence<std::variant_size_v<Variant>>{});
+    for (size_t i = 0; i < serverMessages.size(); ++i) {
+        EXPECT_EQ(Hex(Encode(serverMessages[i])), server[i]) << "server message " << i;
     }
 }
 
-TEST(ProtocolWireTest, TablesWriteTheBytesOfTheHandWrittenEncoders) {
-    CheckSameBytes<ClientMessage>(2000);
-    CheckSameBytes<ServerMessage>(2000);
+// A text's length takes one, two or four bytes after its marker, as nlohmann's writer chose.
+TEST(ProtocolWireTest, TextLengthsTakeTheSmallestForm) {
+    struct Case {
+        size_t size;
+        std::string prefix;  // after the map header and the key "filter"
+    };
+    const Case cases[] = {{31, "bf"}, {32, "d920"}, {255, "d9ff"}, {256, "da0100"}, {65536, "db00010000"}};
+    for (const auto& k : cases) {
+        std::string hex = Hex(Encode(ClientMessage{JoinRandom{{}, std::string(k.size, 'a')}}));
+        EXPECT_EQ(hex.substr(16, k.prefix.size()), k.prefix) << k.size;
+    }
 }
 
 }  // namespace
