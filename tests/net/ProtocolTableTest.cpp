@@ -384,7 +384,12 @@ class CaseMaker {
                 Add(path, p.Name("the name's maximum"), json{{std::string(p.value, 'n'), 1}},
                     p.allowed ? std::nullopt : std::optional(ErrorCode::InvalidText));
             }
-            Add(path, "a name with a control character", json{{"a\x7f", 1}}, ErrorCode::InvalidText);
+            // The control characters end at 0x1f and come back at 0x7f.
+            for (const auto& [name, allowed] :
+                 {std::pair{"\x1f", false}, {" ", true}, {"~", true}, {"\x7f", false}}) {
+                Add(path, fmt::format("the name 0x{:02x}", static_cast<unsigned char>(name[0])),
+                    json{{name, 1}}, allowed ? std::nullopt : std::optional(ErrorCode::InvalidText));
+            }
             Add(path, "the 32-bit extremes", json{{"a", INT32_MIN}, {"b", INT32_MAX}}, std::nullopt);
         }
     }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "support/Boundary.h"
+
 namespace net {
 namespace {
 
@@ -227,6 +229,16 @@ TEST(ProtocolTest, ErrorTextsAreClippedToWhatTheDecoderAccepts) {
         DecodeServerMessage(Encode(ServerMessage{Error{ErrorCode::InvalidFilter, longText + "x"}}));
     ASSERT_TRUE(std::holds_alternative<ServerMessage>(decoded));
     EXPECT_LE(std::get<Error>(std::get<ServerMessage>(decoded)).message.size(), MAX_ERROR_TEXT_BYTES);
+    // Texts of one byte per character are cut exactly at the bound.
+    for (const auto& probe : testing_support::AroundMax(MAX_ERROR_TEXT_BYTES)) {
+        auto sent = DecodeServerMessage(
+            Encode(ServerMessage{Failed{MessageType::JoinRandom, ErrorCode::NoMatchingRoom,
+                                        std::string(static_cast<size_t>(probe.value), 'x')}}));
+        ASSERT_TRUE(std::holds_alternative<ServerMessage>(sent)) << probe.Name("the bound");
+        EXPECT_EQ(std::get<Failed>(std::get<ServerMessage>(sent)).message.size(),
+                  std::min<size_t>(probe.value, MAX_ERROR_TEXT_BYTES))
+            << probe.Name("the bound");
+    }
 }
 
 }  // namespace

@@ -65,16 +65,30 @@ TEST(ProtocolWireTest, EveryMessageKeepsItsBytes) {
     }
 }
 
-// A text's length takes one, two or four bytes after its marker, as nlohmann's writer chose.
-TEST(ProtocolWireTest, TextLengthsTakeTheSmallestForm) {
-    struct Case {
-        size_t size;
-        std::string prefix;  // after the map header and the key "filter"
-    };
-    const Case cases[] = {{31, "bf"}, {32, "d920"}, {255, "d9ff"}, {256, "da0100"}, {65536, "db00010000"}};
-    for (const auto& k : cases) {
-        std::string hex = Hex(Encode(ClientMessage{JoinRandom{{}, std::string(k.size, 'a')}}));
-        EXPECT_EQ(hex.substr(16, k.prefix.size()), k.prefix) << k.size;
+// Every width of a number and of a text's length is the one a generic MessagePack writer picks for the
+// same map (peers decode either, but the bytes on the wire stay what they were).
+TEST(ProtocolWireTest, EveryWidthIsTheGenericWritersChoice) {
+    using nlohmann::json;
+    for (uint32_t n : {0u, 127u, 128u, 255u, 256u, 65535u, 65536u, 0xffffffffu}) {
+        Welcome welcome{PROTOCOL_VERSION, 1, n, 0};
+        EXPECT_EQ(Encode(ServerMessage{welcome}),
+                  json::to_msgpack(
+                      json{{"actor", 1}, {"inRooms", n}, {"online", 0}, {"t", 32}, {"v", PROTOCOL_VERSION}}))
+            << n;
+    }
+    for (int32_t n : {-1, -32, -33, -128, -129, -32768, -32769, INT32_MIN, INT32_MAX}) {
+        Hello hello{PROTOCOL_VERSION, "2", "", {{"r", n}}};
+        EXPECT_EQ(Encode(ClientMessage{hello}),
+                  json::to_msgpack(json{
+                      {"game", "2"}, {"nick", ""}, {"props", {{"r", n}}}, {"t", 1}, {"v", PROTOCOL_VERSION}}))
+            << n;
+    }
+    for (size_t size : {31u, 32u, 255u, 256u, 65535u, 65536u}) {
+        std::string filter(size, 'a');
+        EXPECT_EQ(
+            Encode(ClientMessage{JoinRandom{{}, filter}}),
+            json::to_msgpack(json{{"filter", filter}, {"lobby", {{"name", ""}, {"type", 0}}}, {"t", 2}}))
+            << size;
     }
 }
 

@@ -2,6 +2,7 @@
 // before any event reaches the wrong players.
 #include <gtest/gtest.h>
 
+#include "FakeTransport.h"
 #include "relay/Clients.h"
 #include "relay/MemoryLobby.h"
 
@@ -9,16 +10,6 @@ namespace relay {
 namespace {
 
 #if TICTACTICS_CHECKS
-
-class SilentTransport : public Transport {
-  public:
-    Clock::time_point Poll(uint32_t, TransportEvents&) override { return Clock::now(); }
-    void Send(ConnectionId, const net::ServerMessage&) override {}
-    void SendToEach(std::span<const ConnectionId>, const net::ServerMessage&) override {}
-    void Disconnect(ConnectionId, net::DisconnectReason) override {}
-    void Drop(ConnectionId, net::DisconnectReason) override {}
-    void Shutdown(net::DisconnectReason, uint32_t) override {}
-};
 
 // Creates rooms whose members are not what the creation makes.
 class MisplacingLobby : public MemoryLobby {
@@ -54,7 +45,7 @@ TEST(ClientsContractsDeathTest, APlacementTheRoomCannotHoldStops) {
             {
                 ServerOptions options;
                 ServerCounters counters;
-                SilentTransport transport;
+                FakeTransport transport;
                 MisplacingLobby lobby(c.members);
                 Clients clients(options, transport, lobby, counters);
                 clients.OnConnected(1, "10.0.0.1:1");
