@@ -4,7 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include "records/EloRating.h"
-#include "rules/Expects.h"
+#include "core/Expects.h"
 
 namespace game {
 

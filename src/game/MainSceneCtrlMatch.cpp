@@ -23,7 +23,7 @@
 #include "game/PlayerGroupCtrl.h"
 #include "game/RemoteText.h"
 #include "records/EloRating.h"
-#include "rules/Expects.h"
+#include "core/Expects.h"
 #include "rules/RecordJson.h"
 
 namespace game {

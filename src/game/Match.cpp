@@ -3,7 +3,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "rules/Expects.h"
+#include "core/Expects.h"
 
 namespace game {
 

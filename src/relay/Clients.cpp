@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "core/Expects.h"
+
 namespace relay {
 namespace {
 
@@ -249,6 +251,8 @@ void Clients::QueueJoin(Client& client, JoinRequest request) {
         Send(client, net::Failed{operation, ErrorCode::AlreadyInRoom, "already in a room"});
         return;
     }
+    // Handle holds back whatever a client sends while its join waits, so a second join never gets here.
+    INVARIANT(!client.joinPending, "a client has at most one join under way");
     if (!client.keptSeat.empty()) {
         RefuseAfterRedirect(client, operation);
         return;
@@ -268,6 +272,7 @@ void Clients::RunMatchmaking() {
         if (client == nullptr || client->kicked) {
             continue;
         }
+        INVARIANT(client->joinPending, "a queued join is its client's one join under way");
         client->joinPending = false;
         if (const auto* random = std::get_if<net::JoinRandom>(&join.request)) {
             Join(*client, *random);
@@ -409,6 +414,11 @@ void Clients::HandleRaiseEvent(Client& client, net::RaiseEvent request) {
 }
 
 void Clients::EnterRoom(Client& client, const Room& room) {
+    // Whichever lobby placed the client, a breach here would relay its events to the wrong players.
+    INVARIANT(client.room.empty(), "a client is in at most one room");
+    INVARIANT(room.members.size() <= room.maxPlayers, "a room never holds more than its size");
+    INVARIANT(std::find(room.members.begin(), room.members.end(), client.actor) != room.members.end(),
+              "a client enters a room that counts it among its members");
     client.room = room.name;
     net::RoomJoined joined{room.name, room.maxPlayers, room.isOpen, room.isVisible, room.master, {}, {}};
     for (const auto& name : room.lobbyPropertyNames) {
