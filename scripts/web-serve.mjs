@@ -21,6 +21,9 @@ const files = {
   '/tictactics.js': 'text/javascript; charset=utf-8',
   '/tictactics.wasm': 'application/wasm',
   '/tictactics.data': 'application/octet-stream',
+  // The computer opponents' Web Worker.
+  '/tictactics-search.js': 'text/javascript; charset=utf-8',
+  '/tictactics-search.wasm': 'application/wasm',
 };
 
 if (!fs.existsSync(path.join(dir, 'tictactics.html'))) {

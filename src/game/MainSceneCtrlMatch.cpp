@@ -17,6 +17,7 @@
 #include "game/Localization.h"
 #include "game/MainSceneCtrl.h"
 #include "game/MultiPlayAI.h"
+#include "game/OpponentSearch.h"
 #include "game/OverlayCanasCtrl.h"
 #include "game/PlayerCtrl.h"
 #include "game/PlayerGroupCtrl.h"
@@ -292,7 +293,7 @@ engine::Task<std::optional<rules::Player::Action>> MainSceneCtrl::RunAITask(
     std::optional<rules::Player::Action> found;
     try {
         // A named awaiter: g++ 12 mishandles the temporary of `found = co_await RunOnWorker(...)`.
-        auto search = engine::RunOnWorker([opponent, copy, token] { return opponent->Proc(*copy, token); });
+        auto search = OpponentSearch(opponent, copy, token);
         found = co_await search;
     } catch (const std::exception& e) {
         spdlog::error("the opponent's search failed: {}; its turn counts as no action", e.what());
