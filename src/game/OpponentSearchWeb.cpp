@@ -26,12 +26,22 @@ EM_JS(void, SearchWorkerPost, (int request, const char* text), {
         const worker = new Worker("tictactics-search.js");
         Module.searchWorker = worker;
         Module.searchAnswers = {};
-        worker.onmessage = (e) => { if (Module.searchWorker === worker) Module.searchAnswers[e.data.request] = e.data.answer; };
+        worker.onmessage = (e) => {
+            if (Module.searchWorker !== worker) return;
+            Module.searchAnswers[e.data.request] = e.data.answer;
+            // For the browser tests: how many searches the worker made, and the longest.
+            Module.searchesAnswered = (Module.searchesAnswered || 0) + 1;
+            Module.longestSearchMs = Math.max(Module.longestSearchMs || 0, e.data.ms);
+            Module.searchSpans = Module.searchSpans || [];
+            Module.searchSpans.push([Module.searchPostedAt[e.data.request], performance.now()]);
+        };
         worker.onerror = (e) => {
             e.preventDefault();
             if (Module.searchWorker === worker) Module.searchWorkerFailed = true;
         };
     }
+    Module.searchPostedAt = Module.searchPostedAt || {};
+    Module.searchPostedAt[request] = performance.now();
     Module.searchWorker.postMessage({request: request, text: UTF8ToString(text)});
 });
 EM_JS(void, SearchWorkerForget, (int twin), {

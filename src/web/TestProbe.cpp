@@ -92,6 +92,14 @@ std::string Probe() {
     const engine::SceneObject* hint =
         probedHost->Tutorial() ? probedHost->Tutorial()->Object().FindChild("Hint") : nullptr;
 
+    // The open level list's options, top to bottom (the list is made at the top of the overlay).
+    nlohmann::json levelOptions = nlohmann::json::array();
+    if (const engine::SceneObject* list = overlay.FindChild("Dropdown List")) {
+        for (size_t i = 0; i < list->ChildCount(); ++i) {
+            levelOptions.push_back(element("Dropdown List/" + list->GetChild(i)->Name()));
+        }
+    }
+
     nlohmann::json state = {
         {"scene", static_cast<int>(ctrl.scene)},
         {"mode", static_cast<int>(ctrl.mode)},
@@ -107,7 +115,10 @@ std::string Probe() {
           {"dialogYes", element("2BtnDialog/Panel/Button2")},
           {"dialogClose", element("1BtnDialog/Panel/Button1")},
           {"nextGame", element(OverlayPaths::NEXT_GAME)},
-          {"home", element(OverlayPaths::HOME)}}},
+          {"home", element(OverlayPaths::HOME)},
+          {"level", element(OverlayPaths::LEVEL)}}},
+        {"levelOptions", levelOptions},
+        {"level", ctrl.lv},
         {"drag", SuggestedDrag(engine, ctrl)},
         {"tutorialHint", hint != nullptr && hint->ActiveInHierarchy()},
         {"launches", ctrl.appLaunchCnt},
@@ -116,6 +127,7 @@ std::string Probe() {
         {"rating", ctrl.rating},
         {"persisting", SavePersisting()},
         {"frames", engine.Clock().FrameCount()},
+        {"framesDrawn", engine.FramesDrawn()},
         {"longestWorkerRunMs", longestWorkerRun},
         {"frameWorkMedianMs", Median(frameWork)},
     };
