@@ -1,4 +1,6 @@
-// The computer's search in the browser runs in its Web Worker, away from the page's frames: the
+// The page's frames. The title's falling blossoms are drawn every frame (a frame that changes nothing is
+// not, see tests/engine/sdl/RedrawTest.cpp). The computer's search runs in its Web Worker, away from
+// the page's frames: the
 // worker chooses as the native search does (the arena's analysis of generated positions), and in a
 // match at each level the page's thread never searches. The page's frames and long tasks while the
 // computer thinks go to build/web-test/measurements.json.
@@ -33,6 +35,24 @@ before(async () => {
 after(async () => {
   await browser?.close();
   server?.stop();
+});
+
+test("the title's blossoms are drawn every frame", async () => {
+  const context = await newPhone(browser);
+  const { page } = await openGame(context, server.url);
+  const start = await waitFor(page, titleShown, 'the title menu');
+  await page.waitForTimeout(5000);
+  const end = await probe(page);
+  const frames = end.frames - start.frames;
+  const drawn = end.framesDrawn - start.framesDrawn;
+  assert.ok(frames > 0 && drawn >= frames - 1, `${drawn} of ${frames} frames drawn`);
+  // The page's own work per frame (the engine's step and its GL calls), and its share of one core.
+  recordMeasurements({
+    titleFramesPerSecond: Number((frames / 5).toFixed(1)),
+    titleFrameWorkMedianMs: Number(end.frameWorkMedianMs.toFixed(2)),
+    titlePageThreadShare: Number((end.frameWorkMedianMs * frames / 5000).toFixed(3)),
+  });
+  await context.close();
 });
 
 test('the search worker chooses as the native search does', async () => {
