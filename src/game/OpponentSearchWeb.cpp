@@ -95,9 +95,13 @@ Twins& KnownTwins() {
     return twins;
 }
 
-std::optional<rules::Player::Action> OnPageThread(const std::shared_ptr<ai::BasePlayerAI>& opponent,
-                                                  const rules::GameState& position, std::stop_token token) {
-    return opponent->Proc(position, token);
+// Queued for the host, which runs it on the page's thread between frames.
+engine::Task<std::optional<rules::Player::Action>> OnPageThread(std::shared_ptr<ai::BasePlayerAI> opponent,
+                                                                std::shared_ptr<const rules::GameState> position,
+                                                                std::stop_token token) {
+    auto queued = engine::RunOnWorker([opponent, position, token] { return opponent->Proc(*position, token); });
+    std::optional<rules::Player::Action> found = co_await queued;
+    co_return found;
 }
 
 }  // namespace
@@ -107,11 +111,8 @@ engine::Task<std::optional<rules::Player::Action>> OpponentSearch(
     std::stop_token cancellationToken) {
     auto* search = dynamic_cast<ai::SearchPlayerAI*>(opponent.get());
     if (search == nullptr || !search->recipe || SearchWorkerFailed() != 0) {
-        // Queued for the host, which runs it between frames.
-        auto queued = engine::RunOnWorker([opponent, position, cancellationToken] {
-            return OnPageThread(opponent, *position, cancellationToken);
-        });
-        std::optional<rules::Player::Action> found = co_await queued;
+        auto onPage = OnPageThread(opponent, position, cancellationToken);
+        std::optional<rules::Player::Action> found = co_await onPage;
         co_return found;
     }
     Twins& twins = KnownTwins();
@@ -126,10 +127,8 @@ engine::Task<std::optional<rules::Player::Action>> OpponentSearch(
         if (SearchWorkerFailed() != 0) {
             spdlog::warn("the search worker could not run; the computer thinks on the page's thread");
             twins.known.clear();
-            auto queued = engine::RunOnWorker([opponent, position, cancellationToken] {
-                return OnPageThread(opponent, *position, cancellationToken);
-            });
-            std::optional<rules::Player::Action> found = co_await queued;
+            auto onPage = OnPageThread(opponent, position, cancellationToken);
+            std::optional<rules::Player::Action> found = co_await onPage;
             co_return found;
         }
         if (const int size = SearchAnswerSize(request); size > 0) {
