@@ -109,6 +109,7 @@ TEST_F(IdleScreenTest, AStillTitleCostsAlmostNothingAndStaysAsItWas) {
     EXPECT_GT(still.frames, 300u) << "the loop went on at its pace";
     EXPECT_LE(still.drawn, 2u);
     EXPECT_EQ(Bytes(before), Bytes(after)) << "the picture stayed as it was";
+    EXPECT_GT(Bytes(before).size(), 20000u) << "a drawn title, not an empty frame (which packs small)";
 }
 
 TEST_F(IdleScreenTest, TheTitlesBlossomsAreDrawnEveryFrame) {
