@@ -23,6 +23,7 @@
 #include "engine/Ref.h"
 #include "engine/Routine.h"
 #include "engine/Task.h"
+#include "game/BoardShow.h"
 #include "game/IUnitDragReceiver.h"
 #include "game/Match.h"
 #include "game/OnlineSession.h"
@@ -260,10 +261,8 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     void LeaveWithDialog(const char* messageKey);
     // The board shows an action the match has applied; the match hears when it is done.
     engine::Task<> ShowOpponentAction(std::shared_ptr<Match> which, Match::Played played);
-    void ShowMove(PlayerCtrl& view, GridCtrl& to);
-    engine::Task<> ShowAttack(engine::Ref<PlayerCtrl> attacker, engine::Ref<PlayerCtrl> defender,
-                              rules::Point target, bool defeated, bool runAnimation);
-    PlayerCtrl* ViewById(const std::string& id) const;
+    // The board's showing, attached to the scene's views.
+    BoardShow& Board();
 
     int eventReceiver = 0;
     std::shared_ptr<Match> match;
@@ -276,25 +275,18 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     std::shared_ptr<rules::GameState> retiredGameState;
     // The opponent's actions being shown now; the end of a match waits for them.
     int32_t actionsShown = 0;
-    // Game time when the board has finished showing the last action (a glide or an attack).
-    double sequenceEndsAt = 0.0;
-    // Where the last attack's defender fell, if it did: what a win on units left marks.
-    std::optional<rules::Point> lastFallenAt;
+    BoardShow board;
 
     engine::Routine StartUpRoutine();
     // The end of a match on the board: the last action plays out, the winners and losers take their
     // poses, the deciding cells are marked, and after a moment the result panel comes.
     engine::Routine GameEndRoutine();
-    double Now() const;
     void NextGame();
     void ChangeAudioClip(const std::shared_ptr<const engine::AudioClip>& audioClip);
     // The record of the match in `histories`: the level's, or the online one.
     records::HistorySet::History& MatchHistory();
     std::string MatchHistoryName() const;
-    // Switches every unit view's drag handler on or off.
-    void SetDragHandlers(bool enabled);
     PlayerCtrl* DraggedView(const engine::PointerEventData& eventData) const;
-    PlayerCtrl* ViewOf(int32_t playerIndex, rules::Player::TEAM team) const;
     void SetInput(bool enabled);
 };
 

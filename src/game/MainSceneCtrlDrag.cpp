@@ -1,10 +1,9 @@
-// MainSceneCtrl: the person's drag and drop of units, and the poses, drag handlers and highlights
-// prepared at the start of every turn.
+// MainSceneCtrl: the person's drag and drop of units, and the turn's poses, drag handlers and
+// highlights (shown by the BoardShow).
 #include <spdlog/spdlog.h>
 
 #include "engine/EventSystem.h"
 #include "engine/SceneObject.h"
-#include "game/DragDrop3D.h"
 #include "game/GridCtrl.h"
 #include "game/GridGroupCtrl.h"
 #include "game/MainSceneCtrl.h"
@@ -18,7 +17,6 @@ namespace game {
 
 namespace {
 
-using STATUS = rules::Player::STATUS;
 using TEAM = rules::Player::TEAM;
 
 void Forget(engine::Task<> task) {
@@ -91,13 +89,13 @@ engine::Task<> MainSceneCtrl::OnEndUnitDragRoutine(engine::PointerEventData even
     const std::optional<Match::Played> played =
         current->PlayMine(rules::Player::Action(type, *gameState->FindPlayer(unit.Id), target));
     if (canMove) {
-        ShowMove(*view, *cell);
+        Board().ShowMove(*view, *cell);
     } else {
         view->SetPositionToBeginDrag(0.5f);
-        co_await ShowAttack(
+        co_await Board().ShowAttack(
             engine::Ref<PlayerCtrl>(view),
-            engine::Ref<PlayerCtrl>(played->defenderId ? ViewById(*played->defenderId) : nullptr), target,
-            played->defeated, false);
+            engine::Ref<PlayerCtrl>(played->defenderId ? Board().ViewById(*played->defenderId) : nullptr),
+            target, played->defeated, false);
     }
     // Sent once shown (a move at once); not when the match ended meanwhile (the opponent left, the
     // connection went), which then never saw it.
@@ -113,56 +111,15 @@ engine::Task<> MainSceneCtrl::OnEndUnitDragRoutine(engine::PointerEventData even
 }
 
 void MainSceneCtrl::SetSelection(std::optional<bool> force) {
-    if (gameState == nullptr) {
-        return;
-    }
-    for (const rules::Player& unit : gameState->Players) {
-        PlayerCtrl* view = playerGroupCtrl->GetPlayerCtrl(unit);
-        if (view == nullptr || view->selectionEffect == nullptr) {
-            continue;
-        }
-        const bool canAct =
-            unit.Team == gameState->Turn && (unit.Status == STATUS::ACTIVE ||
-                                             (unit.Status == STATUS::HAND && gameState->IsFirstInHand(unit)));
-        view->SetSelection(force.value_or(canAct));
+    if (gameState != nullptr) {
+        Board().SetSelection(*gameState, force);
     }
 }
 
 void MainSceneCtrl::SetAnimationsAndDD() {
-    if (gameState == nullptr) {
-        return;
-    }
-    // The tutorial's script moves every unit itself: nothing is draggable there.
-    const bool playersTurn = gameState->Turn == TEAM::PLAYER && mode != MODE::Tutorial;
-    for (const rules::Player& unit : gameState->Players) {
-        PlayerCtrl* view = playerGroupCtrl->GetPlayerCtrl(unit);
-        if (view == nullptr) {
-            continue;
-        }
-        bool draggable = false;
-        if (unit.Status == STATUS::ACTIVE) {
-            view->SetAnimation(AnimationName::IdleBattle, std::nullopt, true);
-            draggable = playersTurn;
-        } else if (unit.Status == STATUS::DIZZY) {
-            view->SetAnimation(AnimationName::Dizzy, std::nullopt, true);
-        } else if (gameState->IsFirstInHand(unit)) {
-            view->SetAnimation(AnimationName::IdleBattle, 0.45f, true);
-            draggable = playersTurn;
-        } else {
-            view->SetAnimation(AnimationName::IdleNormal, 0.3f, true);
-        }
-        if (auto* dragDrop = view->Object().GetBehaviour<DragDrop3D>()) {
-            dragDrop->SetEnabled(draggable);
-        }
-    }
-    SetSelection(std::nullopt);
-}
-
-void MainSceneCtrl::SetDragHandlers(bool enabled) {
-    for (PlayerCtrl* view : playerGroupCtrl->playerCtrlList) {
-        if (auto* dragDrop = view->Object().GetBehaviour<DragDrop3D>()) {
-            dragDrop->SetEnabled(enabled);
-        }
+    if (gameState != nullptr) {
+        // The tutorial's script moves every unit itself: nothing is draggable there.
+        Board().SetAnimationsAndDD(*gameState, gameState->Turn == TEAM::PLAYER && mode != MODE::Tutorial);
     }
 }
 

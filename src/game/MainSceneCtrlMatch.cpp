@@ -34,9 +34,6 @@ namespace {
 using TEAM = rules::Player::TEAM;
 using ActionType = rules::Player::Action::TYPE;
 
-// A unit's glide to its cell.
-constexpr float MOVE_SECONDS = 0.5f;
-
 // Lets a started task run on by itself.
 void Forget(engine::Task<> task) {
     (void)task;
@@ -108,9 +105,7 @@ void MainSceneCtrl::StartGame(const std::optional<std::string>& serializedGameSt
         initial = random != nullptr ? rules::GameState(*random) : rules::GameState();
     }
     gameEndRoutine.Stop();
-    gridGroupCtrl->ResetSelection();  // the last match's deciding cells
-    sequenceEndsAt = Now();
-    lastFallenAt.reset();
+    Board().Reset();
     resultNotice.reset();
     retiredGameState = std::move(gameState);
     gameState = std::make_shared<rules::GameState>(std::move(*initial));
@@ -193,25 +188,12 @@ engine::Routine MainSceneCtrl::GameEndRoutine() {
     const std::shared_ptr<Match> ended = match;
     // The action that decided (or the one shown when the match ended) plays out first.
     co_await engine::WaitUntil{[this] { return actionsShown == 0; }};
-    if (const double rest = sequenceEndsAt - Now(); rest > 0.0) {
+    if (const double rest = Board().SequenceEndsAt() - Board().Now(); rest > 0.0) {
         co_await engine::WaitForSeconds{static_cast<float>(rest)};
     }
-    const rules::GameResult& result = *gameState->Result;
-    if (result.Type != rules::GameResult::TYPE::DRAW) {
-        for (const rules::Player& unit : gameState->Players) {
-            if (PlayerCtrl* view = playerGroupCtrl->GetPlayerCtrl(unit)) {
-                const bool winner = result.Team && unit.Team == *result.Team;
-                view->SetAnimation(winner ? AnimationName::Victory : AnimationName::Die, std::nullopt, true);
-            }
-        }
-    }
-    if (result.Type == rules::GameResult::TYPE::THREE_MARKS && result.ThreeMarks) {
-        gridGroupCtrl->ShowDeciding({result.ThreeMarks->begin(), result.ThreeMarks->end()});
-    } else if (result.Type == rules::GameResult::TYPE::NUM_OF_UNITS && lastFallenAt) {
-        gridGroupCtrl->ShowDeciding({*lastFallenAt});
-    }
+    Board().ShowEnding(*gameState);
     // An ending decided off the board (a time-out, a departure, no action) has nothing to hold.
-    if (result.Type != rules::GameResult::TYPE::UNDEFINED) {
+    if (gameState->Result->Type != rules::GameResult::TYPE::UNDEFINED) {
         co_await engine::WaitForSeconds{GAME_END_HOLD_SECONDS};
     }
     SetInput(true);
@@ -219,8 +201,9 @@ engine::Routine MainSceneCtrl::GameEndRoutine() {
     ended->Close();
 }
 
-double MainSceneCtrl::Now() const {
-    return GetEngine().Clock().Time();
+BoardShow& MainSceneCtrl::Board() {
+    board.Attach(*gridGroupCtrl, *playerGroupCtrl, GetEngine().Clock());
+    return board;
 }
 
 engine::Task<> MainSceneCtrl::RunAI() {
@@ -255,22 +238,22 @@ engine::Task<> MainSceneCtrl::RunAI() {
 engine::Task<> MainSceneCtrl::ShowOpponentAction(std::shared_ptr<Match> which, Match::Played played) {
     ++actionsShown;
     // The person's move or attack plays out first, then a short pause, however quick the decision.
-    if (const double rest = sequenceEndsAt + OPPONENT_PAUSE_SECONDS - Now(); rest > 0.0) {
+    if (const double rest = Board().SequenceEndsAt() + OPPONENT_PAUSE_SECONDS - Board().Now(); rest > 0.0) {
         co_await engine::Delay{std::chrono::milliseconds(static_cast<int64_t>(rest * 1000.0) + 1)};
     }
     SetSelection(false);
-    PlayerCtrl* view = ViewById(played.unitId);
+    PlayerCtrl* view = Board().ViewById(played.unitId);
     GridCtrl* to = gridGroupCtrl->GetGridCtrl(played.to);
     if (view == nullptr || to == nullptr) {
         spdlog::error("the opponent's unit {} has no view; its action is not shown", played.unitId);
     } else if (played.type == ActionType::ATTACK) {
-        co_await ShowAttack(
+        co_await Board().ShowAttack(
             engine::Ref<PlayerCtrl>(view),
-            engine::Ref<PlayerCtrl>(played.defenderId ? ViewById(*played.defenderId) : nullptr), played.to,
-            played.defeated, true);
+            engine::Ref<PlayerCtrl>(played.defenderId ? Board().ViewById(*played.defenderId) : nullptr),
+            played.to, played.defeated, true);
     } else {
         view->SetAnimation(AnimationName::RunFWD, std::nullopt, true);
-        ShowMove(*view, *to);
+        Board().ShowMove(*view, *to);
     }
     --actionsShown;
     if (which != nullptr) {
@@ -282,19 +265,11 @@ engine::Task<> MainSceneCtrl::ShowOpponentAction(std::shared_ptr<Match> which, M
 
 void MainSceneCtrl::MoveUnit(PlayerCtrl& playerCtrl, GridCtrl& to) {
     gameState->DoAction(rules::Player::Action(ActionType::MOVE, playerCtrl.Player(), to.Pos()));
-    ShowMove(playerCtrl, to);
-}
-
-void MainSceneCtrl::ShowMove(PlayerCtrl& playerCtrl, GridCtrl& to) {
-    playerCtrl.SetPosition(to.Object().Position() + glm::vec3(0.0f, 0.5f, 0.0f), MOVE_SECONDS);
-    sequenceEndsAt = std::max(sequenceEndsAt, Now() + MOVE_SECONDS);
-    lastFallenAt.reset();
-    playerCtrl.ShowHPBar(true);
-    playerCtrl.SetAnimation(AnimationName::IdleBattle, std::nullopt, true);
+    Board().ShowMove(playerCtrl, to);
 }
 
 void MainSceneCtrl::MoveUnit(int32_t playerIndex, TEAM team, rules::Point to) {
-    PlayerCtrl* view = ViewOf(playerIndex, team);
+    PlayerCtrl* view = Board().ViewOf(*gameState, playerIndex, team);
     GridCtrl* cell = gridGroupCtrl->GetGridCtrl(to);
     if (view != nullptr && cell != nullptr) {
         MoveUnit(*view, *cell);
@@ -316,55 +291,15 @@ engine::Task<> MainSceneCtrl::Attack(PlayerCtrl& playerCtrl, GridCtrl& to, bool 
                                                                    : nullptr);
     const bool defeated =
         gameState->DoAction(rules::Player::Action(ActionType::ATTACK, attacker->Player(), target));
-    co_await ShowAttack(attacker, defenderView, target, defeated, false);
-}
-
-engine::Task<> MainSceneCtrl::ShowAttack(engine::Ref<PlayerCtrl> attacker,
-                                         engine::Ref<PlayerCtrl> defenderView, rules::Point target,
-                                         bool defeated, bool runAnimation) {
-    if (runAnimation && attacker) {
-        attacker->SetAnimation(AnimationName::RunFWD, std::nullopt, true);
-        co_await engine::Delay{std::chrono::milliseconds(500)};
-    }
-    if (attacker && defenderView) {
-        co_await attacker->Attack(*defenderView);
-    }
-    if (defeated && defenderView) {
-        playerGroupCtrl->Defeat(*defenderView);
-    }
-    sequenceEndsAt = std::max(sequenceEndsAt, Now());
-    lastFallenAt = defeated ? std::optional<rules::Point>(target) : std::nullopt;
-    if (attacker) {
-        attacker->SetAnimation(AnimationName::IdleBattle, std::nullopt, true);
-    }
+    co_await Board().ShowAttack(attacker, defenderView, target, defeated, false);
 }
 
 void MainSceneCtrl::Attack(int32_t playerIndex, TEAM team, rules::Point to, bool runAnimation) {
-    PlayerCtrl* view = ViewOf(playerIndex, team);
+    PlayerCtrl* view = Board().ViewOf(*gameState, playerIndex, team);
     GridCtrl* cell = gridGroupCtrl->GetGridCtrl(to);
     if (view != nullptr && cell != nullptr) {
         Forget(Attack(*view, *cell, runAnimation));
     }
-}
-
-PlayerCtrl* MainSceneCtrl::ViewById(const std::string& id) const {
-    for (PlayerCtrl* view : playerGroupCtrl->playerCtrlList) {
-        if (view->Player().Id == id) {
-            return view;
-        }
-    }
-    return nullptr;
-}
-
-PlayerCtrl* MainSceneCtrl::ViewOf(int32_t playerIndex, TEAM team) const {
-    int32_t index = 0;
-    for (const rules::Player& unit : gameState->Players) {
-        if (unit.Team == team && index++ == playerIndex) {
-            return playerGroupCtrl->GetPlayerCtrl(unit);
-        }
-    }
-    spdlog::error("no unit {} of team {}", playerIndex, static_cast<int32_t>(team));
-    return nullptr;
 }
 
 // --- Game end ---
@@ -406,7 +341,7 @@ void MainSceneCtrl::OnMatchEnded(Match& which, Match::OUTCOME outcome) {
     }
     // Nothing of the match counts; the "connection broken" dialog leads back to the title.
     scene = SCENE::GAME_END;
-    SetDragHandlers(false);
+    Board().SetDragHandlers(false);
     SetInput(true);
     LeaveWithDialog("CONNECTION_BROKEN");
 }
@@ -416,7 +351,7 @@ void MainSceneCtrl::EndGame(bool dropout) {
     Disconnect(dropout);
     checkNumOfPlayersRoutine.Stop();
     // No unit behind the result panel or the title may be dragged any more.
-    SetDragHandlers(false);
+    Board().SetDragHandlers(false);
     Save();
 }
 
