@@ -16,8 +16,8 @@
 #include "game/GridCtrl.h"
 #include "game/GridGroupCtrl.h"
 #include "game/Ledger.h"
-#include "game/Localization.h"
 #include "game/MainSceneCtrl.h"
+#include "game/MatchPanels.h"
 #include "game/MultiPlayAI.h"
 #include "game/OpponentSearch.h"
 #include "game/OverlayCanasCtrl.h"
@@ -37,10 +37,6 @@ using ActionType = rules::Player::Action::TYPE;
 // Lets a started task run on by itself.
 void Forget(engine::Task<> task) {
     (void)task;
-}
-
-std::optional<std::string> Text(const char* key) {
-    return Localization::GetLocalizedString(MainSceneCtrl::STRING_TABLE_NAME, key, {});
 }
 
 }  // namespace
@@ -128,22 +124,13 @@ void MainSceneCtrl::StartGame(const std::optional<std::string>& serializedGameSt
     }
     Ledger booking(histories, rating, MatchHistoryName(), otherPlayerRating);
     Save();
-    if (mode == MODE::Multi) {
-        if (opponent) {
-            overlayCanvasCtrl->ShowNicknames(FitRemoteText(nickname), FitRemoteText(opponent->nickname));
-            overlayCanvasCtrl->ShowRatings(
-                std::to_string(previousRating),
-                otherPlayerRating ? std::optional<std::string>(std::to_string(*otherPlayerRating))
-                                  : std::nullopt);
-            overlayCanvasCtrl->ShowTime(TEAM::PLAYER, TIME_LIMIT_IN_SECONDS, TIME_LIMIT_IN_SECONDS);
-            overlayCanvasCtrl->ShowTime(TEAM::ENEMY, TIME_LIMIT_IN_SECONDS, TIME_LIMIT_IN_SECONDS);
-        }
-    } else {
-        overlayCanvasCtrl->ShowNicknames(nickname,
-                                         std::string("AI (") + LV_ABBREVIATED_NAMES[playingLv] + ")");
-        overlayCanvasCtrl->ShowRatings(std::nullopt, std::nullopt);
-        overlayCanvasCtrl->ShowTime(TEAM::PLAYER, std::nullopt, std::nullopt);
-        overlayCanvasCtrl->ShowTime(TEAM::ENEMY, std::nullopt, std::nullopt);
+    if (mode != MODE::Multi) {
+        ShowBattleInfo(*overlayCanvasCtrl, nickname,
+                       std::string("AI (") + LV_ABBREVIATED_NAMES[playingLv] + ")", std::nullopt,
+                       std::nullopt, std::nullopt);
+    } else if (opponent) {
+        ShowBattleInfo(*overlayCanvasCtrl, FitRemoteText(nickname), FitRemoteText(opponent->nickname),
+                       previousRating, otherPlayerRating, TIME_LIMIT_IN_SECONDS);
     }
     playerGroupCtrl->InitPlayers(gameState->Players, this);
     overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL,
@@ -356,29 +343,8 @@ void MainSceneCtrl::EndGame(bool dropout) {
 }
 
 void MainSceneCtrl::ShowGameEnd() {
-    const rules::GameResult& result = *gameState->Result;
-    using TYPE = rules::GameResult::TYPE;
-    std::optional<std::string> title;
-    std::optional<std::string> detail;
-    if (!result.Team) {
-        title = Text("DRAW");
-        detail = DRAW_DETAIL;
-    } else if (*result.Team == TEAM::PLAYER) {
-        effectGroupCtrl->ShowEffect(EffectGroupCtrl::EFFECT_CONFETTI);
-        title = Text("WIN");
-        detail = Text(result.Type == TYPE::THREE_MARKS    ? "RESULT_WIN_THREE_MARKS"
-                      : result.Type == TYPE::NUM_OF_UNITS ? "RESULT_WIN_NUM_OF_UNITS"
-                      : resultNotice                      ? resultNotice->c_str()
-                                                          : "RESULT_WIN_OTHERS");
-    } else {
-        effectGroupCtrl->ShowEffect(EffectGroupCtrl::EFFECT_RAIN);
-        title = Text("LOSE");
-        detail = Text(result.Type == TYPE::THREE_MARKS    ? "RESULT_LOSE_THREE_MARKS"
-                      : result.Type == TYPE::NUM_OF_UNITS ? "RESULT_LOSE_NUM_OF_UNITS"
-                                                          : "RESULT_LOSE_OTHERS");
-    }
-    overlayCanvasCtrl->ShowGameEnd(title, detail, MatchHistoryName(), MatchHistory());
-    overlayCanvasCtrl->TransitCanvasGroup(std::nullopt, OverlayCanasCtrl::CANVAS_GROUP_GAME_END);
+    ShowResultPanel(*overlayCanvasCtrl, *effectGroupCtrl, *gameState->Result, resultNotice,
+                    MatchHistoryName(), MatchHistory());
 }
 
 void MainSceneCtrl::OnNextGame() {

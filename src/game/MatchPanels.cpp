@@ -1,0 +1,61 @@
+// MatchPanels: the battle information and the result panel of a match.
+#include "game/MatchPanels.h"
+
+#include "game/EffectGroupCtrl.h"
+#include "game/Localization.h"
+#include "game/MainSceneCtrl.h"
+#include "game/OverlayCanasCtrl.h"
+#include "game/RemoteText.h"
+
+namespace game {
+
+namespace {
+
+using TEAM = rules::Player::TEAM;
+
+std::optional<std::string> Text(const char* key) {
+    return Localization::GetLocalizedString(MainSceneCtrl::STRING_TABLE_NAME, key, {});
+}
+
+}  // namespace
+
+void ShowBattleInfo(OverlayCanasCtrl& overlay, const std::string& myName, const std::string& otherName,
+                    std::optional<int32_t> myRating, std::optional<int32_t> otherRating,
+                    std::optional<float> timeLimit) {
+    const auto shown = [](std::optional<int32_t> value) {
+        return value ? std::optional<std::string>(std::to_string(*value)) : std::nullopt;
+    };
+    overlay.ShowNicknames(myName, otherName);
+    overlay.ShowRatings(shown(myRating), shown(otherRating));
+    overlay.ShowTime(TEAM::PLAYER, timeLimit, timeLimit);
+    overlay.ShowTime(TEAM::ENEMY, timeLimit, timeLimit);
+}
+
+void ShowResultPanel(OverlayCanasCtrl& overlay, EffectGroupCtrl& effects, const rules::GameResult& result,
+                     const std::optional<std::string>& notice, const std::string& historyName,
+                     const records::HistorySet::History& history) {
+    using TYPE = rules::GameResult::TYPE;
+    std::optional<std::string> title;
+    std::optional<std::string> detail;
+    if (!result.Team) {
+        title = Text("DRAW");
+        detail = MainSceneCtrl::DRAW_DETAIL;
+    } else if (*result.Team == TEAM::PLAYER) {
+        effects.ShowEffect(EffectGroupCtrl::EFFECT_CONFETTI);
+        title = Text("WIN");
+        detail = Text(result.Type == TYPE::THREE_MARKS    ? "RESULT_WIN_THREE_MARKS"
+                      : result.Type == TYPE::NUM_OF_UNITS ? "RESULT_WIN_NUM_OF_UNITS"
+                      : notice                            ? notice->c_str()
+                                                          : "RESULT_WIN_OTHERS");
+    } else {
+        effects.ShowEffect(EffectGroupCtrl::EFFECT_RAIN);
+        title = Text("LOSE");
+        detail = Text(result.Type == TYPE::THREE_MARKS    ? "RESULT_LOSE_THREE_MARKS"
+                      : result.Type == TYPE::NUM_OF_UNITS ? "RESULT_LOSE_NUM_OF_UNITS"
+                                                          : "RESULT_LOSE_OTHERS");
+    }
+    overlay.ShowGameEnd(title, detail, historyName, history);
+    overlay.TransitCanvasGroup(std::nullopt, OverlayCanasCtrl::CANVAS_GROUP_GAME_END);
+}
+
+}  // namespace game

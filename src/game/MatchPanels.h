@@ -1,0 +1,28 @@
+// MatchPanels: the overlay's panels around a match — the battle information when it begins (names,
+// ratings, clocks) and the result panel with its confetti or rain when it is decided.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "records/HistorySet.h"
+#include "rules/GameResult.h"
+
+namespace game {
+
+class EffectGroupCtrl;
+class OverlayCanasCtrl;
+
+// Online: both names (fitted to the panel), the ratings (the opponent's "-" when it gave none) and
+// full clocks of `timeLimit` seconds. Against the computer: no ratings and no time limit.
+void ShowBattleInfo(OverlayCanasCtrl& overlay, const std::string& myName, const std::string& otherName,
+                    std::optional<int32_t> myRating, std::optional<int32_t> otherRating,
+                    std::optional<float> timeLimit);
+
+// The decided match's title and detail (`notice`, a key of the "GameText" table, replaces the
+// detail of a win decided off the board), the record it was booked in, and the effect of a result.
+void ShowResultPanel(OverlayCanasCtrl& overlay, EffectGroupCtrl& effects, const rules::GameResult& result,
+                     const std::optional<std::string>& notice, const std::string& historyName,
+                     const records::HistorySet::History& history);
+
+}  // namespace game
