@@ -13,6 +13,7 @@
 #include "engine/StringTables.h"
 #include "engine/SystemLanguage.h"
 #include "game/AppRecord.h"
+#include "game/Dialogs.h"
 #include "game/EffectGroupCtrl.h"
 #include "game/GridGroupCtrl.h"
 #include "game/Localization.h"
@@ -250,12 +251,7 @@ void MainSceneCtrl::OnMultiPlayNotice(bool value) {
 }
 
 void MainSceneCtrl::ShowMultiPlayNotice() {
-    overlayCanvasCtrl->SetTextOn1ButtonDialog(Text("MULTI_PLAY_NOTIFIACATION_DETAIL"), Text("CLOSE"), [this] {
-        overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG,
-                                              OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU);
-    });
-    overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU,
-                                          OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG);
+    ShowTitleNotice(*overlayCanvasCtrl, Text("MULTI_PLAY_NOTIFIACATION_DETAIL"));
 }
 
 void MainSceneCtrl::ShowHistory() {
@@ -279,14 +275,7 @@ void MainSceneCtrl::ShowExitDialog() {
     if (match == nullptr || !match->Running() || mode == MODE::Tutorial) {
         return;  // only a running match can be quit
     }
-    overlayCanvasCtrl->SetTextOn2ButtonDialog(
-        Text("EXIT_DETAIL"), Text("CANCEL"),
-        [this] {
-            overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG,
-                                                  std::nullopt);
-        },
-        Text("EXIT"), [this] { OnExitGame(); });
-    overlayCanvasCtrl->TransitCanvasGroup(std::nullopt, OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG);
+    ShowQuestion(*overlayCanvasCtrl, Text("EXIT_DETAIL"), Text("EXIT"), [this] { OnExitGame(); });
 }
 
 // --- Tutorial ---

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/Engine.h"
+#include "game/Dialogs.h"
 #include "game/EffectGroupCtrl.h"
 #include "game/Localization.h"
 #include "game/MainSceneCtrl.h"
@@ -30,10 +31,8 @@ void MainSceneCtrl::StartMultiPlay() {
     mode = MODE::Multi;
     std::shared_ptr<Match> next = NewMatch();  // a single-play match left for this stays lost
     scene = SCENE::CONNECTING;
-    overlayCanvasCtrl->SetTextOn1ButtonDialog(Text("MATCHING_PLAYER"), Text("CANCEL"),
-                                              [this] { OnCancelConnecting(); });
-    overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL,
-                                          OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG);
+    ShowMessage(*overlayCanvasCtrl, Text("MATCHING_PLAYER"), Text("CANCEL"),
+                [this] { OnCancelConnecting(); });
     session->StartSearch(std::move(next), nickname, rating);
     playerAI = session->Remote();
 }
@@ -90,9 +89,7 @@ void MainSceneCtrl::OnCancelConnecting() {
 
 void MainSceneCtrl::LeaveWithDialog(const char* messageKey) {
     session->CloseConnection();
-    overlayCanvasCtrl->SetTextOn1ButtonDialog(Text(messageKey), Text("CLOSE"), [this] { OnBackHome(); });
-    overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL,
-                                          OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG);
+    ShowMessage(*overlayCanvasCtrl, Text(messageKey), Text("CLOSE"), [this] { OnBackHome(); });
 }
 
 void MainSceneCtrl::Disconnect(bool dropout) {
@@ -126,19 +123,11 @@ engine::Routine MainSceneCtrl::CheckNumOfPlayersRoutine() {
         } else {
             continue;
         }
-        overlayCanvasCtrl->SetTextOn2ButtonDialog(
-            message, Text("CANCEL"),
-            [this] {
-                overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG,
-                                                      std::nullopt);
-            },
-            Text("MULTI_PLAY"),
-            [this] {
-                if (scene == SCENE::PLAYER_TURN || scene == SCENE::OPPOSITE_TURN) {
-                    StartMultiPlay();  // the single-play match stays booked as lost
-                }
-            });
-        overlayCanvasCtrl->TransitCanvasGroup(std::nullopt, OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG);
+        ShowQuestion(*overlayCanvasCtrl, message, Text("MULTI_PLAY"), [this] {
+            if (scene == SCENE::PLAYER_TURN || scene == SCENE::OPPOSITE_TURN) {
+                StartMultiPlay();  // the single-play match stays booked as lost
+            }
+        });
         co_return;
     }
 }
