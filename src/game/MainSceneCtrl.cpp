@@ -12,7 +12,7 @@
 #include "engine/SaveStore.h"
 #include "engine/StringTables.h"
 #include "engine/SystemLanguage.h"
-#include "game/AppRecord.h"
+#include "game/AppRecordStore.h"
 #include "game/Dialogs.h"
 #include "game/EffectGroupCtrl.h"
 #include "game/GridGroupCtrl.h"
@@ -42,26 +42,18 @@ void MainSceneCtrl::Save() {
         spdlog::error("saved settings: not saved, the stored record that could not be read whole is kept");
         return;
     }
-    const AppRecord record{appLaunchCnt, unmute, lv, multiPlayNotice, nickname, rating, histories, msaa};
-    saveStore->Save(SAVE_KEY_APP, ToJson(record));
+    SaveAppRecord(*saveStore, SAVE_KEY_APP,
+                  {appLaunchCnt, unmute, lv, multiPlayNotice, nickname, rating, histories, msaa});
 }
 
 void MainSceneCtrl::Load() {
-    if (saveStore == nullptr || !saveStore->HasKey(SAVE_KEY_APP)) {
+    if (saveStore == nullptr) {
         spdlog::info("saved settings: none stored, starting from the defaults");
         return;
     }
-    // A damaged store is moved aside (and logged) by the store itself; we then start from the defaults.
-    const std::optional<nlohmann::ordered_json> stored = saveStore->Load(SAVE_KEY_APP);
-    if (!stored) {
-        spdlog::warn("saved settings: the stored record could not be read, starting from the defaults");
-        return;
-    }
     AppRecord record{appLaunchCnt, unmute, lv, multiPlayNotice, nickname, rating, histories, msaa};
-    // By name, in any order. The load bounds the record's depth, so this recursive copy is safe.
-    if (ReadInto(nlohmann::json(*stored), record) > 0 &&
-        !saveStore->KeepCopy(SAVE_KEY_APP, "some settings could not be read")) {
-        // The next save would replace the only copy of what we could not read: leave it in place.
+    // The next save would replace the only copy of what could not be read: then it leaves it in place.
+    if (!LoadAppRecord(*saveStore, SAVE_KEY_APP, record)) {
         keepStoredRecord = true;
     }
     appLaunchCnt = record.appLaunchCnt;
