@@ -1,8 +1,6 @@
 // MainSceneCtrl: a match presented — its start and booking, each turn the Match begins, the computer's
 // search on a worker thread, the actions shown on the board, and the end with the result panel.
-#include <algorithm>
 #include <chrono>
-#include <exception>
 
 #include <spdlog/spdlog.h>
 
@@ -11,7 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/EventSystem.h"
 #include "engine/SceneObject.h"
-#include "game/DragDrop3D.h"
+#include "game/ComputerTurn.h"
 #include "game/EffectGroupCtrl.h"
 #include "game/GridCtrl.h"
 #include "game/GridGroupCtrl.h"
@@ -19,7 +17,6 @@
 #include "game/MainSceneCtrl.h"
 #include "game/MatchPanels.h"
 #include "game/MultiPlayAI.h"
-#include "game/OpponentSearch.h"
 #include "game/OverlayCanasCtrl.h"
 #include "game/PlayerCtrl.h"
 #include "game/PlayerGroupCtrl.h"
@@ -195,31 +192,7 @@ BoardShow& MainSceneCtrl::Board() {
 
 engine::Task<> MainSceneCtrl::RunAI() {
     SetInput(false);
-    const std::shared_ptr<Match> current = match;
-    // The worker searches its own deep copy, made here on the main thread: it shares nothing with the
-    // frame loop, and the copy lives in this frame until the action has been mapped to the live units.
-    const auto copy = std::make_shared<const rules::GameState>(gameState->DeepCopy());
-    std::optional<rules::Player::Action> found;
-    try {
-        // A named awaiter: g++ 12 mishandles the temporary of `found = co_await ...`.
-        auto search = OpponentSearch(playerAI, copy, current->Token());
-        found = co_await search;
-    } catch (const std::exception& e) {
-        spdlog::error("the opponent's search failed: {}; its turn counts as no action", e.what());
-    } catch (...) {
-        spdlog::error("the opponent's search failed; its turn counts as no action");
-    }
-    // A match left meanwhile ignores what follows: its table takes nothing once it is over.
-    const rules::Player* live = found ? current->State()->FindPlayer(found->Player->Id) : nullptr;
-    if (found && live == nullptr) {
-        spdlog::error("the opponent chose unit {}, which is not in the match; its turn counts as no action",
-                      found->Player->Id);
-    }
-    if (live == nullptr) {
-        current->On(Match::EVENT::OPPONENT_LOST);  // it could not act: the person wins
-        co_return;
-    }
-    current->Play(rules::Player::Action(found->Type, *live, found->To()));
+    co_await PlayComputerTurn(playerAI, match);
 }
 
 engine::Task<> MainSceneCtrl::ShowOpponentAction(std::shared_ptr<Match> which, Match::Played played) {
