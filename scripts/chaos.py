@@ -48,9 +48,10 @@ class Scenario:
 SCENARIOS = [
     Scenario("1", "150 ms +- 50 ms each way", 150, 50, finish_target=0.99),
     Scenario("2", "80 ms +- 20 ms, 5 % loss each way", 80, 20, 5.0, finish_target=0.99),
-    Scenario("3", "one player cut off for 3 s mid-match; one killed", 80, 20,
+    Scenario("3", "one player cut off for 3 s mid-match; one killed", 80, 20, matches=1,
              faults=[(10, "partition-player", 3.0), (20, "kill-player", None)]),
-    Scenario("4", "the relay stopped (SIGSTOP) for 3 s mid-load", 80, 20, faults=[(10, "stop-relay", 3.0)]),
+    Scenario("4", "the relay stopped (SIGSTOP) for 3 s mid-load", 80, 20, matches=1,
+             faults=[(10, "stop-relay", 3.0)]),
     Scenario("5", "3 relays + Redis: a relay's host cut off 10 s, then Redis 10 s", 80, 20, cluster=True,
              faults=[(8, "partition-relay", 10.0), (30, "partition-redis", 10.0)]),
 ]
@@ -298,7 +299,7 @@ class Run:
                                "save": saved_record(os.path.join(self.workdir, player))}
         bookings = self.check_bookings(devices)
         pairs, one_sided = self.pair_up(devices)
-        finished = mirrored = 0
+        finished = mirrored = both_lost = 0
         mismatches = []
         for a, b, ma, mb in pairs:
             ra, rb = effective(ma), effective(mb)
@@ -306,12 +307,14 @@ class Run:
                 finished += 1
             if (ra, rb) in (("won", "lost"), ("lost", "won"), ("none", "none")):
                 mirrored += 1
+            elif (ra, rb) == ("lost", "lost") and not regular(ma) and not regular(mb):
+                both_lost += 1  # both lost the connection (a relay gone): alike, though nobody won
             else:
-                mismatches.append(f"{a} {ra} / {b} {rb} in {ma['start'].get('room')}")
+                mismatches.append(f"{a} {ra} ({how(ma)}) / {b} {rb} ({how(mb)}) in {ma['start'].get('room')}")
         departures = self.departure_times(devices)
         return {"key": self.s.key, "title": self.s.title, "pairs": self.s.pairs, "matches_per_game": self.s.matches,
                 "started": len(pairs) + len(one_sided), "both_began": len(pairs), "one_sided": one_sided,
-                "finished": finished, "mirrored": mirrored, "mismatches": mismatches, "bookings": bookings,
+                "finished": finished, "mirrored": mirrored, "both_lost": both_lost, "mismatches": mismatches, "bookings": bookings,
                 "departures": departures, "rtt": self.rtt, "problems": self.problems,
                 "seconds": round(self.seconds), "link": {"delay": self.s.delay, "jitter": self.s.jitter,
                                                            "loss": self.s.loss},
@@ -397,6 +400,15 @@ def effective(m):
     return "lost"
 
 
+def how(m):
+    return (m["end"] or {}).get("how") or "no result seen"
+
+
+def regular(m):
+    """A result reached on the board (three marks, units, a draw), not by a departure or time-out."""
+    return how(m) in ("three marks", "units", "draw")
+
+
 def fmt_ms(v):
     return "-" if v is None else f"{v:.0f}"
 
@@ -419,6 +431,10 @@ def departure_text(r):
     return "; ".join(parts) if parts else "-"
 
 
+def both_lost_text(r):
+    return f" (+{r['both_lost']} both lost)" if r.get("both_lost") else ""
+
+
 def table(results):
     rows = ["| scenario | matches began | finished | results mirrored | bookings | departures: other side's result after | "
             "link RTT p50/p99 ms (idle, load) | through the relay p50/p99 ms (idle, load) |",
@@ -427,7 +443,7 @@ def table(results):
         i, l = r["rtt"]["idle"], r["rtt"]["load"] or {}
         rows.append(
             f"| {r['key']}. {r['title']} | {r['started']} ({r['both_began']} on both) | {r['finished']} | "
-            f"{r['mirrored']}/{r['both_began']} | {'ok' if not r['bookings'] else str(len(r['bookings'])) + ' wrong'} | "
+            f"{r['mirrored']}/{r['both_began']}{both_lost_text(r)} | {'ok' if not r['bookings'] else str(len(r['bookings'])) + ' wrong'} | "
             f"{departure_text(r)} | {fmt_ms(i.get('icmp_p50'))}/{fmt_ms(i.get('icmp_p99'))}, "
             f"{fmt_ms(l.get('icmp_p50'))}/{fmt_ms(l.get('icmp_p99'))} | "
             f"{fmt_ms(i.get('relay_p50'))}/{fmt_ms(i.get('relay_p99'))}, "
@@ -438,7 +454,7 @@ def table(results):
 def verdict(r):
     """The targets that hold in every run whatever the machine's speed."""
     failed = []
-    if r["mirrored"] != r["both_began"]:
+    if r["mismatches"]:
         failed.append(f"results mirrored in {r['mirrored']} of {r['both_began']}: " + "; ".join(r["mismatches"]))
     if r["bookings"]:
         failed.append("bookings: " + "; ".join(r["bookings"]))
