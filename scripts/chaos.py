@@ -305,10 +305,11 @@ class Run:
             ra, rb = effective(ma), effective(mb)
             if ma["end"] and ma["end"].get("result") and mb["end"] and mb["end"].get("result"):
                 finished += 1
-            if (ra, rb) in (("won", "lost"), ("lost", "won"), ("none", "none")):
+            kind = compare(ma, mb)
+            if kind == "mirrored":
                 mirrored += 1
-            elif (ra, rb) == ("lost", "lost") and not regular(ma) and not regular(mb):
-                both_lost += 1  # both lost the connection (a relay gone): alike, though nobody won
+            elif kind == "both lost":
+                both_lost += 1
             else:
                 mismatches.append(f"{a} {ra} ({how(ma)}) / {b} {rb} ({how(mb)}) in {ma['start'].get('room')}")
         departures = self.departure_times(devices)
@@ -320,7 +321,8 @@ class Run:
                                                            "loss": self.s.loss},
                 "finish_target": self.s.finish_target, "workdir": self.workdir}
 
-    def check_bookings(self, devices):
+    @staticmethod
+    def check_bookings(devices):
         """Each match charges one loss at its start and settles at most once; the save ends as left."""
         errors = []
         for player, d in devices.items():
@@ -350,7 +352,8 @@ class Run:
                 errors.append(f"{player}: the save holds {save} after its last match left {before}")
         return errors
 
-    def pair_up(self, devices):
+    @staticmethod
+    def pair_up(devices):
         """The two devices' views of each match: by room and the two nicknames (a cluster's relays may
         name rooms alike; the nicknames tell them apart), in order."""
         pools = {}
@@ -398,6 +401,17 @@ def effective(m):
     if m["end"] and m["end"].get("result"):
         return m["end"]["result"]
     return "lost"
+
+
+def compare(ma, mb):
+    """"mirrored", "both lost" (both lost the connection, a relay gone: alike, though nobody won) or
+    "conflict", for one match as two devices saw it."""
+    ra, rb = effective(ma), effective(mb)
+    if (ra, rb) in (("won", "lost"), ("lost", "won"), ("none", "none")):
+        return "mirrored"
+    if (ra, rb) == ("lost", "lost") and not regular(ma) and not regular(mb):
+        return "both lost"
+    return "conflict"
 
 
 def how(m):
