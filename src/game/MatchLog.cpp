@@ -54,6 +54,13 @@ void MatchLog::Update() {
         resultSeenAt = NowMs();
         const auto& team = ctrl.gameState->Result->Team;
         result = !team ? "none" : *team == rules::Player::TEAM::PLAYER ? "won" : "lost";
+        using TYPE = rules::GameResult::TYPE;
+        const TYPE type = ctrl.gameState->Result->Type;
+        // "other": a time-out, a departure, a lost connection or a broken-off match.
+        how = type == TYPE::THREE_MARKS    ? "three marks"
+              : type == TYPE::NUM_OF_UNITS ? "units"
+              : type == TYPE::DRAW         ? "draw"
+                                           : "other";
     }
 }
 
@@ -68,6 +75,7 @@ void MatchLog::Finish() {
     nlohmann::json line{{"event", "end"}, {"match", matches}};
     line["t"] = resultSeenAt ? nlohmann::json(*resultSeenAt) : nlohmann::json(nullptr);
     line["result"] = resultSeenAt ? nlohmann::json(result) : nlohmann::json(nullptr);
+    line["how"] = resultSeenAt ? nlohmann::json(how) : nlohmann::json(nullptr);
     line.update(Records());
     Write(std::move(line));
     match = nullptr;

@@ -26,7 +26,8 @@ class MainSceneCtrl;
 
 // Lines (times in milliseconds of the system clock):
 //   {"event":"start","t":..,"match":n,"room":..,"self":..,"opponent":..,"win":..,"lose":..,"rating":..}
-//   {"event":"end","t":..,"match":n,"result":"won"|"lost"|"none","win":..,"lose":..,"rating":..}
+//   {"event":"end","t":..,"match":n,"result":"won"|"lost"|"none",
+//    "how":"three marks"|"units"|"draw"|"other","win":..,"lose":..,"rating":..}
 // "start" is written on the first frame of a match with the save's online record as booked at its
 // start; "end" carries the time the result was first seen and the record as saved once the match's
 // result panel is left (or the program ends), so that every booking of the match is in it.
@@ -48,6 +49,7 @@ class MatchLog : public engine::BehaviourOf<MatchLog> {
     int32_t matches = 0;
     std::optional<int64_t> resultSeenAt;
     std::string result;
+    std::string how;
 };
 
 }  // namespace game
