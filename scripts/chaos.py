@@ -17,6 +17,7 @@ Exit status: 0 all checks held, 1 a check failed, 77 test hosts cannot be made h
 import argparse
 import json
 import os
+import re
 import signal
 import sqlite3
 import subprocess
@@ -217,6 +218,16 @@ class Run:
                 "relay_p50": relay_p50 if relay_p50 >= 0 else None, "relay_p99": relay_p99 if relay_p99 >= 0 else None,
                 "relay_answered": f"{fields.get('answered', 0)}/{fields.get('sent', 0)}"}
 
+    def rooms_held(self, relay):
+        """Rooms in the relay's latest summary line ("relay: N clients, M rooms; ...")."""
+        rooms = 0
+        with open(os.path.join(self.workdir, f"{relay}.log")) as f:
+            for line in f:
+                m = re.search(r"relay: \d+ clients, (\d+) rooms;", line)
+                if m:
+                    rooms = int(m.group(1))
+        return rooms
+
     def inject(self, hosts, kind, arg):
         now = time.time()
         if kind == "partition-player":
@@ -238,7 +249,10 @@ class Run:
             self.relay_procs[target].send_signal(signal.SIGSTOP)
             threading.Timer(arg, lambda: self.relay_procs[target].send_signal(signal.SIGCONT)).start()
         elif kind == "partition-relay":
-            target = self.relays[1]
+            # The relay holding the most rooms (the players' rooms gather on their creators' relays).
+            target = max(self.relays[1:], key=self.rooms_held, default=self.relays[0])
+            if self.rooms_held(target) == 0:
+                target = max(self.relays, key=self.rooms_held)
             hosts.partition(target, arg)
         elif kind == "partition-redis":
             target = "redis"
@@ -380,7 +394,8 @@ class Run:
         return pairs, one_sided
 
     def departure_times(self, devices):
-        """For each fault: the matches running across it, and when each device saw their result."""
+        """For each fault, the matches running across it (for a player: its own match) and when each
+        device saw its result, in seconds after the fault began."""
         out = []
         for t, kind, target in self.faults_done:
             affected = []
@@ -388,9 +403,9 @@ class Run:
                 for m in d["matches"]:
                     st = m["start"]["t"] / 1000.0
                     en = m["end"]["t"] / 1000.0 if m["end"] and m["end"].get("t") else None
-                    if st <= t and (en is None or en >= t):
-                        affected.append({"player": player, "result": effective(m),
-                                         "how": (m["end"] or {}).get("how"),
+                    mine = target in (player, m["start"].get("opponent"))
+                    if st <= t and (en is None or en >= t) and (mine or target not in self.players):
+                        affected.append({"player": player, "result": effective(m), "how": how(m),
                                          "after_s": round(en - t, 1) if en else None})
             out.append({"fault": kind, "target": target, "matches": affected})
         return out
@@ -428,20 +443,19 @@ def fmt_ms(v):
 
 
 def departure_text(r):
-    """How long the other side took to see its result after a departure (a kill, a drop)."""
+    """Per fault: how many devices saw their match end early (not on the board) and how long after."""
     parts = []
     for f in r["departures"]:
-        others = [m for m in f["matches"] if m["player"] != f["target"] and m["how"] == "other"
-                  and m["after_s"] is not None]
+        name = f["fault"].replace("-", " ")
+        early = sorted(m["after_s"] for m in f["matches"] if m["how"] == "other" and m["after_s"] is not None)
         if f["fault"] == "kill-player":
-            mine = [m for m in f["matches"] if m["player"] != f["target"]]
-            seen = [m["after_s"] for m in mine if m["after_s"] is not None]
-            parts.append(f"kill: {seen[0]} s" if seen else "kill: not seen")
-        elif others:
-            times = sorted(m["after_s"] for m in others)
-            parts.append(f"{f['fault']}: {len(others)} ended early, {times[0]}-{times[-1]} s")
+            seen = [m["after_s"] for m in f["matches"] if m["player"] != f["target"] and m["after_s"] is not None]
+            parts.append(f"{name}: the other's result after {seen[0]} s" if seen else f"{name}: no result seen")
+        elif early:
+            span = f"{early[0]} s" if len(early) == 1 else f"{early[0]}-{early[-1]} s"
+            parts.append(f"{name}: {len(early)} of {len(f['matches'])} devices ended early, after {span}")
         else:
-            parts.append(f"{f['fault']}: none ended early")
+            parts.append(f"{name}: {len(f['matches'])} devices played on")
     return "; ".join(parts) if parts else "-"
 
 
