@@ -1,7 +1,6 @@
 // MatchLog: online match starts and ends as JSON lines, read from the scene controller and the save.
 #include "game/MatchLog.h"
 
-#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -39,12 +38,10 @@ void MatchLog::Update() {
             if (const auto room = ctrl.relay->CurrentRoom()) {
                 line["room"] = room->name;
             }
+            // A room of two: the other player in it is the opponent.
             const auto& others = ctrl.relay->OtherPlayers();
-            const auto it = std::find_if(others.begin(), others.end(), [&](const net::PlayerInfo& p) {
-                return p.actor == ctrl.opponentActor;
-            });
-            if (it != others.end()) {
-                line["opponent"] = it->nickname;
+            if (others.size() == 1) {
+                line["opponent"] = others.front().nickname;
             }
         }
         line.update(Records());
