@@ -219,14 +219,16 @@ class Run:
                 "relay_answered": f"{fields.get('answered', 0)}/{fields.get('sent', 0)}"}
 
     def rooms_held(self, relay):
-        """Rooms in the relay's latest summary line ("relay: N clients, M rooms; ...")."""
-        rooms = 0
+        """Matches running in rooms of this relay: a cluster's room names begin with the first eight
+        characters of the id its relay logs at start ("in the cluster's lobby as ID")."""
         with open(os.path.join(self.workdir, f"{relay}.log")) as f:
-            for line in f:
-                m = re.search(r"relay: \d+ clients, (\d+) rooms;", line)
-                if m:
-                    rooms = int(m.group(1))
-        return rooms
+            m = re.search(r"in the cluster's lobby as ([0-9a-f]+)", f.read())
+        if not m:
+            return 0
+        prefix = m.group(1)[:8] + "-"
+        rooms = {lines[-1].get("room") for lines in map(self.match_lines, self.players)
+                 if lines and lines[-1].get("event") == "start"}
+        return sum(1 for room in rooms if room and room.startswith(prefix))
 
     def inject(self, hosts, kind, arg):
         now = time.time()
@@ -249,10 +251,9 @@ class Run:
             self.relay_procs[target].send_signal(signal.SIGSTOP)
             threading.Timer(arg, lambda: self.relay_procs[target].send_signal(signal.SIGCONT)).start()
         elif kind == "partition-relay":
-            # The relay holding the most rooms (the players' rooms gather on their creators' relays).
-            target = max(self.relays[1:], key=self.rooms_held, default=self.relays[0])
-            if self.rooms_held(target) == 0:
-                target = max(self.relays, key=self.rooms_held)
+            # The relay holding the most matches (rooms gather on their creators' relays); the probes
+            # measure through relay0, so another one when it holds as many.
+            target = max(reversed(self.relays), key=self.rooms_held)
             hosts.partition(target, arg)
         elif kind == "partition-redis":
             target = "redis"
