@@ -7,7 +7,7 @@ BIND ?= 127.0.0.1
 PORT ?= 8080
 
 .PHONY: all deps run relay test build install debug asan tsan bench format clean web web-run web-test \
-	coverage
+	coverage lint
 
 all: build
 
@@ -82,6 +82,11 @@ coverage: deps
 	find build/coverage -name '*.gcda' -delete
 	ctest --preset coverage -j $(JOBS) || echo "coverage: some tests failed; the report counts what ran"
 	JOBS=$(JOBS) scripts/coverage-report
+
+# clang-tidy-16 with .clang-tidy over the ci preset's compile database (LINT_DIRS="src tools tests" to
+# widen it). Not part of make test: it takes minutes and the tree is not clean yet.
+lint: deps
+	JOBS=$(JOBS) scripts/lint
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
