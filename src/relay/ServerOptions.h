@@ -12,11 +12,11 @@
 namespace relay {
 
 struct ServerOptions {
-    std::string bind = "127.0.0.1";  // numeric IPv4 address
-    uint16_t port = 5055;            // 0 picks a free port (see RelayServer::Port)
+    std::string bind = "127.0.0.1";   // numeric IPv4 address
+    uint16_t port = 5055;             // 0 picks a free port (see RelayServer::Port)
     std::optional<uint16_t> webPort;  // TCP port of WebSocket (and the web files); none: ENet only
     std::string webDirectory;         // files served over HTTP on the web port; empty: none
-    uint32_t maxClients = 4000;      // ENet allows at most 4095 peers per host
+    uint32_t maxClients = 4000;       // ENet allows at most 4095 peers per host
     uint32_t maxRooms = 4000;
     uint32_t peerTimeoutMs = net::DEFAULT_PEER_TIMEOUT_MS;
     uint32_t rateCredits = net::RATE_CREDITS;
@@ -27,6 +27,11 @@ struct ServerOptions {
     uint32_t maxPerAddress = 128;   // connections (finished or not) one IPv4 address may hold
     uint32_t handshakeTimeoutMs = 3000;  // a connection not completed within this is dropped
     uint32_t helloTimeoutMs = 3000;      // a connection that has not said Hello within this is dropped
+    uint32_t idleTimeoutMs = 30000;      // a welcomed client in no room this long is disconnected (Idle)
+    // The last of the client slots, in percent, go only to addresses holding fewer than fewPerAddress
+    // clients: a crowd of idle players from many addresses cannot fill them.
+    uint32_t reservedPercent = 25;
+    uint32_t fewPerAddress = 4;
     uint32_t summaryIntervalMs = 10000;  // how often the info log sums up connections, rooms and refusals
     uint32_t statsIntervalMs = 1000;
     uint32_t shutdownGraceMs = 1000;  // how long shutdown waits for clients to acknowledge
