@@ -6,7 +6,7 @@ import sys
 # Longest prefix first: a file counts for the most specific layer it lies in.
 LAYERS = [
     "src/engine/headless/", "src/engine/sdl/", "src/game/scene/",
-    "src/rules/", "src/ai/", "src/records/", "src/engine/", "src/net/", "src/relay/", "src/game/",
+    "src/core/", "src/rules/", "src/ai/", "src/records/", "src/engine/", "src/net/", "src/relay/", "src/game/",
     "src/app/", "src/web/", "src/compat/",
 ]
 KINDS = ("line", "function", "branch")
@@ -42,7 +42,7 @@ def main(summary_path):
     print("| layer | files | lines | lines covered | functions covered | branches covered |")
     print("|---|---|---|---|---|---|")
     order = {layer: i for i, layer in enumerate(
-        ["src/rules/", "src/ai/", "src/records/", "src/engine/", "src/engine/headless/",
+        ["src/core/", "src/rules/", "src/ai/", "src/records/", "src/engine/", "src/engine/headless/",
          "src/engine/sdl/", "src/net/", "src/relay/", "src/game/", "src/game/scene/", "src/app/"])}
     for layer in sorted(sums, key=lambda name: (order.get(name, len(order)), name)):
         row = sums[layer]
