@@ -7,7 +7,7 @@ BIND ?= 127.0.0.1
 PORT ?= 8080
 
 .PHONY: all deps run relay test build install debug asan tsan bench format clean web web-run web-test \
-	coverage lint
+	coverage lint chaos
 
 all: build
 
@@ -36,6 +36,11 @@ test: deps
 	ctest --preset tsan -j $(JOBS) -L threads
 	@$(MAKE) --no-print-directory web-test
 	JOBS=$(JOBS) scripts/fuzz-smoke
+
+# Online play on a bad network: every fault scenario on test hosts (network namespaces, so as root), about
+# ten minutes, one table at the end (make test runs a short form).
+chaos: build
+	python3 scripts/chaos.py $(ARGS)
 
 # make install PREFIX=/usr/local: the release build of the game, the relay and the tools, the string
 # tables, a desktop entry and its icon.
