@@ -61,6 +61,7 @@ int RunGame(const GameOptions& options) {
     settings.window.fitDisplay = options.fitDisplay;
     settings.window.vsync = options.vsync;
     settings.window.samples = ChooseSamples(host.Store(), options.msaa);
+    settings.drawEveryFrame = options.drawEveryFrame;
     engine::sdl::SdlBackend backend(settings);
     if (!backend.Create(engine)) {
         spdlog::error("the game window could not be opened");

@@ -27,6 +27,7 @@ struct GameOptions {
     // multisampling samples chosen on the command line, kept in the save for the next starts.
     bool vsync = true;
     std::optional<std::string> msaa;  // "auto" (forget the choice) or 0..16
+    bool drawEveryFrame = false;      // also the frames that would show what the screen shows already
 };
 
 // Opens the window and runs the game until it is closed (or autoplay is done). The exit status.
