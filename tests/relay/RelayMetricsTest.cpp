@@ -12,6 +12,7 @@
 #include "RelayTestSupport.h"
 #include "TlsPeer.h"
 #include "WsPeer.h"
+#include "relay/JsonLogFormatter.h"
 #include "relay/MetricsText.h"
 
 namespace relaytest {
@@ -131,6 +132,39 @@ TEST(RelayHealthTest, AClusterIsUnwellWhileItsRedisIsDownAndWellOnceItIsBack) {
     EXPECT_EQ(unwell->body().rfind("redis unavailable", 0), 0u) << unwell->body();
     ASSERT_TRUE(redis.Start());
     EXPECT_TRUE(waitFor(200)) << "still unwell with Redis back";
+}
+
+TEST(RelayJsonLogTest, AnyTextBecomesOneLineOfValidJson) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string read;  // what a JSON reader gets back
+    };
+    const std::string replacement = "\xef\xbf\xbd";  // U+FFFD
+    const Case cases[] = {
+        {"quotes, backslash, controls", "a \"b\" \\ c\td\ne\x01\x7f", "a \"b\" \\ c\td\ne\x01\x7f"},
+        {"UTF-8 of every length", "\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80",
+         "\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80"},
+        {"a stray byte", "a\xff b", "a" + replacement + " b"},
+        {"a sequence cut short", "x\xe6\x97", "x" + replacement + replacement},
+        {"an overlong form", "\xc0\xaf", replacement + replacement},
+        {"a surrogate", "\xed\xa0\x80", replacement + replacement + replacement},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", replacement + replacement + replacement + replacement},
+    };
+    relay::JsonLogFormatter formatter;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spdlog::details::log_msg message("", spdlog::level::warn, c.text);
+        spdlog::memory_buf_t out;
+        formatter.format(message, out);
+        const std::string line(out.data(), out.size());
+        ASSERT_EQ(line.find('\n'), line.size() - 1) << "one line, ended";
+        const auto parsed = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_TRUE(parsed.is_object()) << line;
+        EXPECT_EQ(parsed["message"], c.read);
+        EXPECT_EQ(parsed["level"], "warning");
+        EXPECT_EQ(parsed["time"].get<std::string>().size(), std::string("2027-01-04T12:00:00.000Z").size());
+    }
 }
 
 TEST(RelayJsonLogTest, EveryLineIsOneJsonObjectWhateverANicknameHolds) {
