@@ -59,7 +59,9 @@ relay::ServerOptions TlsOptions(const TempDirectory& dir) {
 TEST(RelayTlsTest, APageOverWssMeetsADesktopOverEnetAndOnlyModernTlsIsSpoken) {
     TempDirectory dir;
     ASSERT_TRUE(MakeCertificate(dir / "cert.pem", dir / "key.pem", "relay-one"));
-    ServerThread server(TlsOptions(dir));
+    auto options = TlsOptions(dir);
+    options.handshakeTimeoutMs = 500;
+    ServerThread server(options);
     ASSERT_TRUE(server.Started());
     TlsRoom room(server.Address(), server.WebPort());
     EXPECT_EQ(room.web.PresentedName(), "relay-one");
@@ -79,7 +81,16 @@ TEST(RelayTlsTest, APageOverWssMeetsADesktopOverEnetAndOnlyModernTlsIsSpoken) {
     // Plain WebSocket on the TLS port gets nowhere, and the match goes on.
     WsPeer plain(server.WebPort());
     EXPECT_FALSE(plain.Connect("/relay", 2000ms));
+    // A connection that never begins its TLS handshake is closed at the handshake's deadline.
+    WsPeer silent(server.WebPort());
+    ASSERT_TRUE(silent.OpenTcp());
+    silent.WatchTcp();
+    const auto opened = std::chrono::steady_clock::now();
+    EXPECT_TRUE(silent.WaitClosed(3000ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - opened, 400ms);
     EXPECT_TRUE(room.Exchange(5));
+    server.Stop();
+    EXPECT_GE(server.Counters().handshakesExpired, 1u);
 }
 
 TEST(RelayTlsKeyTest, AKeyOpenToOthersOrNotOfTheCertificateIsRefused) {
