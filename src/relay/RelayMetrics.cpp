@@ -64,12 +64,16 @@ std::string RelayServer::Metrics() const {
 
     out.Counter("tictactics_relay_refusals_total",
                 "Messages or connections refused, by reason: rate (no credit left), invalid (malformed, out "
-                "of range or in the wrong state; strikes toward a kick), server_full (the cap of players).");
+                "of range or in the wrong state; strikes toward a kick), server_full (the cap of players), "
+                "connection_cap (WebSocket connections past the cap of all or of one address; ENet ignores "
+                "those inside its library, uncounted).");
     out.Sample("tictactics_relay_refusals_total", static_cast<double>(c.rateLimited), {{"reason", "rate"}});
     out.Sample("tictactics_relay_refusals_total", static_cast<double>(c.refusedMessages),
                {{"reason", "invalid"}});
     out.Sample("tictactics_relay_refusals_total", static_cast<double>(c.serverFull),
                {{"reason", "server_full"}});
+    out.Sample("tictactics_relay_refusals_total", static_cast<double>(transport_.Web().RefusedConnections()),
+               {{"reason", "connection_cap"}});
     counter("tictactics_relay_kicks_total", "Players disconnected for strikes or floods.", c.kicked);
     out.Counter("tictactics_relay_timeouts_total",
                 "Connections dropped for a deadline: handshake (not completed in time), hello (no Hello in "

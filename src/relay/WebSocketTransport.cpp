@@ -110,7 +110,8 @@ struct WebSocketTransport::State {
     std::shared_ptr<asio::ssl::context> tls;  // null: plain HTTP; each session holds the one it began with
     std::string certificateFile;
     std::string keyFile;
-    size_t queuedBytes = 0;  // waiting to be sent, over every connection
+    size_t queuedBytes = 0;           // waiting to be sent, over every connection
+    uint64_t refusedConnections = 0;  // closed at once: past the cap of all, or of their address
     size_t maxSockets = 0;
     std::unordered_map<std::string, uint32_t> perAddress;  // open TCP connections by IP address
     size_t sockets = 0;
@@ -590,10 +591,12 @@ void WebSocketTransport::State::OnAccept(const ErrorCode& error, tcp::socket soc
     if (sockets >= maxSockets) {
         Warn(fmt::format("refused {}: {} connections are open, the most this process may hold", address,
                          sockets));
+        ++refusedConnections;
         socket.close(ignored);
     } else if (auto it = perAddress.find(host);
                it != perAddress.end() && it->second >= limits.maxPerAddress) {
         Warn(fmt::format("refused {}: {} holds {} connections, its limit", address, host, it->second));
+        ++refusedConnections;
         socket.close(ignored);
     } else {
         socket.set_option(tcp::no_delay(true), ignored);
@@ -701,6 +704,10 @@ bool WebSocketTransport::Secure() const {
 
 size_t WebSocketTransport::QueuedBytes() const {
     return state_->queuedBytes;
+}
+
+uint64_t WebSocketTransport::RefusedConnections() const {
+    return state_->refusedConnections;
 }
 
 void WebSocketTransport::ServeFiles(WebFiles files) {

@@ -53,6 +53,8 @@ class WebSocketTransport : public Transport {
     bool Secure() const;
     // Bytes of messages waiting to be sent, over every connection.
     size_t QueuedBytes() const;
+    // TCP connections closed as they came, past the cap of all connections or of their address.
+    uint64_t RefusedConnections() const;
     // Serves these files over HTTP GET and HEAD beside the WebSocket endpoint.
     void ServeFiles(WebFiles files);
     // Poll's wait also ends when this descriptor (another transport's socket) becomes readable, so one

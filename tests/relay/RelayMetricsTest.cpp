@@ -59,11 +59,22 @@ relay::ServerOptions MetricsOptions() {
 }
 
 TEST(RelayMetricsPortTest, MetricsAndHealthAnswerOnLoopbackAndNothingElseDoes) {
-    ServerThread server(MetricsOptions());
+    auto options = MetricsOptions();
+    options.webPort = 0;
+    options.maxPerAddress = 2;
+    ServerThread server(options);
     ASSERT_TRUE(server.Started());
     TestClient player(server.Address());
     player.Start("2", "p", 1500);
     ASSERT_TRUE(PumpUntil({&player}, [&] { return player.ready == 1; }));
+    // A third TCP connection from one address, past its cap of two, is refused and counted.
+    std::vector<std::unique_ptr<WsPeer>> crowd;
+    for (int i = 0; i < 3; ++i) {
+        crowd.push_back(std::make_unique<WsPeer>(server.WebPort()));
+        ASSERT_TRUE(crowd.back()->OpenTcp());
+        crowd.back()->WatchTcp();
+    }
+    ASSERT_TRUE(crowd.back()->WaitClosed());
 
     const auto metrics = Get(server.MetricsPort(), "/metrics");
     ASSERT_TRUE(metrics);
@@ -72,6 +83,9 @@ TEST(RelayMetricsPortTest, MetricsAndHealthAnswerOnLoopbackAndNothingElseDoes) {
     EXPECT_NE(metrics->body().find("tictactics_relay_players_online{transport=\"enet\"} 1\n"),
               std::string::npos)
         << metrics->body();
+    EXPECT_NE(metrics->body().find("tictactics_relay_refusals_total{reason=\"connection_cap\"} 1\n"),
+              std::string::npos);
+    EXPECT_NE(metrics->body().find("tictactics_relay_websocket_connections_open 2\n"), std::string::npos);
     EXPECT_EQ(metrics->body().find("redis"), std::string::npos) << "no Redis metrics without a cluster";
 
     struct Case {
