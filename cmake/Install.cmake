@@ -1,5 +1,6 @@
 # cmake --install: the game, the relay and the tools in bin/; the string tables in
-# share/tictactics/ (found by the game from its own location); a desktop entry and its icon.
+# share/tictactics/ (found by the game from its own location); a desktop entry and its icon; the relay's
+# systemd unit and the environment file of its options (below).
 include(GNUInstallDirs)
 
 install(TARGETS
