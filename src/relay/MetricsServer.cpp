@@ -11,6 +11,7 @@
 #include <boost/beast/http.hpp>
 
 #include "relay/MetricsText.h"
+#include "relay/TcpListen.h"
 
 namespace relay {
 namespace {
@@ -141,24 +142,7 @@ MetricsServer::~MetricsServer() {
 
 bool MetricsServer::Listen(const std::string& bind, uint16_t port) {
     State& s = *state_;
-    ErrorCode error;
-    const auto address = asio::ip::make_address_v4(bind, error);
-    if (error) {
-        spdlog::error("relay: metrics bind address '{}' is not a numeric IPv4 address", bind);
-        return false;
-    }
-    const tcp::endpoint endpoint(address, port);
-    s.acceptor.open(endpoint.protocol(), error);
-    if (!error) {
-        s.acceptor.set_option(asio::socket_base::reuse_address(true), error);
-        s.acceptor.bind(endpoint, error);
-    }
-    if (!error) {
-        s.acceptor.listen(asio::socket_base::max_listen_connections, error);
-    }
-    if (error) {
-        spdlog::error("relay: cannot listen on {}:{} for metrics ({})", bind, port, error.message());
-        s.acceptor.close(error);
+    if (!ListenTcp(s.acceptor, bind, port, "metrics")) {
         return false;
     }
     s.Accept();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "relay/LogLimiter.h"
+#include "relay/TcpListen.h"
 #include "relay/TlsContext.h"
 
 namespace relay {
@@ -629,24 +630,7 @@ bool WebSocketTransport::Listen(const std::string& bind, uint16_t port) {
     const rlim_t files = RaiseFileLimit();
     const size_t room = files > SPARE_DESCRIPTORS * 2 ? files - SPARE_DESCRIPTORS : files / 2;
     s.maxSockets = s.limits.maxConnections == 0 ? room : std::min<size_t>(s.limits.maxConnections, room);
-    ErrorCode error;
-    const auto address = asio::ip::make_address_v4(bind, error);
-    if (error) {
-        spdlog::error("relay: bind address '{}' is not a numeric IPv4 address", bind);
-        return false;
-    }
-    const tcp::endpoint endpoint(address, port);
-    s.acceptor.open(endpoint.protocol(), error);
-    if (!error) {
-        s.acceptor.set_option(asio::socket_base::reuse_address(true), error);
-        s.acceptor.bind(endpoint, error);
-    }
-    if (!error) {
-        s.acceptor.listen(asio::socket_base::max_listen_connections, error);
-    }
-    if (error) {
-        spdlog::error("relay: cannot listen on {}:{} for WebSocket ({})", bind, port, error.message());
-        s.acceptor.close(error);
+    if (!ListenTcp(s.acceptor, bind, port, "WebSocket")) {
         return false;
     }
     s.listening = true;

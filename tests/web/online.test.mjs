@@ -88,6 +88,20 @@ function outcome(state) {
   return win === 1 && lose === 0 ? 'won' : win === 0 && lose === 1 ? 'lost' : win === 0 && lose === 0 ? 'draw' : 'odd';
 }
 
+// Plays the phone's side against the desktop game to a result, which the desktop game's own log must
+// mirror once it has finished and exited.
+async function playToMirroredResult(phone, native) {
+  const end = await playByTouch(phone.page);
+  assert.ok(resultShown(end), `the phone reached a result (scene ${end.scene})`);
+  const status = await Promise.race([native.exited, new Promise((r) => setTimeout(() => r('running'), 60000))]);
+  assert.equal(status, 0, 'the desktop game finished its match and exited');
+  const log = fs.readFileSync(`${outDir}/native-game.log`, 'utf8');
+  const nativeOutcome = log.match(/match over: (won|lost|draw) \(Multi Play/)?.[1];
+  const expected = { won: 'lost', lost: 'won', draw: 'draw' }[outcome(end)];
+  assert.equal(nativeOutcome, expected, `the desktop game's result mirrors the phone's (${outcome(end)})`);
+  assert.deepEqual(phone.errors, []);
+}
+
 test('a page whose server has no relay shows the connection failure and goes back to the title', async () => {
   const server = await startServer();  // the plain file server: nothing answers at /relay
   try {
@@ -180,15 +194,7 @@ test('a phone plays the desktop game through the relay', async () => {
   try {
     const phone = await phoneSearching();
     await waitFor(phone.page, inMatch, 'the match against the desktop game', 60000);
-    const end = await playByTouch(phone.page);
-    assert.ok(resultShown(end), `the phone reached a result (scene ${end.scene})`);
-    const status = await Promise.race([native.exited, new Promise((r) => setTimeout(() => r('running'), 60000))]);
-    assert.equal(status, 0, 'the desktop game finished its match and exited');
-    const log = fs.readFileSync(`${outDir}/native-game.log`, 'utf8');
-    const nativeOutcome = log.match(/match over: (won|lost|draw) \(Multi Play/)?.[1];
-    const expected = { won: 'lost', lost: 'won', draw: 'draw' }[outcome(end)];
-    assert.equal(nativeOutcome, expected, `the desktop game's result mirrors the phone's (${outcome(end)})`);
-    assert.deepEqual(phone.errors, []);
+    await playToMirroredResult(phone, native);
   } finally {
     await native.stop();
     fs.rmSync(native.dataDir, { recursive: true, force: true });
@@ -227,25 +233,17 @@ test('a phone loads the game over https from the relay and plays the desktop gam
     // The browser trusts this one certificate, as a phone trusts a public one: a secure context.
     const phone = await phoneSearching(secure.url, [`--ignore-certificate-errors-spki-list=${tls.spki}`]);
     const page = await phone.page.evaluate(async () => ({
-      secure: window.isSecureContext,
+      secure: window.location.protocol === 'https:' && window.isSecureContext,
       // The page's own service worker, when it has one, is allowed here and becomes active.
       worker: 'serviceWorker' in navigator && (await navigator.serviceWorker.getRegistration()) !== undefined,
     }));
-    assert.ok(page.secure, 'the page runs in a secure context');
+    assert.ok(page.secure, 'the page runs over https, in a secure context');
     if (page.worker) {
       await phone.page.evaluate(() => navigator.serviceWorker.ready);
     }
     // An https page may open no ws:// socket: the match is played over wss://.
     await waitFor(phone.page, inMatch, 'the match against the desktop game', 60000);
-    const end = await playByTouch(phone.page);
-    assert.ok(resultShown(end), `the phone reached a result (scene ${end.scene})`);
-    const status = await Promise.race([native.exited, new Promise((r) => setTimeout(() => r('running'), 60000))]);
-    assert.equal(status, 0, 'the desktop game finished its match and exited');
-    const log = fs.readFileSync(`${outDir}/native-game.log`, 'utf8');
-    const nativeOutcome = log.match(/match over: (won|lost|draw) \(Multi Play/)?.[1];
-    const expected = { won: 'lost', lost: 'won', draw: 'draw' }[outcome(end)];
-    assert.equal(nativeOutcome, expected, `the desktop game's result mirrors the phone's (${outcome(end)})`);
-    assert.deepEqual(phone.errors, []);
+    await playToMirroredResult(phone, native);
     await screenshot(phone.page, 'online-https.png');
   } finally {
     await native.stop();
