@@ -12,15 +12,11 @@
 namespace relay {
 
 struct ServerOptions {
-    std::string bind = "127.0.0.1";         // numeric IPv4 address
-    uint16_t port = 5055;                   // 0 picks a free port (see RelayServer::Port)
-    std::optional<uint16_t> webPort;        // TCP port of WebSocket (and the web files); none: ENet only
-    std::string webDirectory;               // files served over HTTP on the web port; empty: none
-    std::string tlsCertificate;             // PEM certificate chain: the web port speaks TLS; empty: plain
-    std::string tlsKey;                     // PEM private key of tlsCertificate, its owner's only
-    std::optional<uint16_t> metricsPort;    // TCP port of /metrics and /healthz; none: not served
-    std::string metricsBind = "127.0.0.1";  // numeric IPv4 address of the metrics port
-    uint32_t maxClients = 4000;             // ENet allows at most 4095 peers per host
+    std::string bind = "127.0.0.1";   // numeric IPv4 address
+    uint16_t port = 5055;             // 0 picks a free port (see RelayServer::Port)
+    std::optional<uint16_t> webPort;  // TCP port of WebSocket (and the web files); none: ENet only
+    std::string webDirectory;         // files served over HTTP on the web port; empty: none
+    uint32_t maxClients = 4000;       // ENet allows at most 4095 peers per host
     uint32_t maxRooms = 4000;
     uint32_t peerTimeoutMs = net::DEFAULT_PEER_TIMEOUT_MS;
     uint32_t rateCredits = net::RATE_CREDITS;
@@ -36,6 +32,12 @@ struct ServerOptions {
     uint32_t shutdownGraceMs = 1000;  // how long shutdown waits for clients to acknowledge
     uint64_t seed = 0;                // random room choice; 0 seeds from the clock
     ClusterOptions cluster;           // with a Redis address: one process of a cluster
+
+    // For operators: TLS on the web port, and the port of the metrics and health.
+    std::string tlsCertificate;             // PEM certificate chain: the web port speaks TLS; empty: plain
+    std::string tlsKey;                     // PEM private key of tlsCertificate, its owner's only
+    std::optional<uint16_t> metricsPort;    // TCP port of /metrics and /healthz; none: not served
+    std::string metricsBind = "127.0.0.1";  // numeric IPv4 address of the metrics port
 };
 
 }  // namespace relay
