@@ -57,6 +57,7 @@ int RunGame(const GameOptions& options) {
     settings.window.title = game::GameHost::APPLICATION;
     settings.window.width = options.width;
     settings.window.height = options.height;
+    settings.window.fitDisplay = options.fitDisplay;
     settings.window.vsync = options.vsync;
     settings.window.samples = ChooseSamples(host.Store(), options.msaa);
     engine::sdl::SdlBackend backend(settings);

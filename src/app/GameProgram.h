@@ -14,6 +14,7 @@ struct GameOptions {
     std::optional<std::string> lang;  // the language to start in ("en", "ja"); none: the system's
     int width = 540;                  // window size
     int height = 960;
+    bool fitDisplay = true;  // shrink the window to the display's usable area (not when the size was given)
     std::optional<int> autoplayLevel;  // 0 to 3: the computer plays the person's side at this level
     int matches = 1;                   // with autoplay: results to reach before the program ends
     std::optional<std::filesystem::path> capture;  // with autoplay: PNG of the last frame

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
                    "Folder of the saved settings (default: the user's data folder)");
     app.add_option("--lang", game.lang, "Language to start in: en or ja (default: the system's)")
         ->check(CLI::IsMember({"en", "ja"}));
-    app.add_option("--windowed", windowed, "Window size WxH (default: 540x960)");
+    app.add_option("--windowed", windowed,
+                   "Window size WxH (default: 540x960, smaller in its shape on a smaller screen)");
     app.add_option("--autoplay", game.autoplayLevel,
                    "Let the computer play the person's side at LEVEL (0-3, 3 is Master)")
         ->check(CLI::Range(0, 3));
@@ -55,5 +56,6 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "--windowed: expected WxH, for example 540x960\n");
         return 2;
     }
+    game.fitDisplay = !windowed;
     return app::RunGame(game);
 }

@@ -18,10 +18,13 @@ float Canvas::ScaleFactor() const {
     if (!referenceResolution || referenceResolution->x <= 0.0f || referenceResolution->y <= 0.0f)
         return 1.0f;
     const Screen& s = GetEngine().GetScreen();
+    if (screenMatch == ScreenMatch::Fit) {
+        const Rect safe = s.SafeArea();
+        return std::max(1e-3f,
+                        std::min(safe.width / referenceResolution->x, safe.height / referenceResolution->y));
+    }
     const float widthRatio = static_cast<float>(s.Width()) / referenceResolution->x;
     const float heightRatio = static_cast<float>(s.Height()) / referenceResolution->y;
-    if (screenMatch == ScreenMatch::Fit)
-        return std::min(widthRatio, heightRatio);
     const float w = std::log2(widthRatio);
     const float h = std::log2(heightRatio);
     return std::exp2(w + (h - w) * matchWidthOrHeight);

@@ -28,7 +28,7 @@ class Canvas : public BehaviourOf<Canvas> {
     // height ratios, weighted by `matchWidthOrHeight` (0 = width, 1 = height). Without, 1 unit = 1 px.
     // With `ScreenMatch::Fit` it is the smaller of the two ratios instead, so the whole reference layout
     // stays on the screen whatever its shape (scaled by the width on narrower screens, by the height
-    // on wider ones).
+    // on wider ones), and within the screen's safe area.
     enum class ScreenMatch { WidthOrHeight, Fit };
     std::optional<glm::vec2> referenceResolution;
     float matchWidthOrHeight = 0.5f;

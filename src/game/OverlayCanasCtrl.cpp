@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/AudioSource.h"
+#include "engine/AudioSystem.h"
 #include "engine/Button.h"
 #include "engine/Canvas.h"
 #include "engine/Dropdown.h"
@@ -24,6 +25,9 @@
 namespace game {
 
 namespace {
+
+// A phone buzzes a little longer for the result than for a hit.
+constexpr int RESULT_VIBRATION_MS = 120;
 
 std::string Join(std::string_view a, std::string_view b) {
     std::string path(a);
@@ -61,24 +65,35 @@ void OverlayCanasCtrl::FindAudioSource() {
         audioSource = object->GetBehaviour<engine::AudioSource>();
 }
 
-void OverlayCanasCtrl::Start() {
+void OverlayCanasCtrl::FitSafeArea() {
     if (audioSource == nullptr)
         FindAudioSource();  // the audio object may have been built after the overlay
     const auto& screen = GetEngine().GetScreen();
-    const float unsafe = static_cast<float>(screen.Height()) - screen.SafeArea().height;
-    if (unsafe <= 0.0f)
-        return;
+    const engine::Rect safe = screen.SafeArea();
     const auto* canvas = Object().GetBehaviour<engine::Canvas>();
-    const float shift = unsafe / (canvas ? canvas->ScaleFactor() : 1.0f);
-    for (auto name : {CANVAS_GROUP_BATTLE_INFO, CANVAS_GROUP_TUTORIAL}) {
+    const float scale = canvas ? canvas->ScaleFactor() : 1.0f;
+    // The insets in canvas units.
+    const float left = safe.x / scale;
+    const float bottom = safe.y / scale;
+    const float right = (static_cast<float>(screen.Width()) - safe.x - safe.width) / scale;
+    const float top = (static_cast<float>(screen.Height()) - safe.y - safe.height) / scale;
+    const glm::vec2 shrink{left + right, bottom + top};
+    const glm::vec2 shift{(left - right) * 0.5f, (bottom - top) * 0.5f};
+    for (auto name : CANVAS_GROUP_NAMES) {
         auto* group = FindGroup(name);
         auto* rect = group ? group->GetBehaviour<engine::RectTransform>() : nullptr;
         if (rect == nullptr)
             continue;
-        // The top edge comes down by the unsafe height and the bottom edge stays, so the panels at
-        // the top clear a notch while those at the bottom stay on the screen.
-        rect->sizeDelta.y -= shift;
-        rect->anchoredPosition.y -= shift * (1.0f - rect->pivot.y);
+        rect->anchorMin = glm::vec2(0.0f);
+        rect->anchorMax = glm::vec2(1.0f);
+        rect->pivot = glm::vec2(0.5f);
+        rect->sizeDelta = -shrink;
+        rect->anchoredPosition = shift;
+        if (auto* backdrop = group->FindChild("Backdrop"))
+            if (auto* cover = backdrop->GetBehaviour<engine::RectTransform>()) {
+                cover->sizeDelta = shrink;
+                cover->anchoredPosition = -shift;
+            }
     }
 }
 
@@ -313,6 +328,7 @@ void OverlayCanasCtrl::ShowGameEnd(const std::optional<std::string>& result,
                                    const std::optional<std::string>& detail, const std::string& lvName,
                                    const records::HistorySet::History& history) {
     SetText("GameEnd/Result", result.value_or(""));
+    GetEngine().GetSystem<engine::AudioSystem>().Vibrate(RESULT_VIBRATION_MS);  // a phone feels the end
     // Gold for a win, a cool grey-blue for a loss, white for a draw: the word is the table's own.
     if (auto* element = FindElement("GameEnd/Result")) {
         if (auto* text = element->GetBehaviour<engine::Text>()) {

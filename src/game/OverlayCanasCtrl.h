@@ -55,8 +55,10 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
     engine::AudioSource* audioSource = nullptr;
 
     void Awake() override;
-    // Moves the battle information and the tutorial clear of the screen's unsafe area.
-    void Start() override;
+    // Keeps every group's content inside the screen's safe area (clear of a notch, rounded corners,
+    // a home bar), following rotations and resizes; a group's "Backdrop" still covers the whole screen.
+    void Start() override { FitSafeArea(); }
+    void Update() override { FitSafeArea(); }
 
     // --- Groups and transitions ---
     // Fades `fromName` out and `toName` in over 0.5 s; either may be CANVAS_GROUP_ALL or none.
@@ -117,6 +119,7 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
     };
 
     void FindAudioSource();
+    void FitSafeArea();
     engine::SceneObject* FindGroup(std::string_view name) const;
     engine::SceneObject* FindElement(std::string_view path) const;
     void SetText(std::string_view path, const std::string& text) const;

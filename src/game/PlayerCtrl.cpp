@@ -9,6 +9,7 @@
 
 #include "engine/Animator.h"
 #include "engine/AudioSource.h"
+#include "engine/AudioSystem.h"
 #include "engine/Engine.h"
 #include "engine/Image.h"
 #include "engine/MeshRenderer.h"
@@ -26,6 +27,8 @@ using TEAM = rules::Player::TEAM;
 
 namespace {
 constexpr float VIEW_SCALE = 0.3f;
+// A phone buzzes briefly as the blow lands.
+constexpr int HIT_VIBRATION_MS = 40;
 constexpr float SCALE_TWEEN_SECONDS = 0.5f;
 constexpr glm::vec3 DIZZY_POSITION{0.0f, 1.5f, 0.0f};
 constexpr float BRIGHT = 2.0f;
@@ -196,6 +199,7 @@ engine::Task<> PlayerCtrl::Attack(PlayerCtrl& opponentPlayerCtrl) {
     if (audioSource && attackAudioClip) {
         audioSource->PlayOneShot(attackAudioClip);
     }
+    GetEngine().GetSystem<engine::AudioSystem>().Vibrate(HIT_VIBRATION_MS);
     if (engine::SceneObject* effect = attackEffect.Get(); effect && victim) {
         engine::SceneObject& copy = GetEngine().Instantiate(*effect);
         copy.SetPosition(victim->Object().Position());

@@ -1,10 +1,13 @@
 // Resolving request paths to the web build's files, and their media types.
 #include "relay/WebFiles.h"
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -51,6 +54,86 @@ std::optional<std::string> PercentDecoded(std::string_view text) {
 
 bool Inside(const fs::path& root, const fs::path& file) {
     return std::mismatch(root.begin(), root.end(), file.begin(), file.end()).first == root.end();
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Calls `each` with every comma-separated element of a header's value, trimmed.
+template <class Each>
+void ForEachElement(std::string_view value, Each each) {
+    while (!value.empty()) {
+        const size_t comma = value.find(',');
+        each(Trimmed(value.substr(0, comma)));
+        value = comma == std::string_view::npos ? std::string_view{} : value.substr(comma + 1);
+    }
+}
+
+// Whether Accept-Encoding takes `coding` ("br"): named, or "*", without q=0.
+bool Accepts(std::string_view acceptEncoding, std::string_view coding) {
+    bool named = false;
+    bool accepted = false;
+    bool any = false;
+    ForEachElement(acceptEncoding, [&](std::string_view element) {
+        const size_t semicolon = element.find(';');
+        const std::string_view name = Trimmed(element.substr(0, semicolon));
+        bool refused = false;
+        if (semicolon != std::string_view::npos) {
+            std::string_view parameter = Trimmed(element.substr(semicolon + 1));
+            if (parameter.size() > 2 && (parameter[0] == 'q' || parameter[0] == 'Q') && parameter[1] == '=') {
+                parameter = parameter.substr(2);
+                refused = parameter.find_first_not_of("0.") == std::string_view::npos;
+            }
+        }
+        std::string lower(name);
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower == coding) {
+            named = true;
+            accepted = !refused;
+        } else if (lower == "*") {
+            any = !refused;
+        }
+    });
+    return named ? accepted : any;
+}
+
+// A name whose last part before the extension is a content hash of 8 or more hex digits.
+bool ContentHashed(const fs::path& file) {
+    const std::string hash = file.stem().extension().string();
+    return hash.size() >= 9 && std::all_of(hash.begin() + 1, hash.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// A strong validator of a file's bytes: they change with its size or time.
+std::optional<std::string> EntityTag(const fs::path& file) {
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    if (error) {
+        return std::nullopt;
+    }
+    const auto time = fs::last_write_time(file, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return fmt::format("\"{:x}-{:x}\"", size, static_cast<uint64_t>(time.time_since_epoch().count()));
+}
+
+bool Matches(std::string_view ifNoneMatch, const std::string& tag) {
+    bool found = false;
+    ForEachElement(ifNoneMatch, [&](std::string_view element) {
+        if (element.substr(0, 2) == "W/") {
+            element.remove_prefix(2);  // If-None-Match compares weakly
+        }
+        found = found || element == "*" || element == tag;
+    });
+    return found;
 }
 
 }  // namespace
@@ -128,6 +211,46 @@ WebFiles::Resolution WebFiles::Resolve(std::string_view target) const {
         return {404, {}};
     }
     return {200, file};
+}
+
+WebFiles::Response WebFiles::Respond(const Request& request) const {
+    const Resolution found = Resolve(request.target);
+    Response response;
+    response.status = found.status;
+    if (found.status != 200) {
+        return response;
+    }
+    response.type = MediaTypeOf(found.file).value_or("application/octet-stream");
+    response.file = found.file;
+    // The compressed copies the build wrote beside the file, best first.
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 2> CODINGS{
+        {{"br", ".br"}, {"gzip", ".gz"}}};
+    std::error_code error;
+    const auto fileTime = fs::last_write_time(found.file, error);
+    for (const auto& [coding, suffix] : CODINGS) {
+        if (error || !Accepts(request.acceptEncoding, coding)) {
+            continue;
+        }
+        std::error_code copyError;
+        const fs::path copy = fs::canonical(fs::path(found.file.string() + std::string(suffix)), copyError);
+        if (copyError || !Inside(root_, copy) || !fs::is_regular_file(copy, copyError) ||
+            fs::last_write_time(copy, copyError) < fileTime || copyError) {
+            continue;  // none, or left over from an older build
+        }
+        response.file = copy;
+        response.headers.emplace_back("Content-Encoding", coding);
+        break;
+    }
+    response.headers.emplace_back("Vary", "Accept-Encoding");
+    response.headers.emplace_back(
+        "Cache-Control", ContentHashed(found.file) ? "public, max-age=31536000, immutable" : "no-cache");
+    if (const auto tag = EntityTag(response.file)) {
+        response.headers.emplace_back("ETag", *tag);
+        if (!request.ifNoneMatch.empty() && Matches(request.ifNoneMatch, *tag)) {
+            response.status = 304;
+        }
+    }
+    return response;
 }
 
 std::optional<std::string_view> MediaTypeOf(const fs::path& file) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace relay {
 
@@ -26,6 +28,27 @@ class WebFiles {
     // kinds of file a page loads are served, and no hidden one: the build's directory holds CMake's files
     // too.
     Resolution Resolve(std::string_view target) const;
+
+    // What a GET or HEAD carries that changes the answer.
+    struct Request {
+        std::string_view target;
+        std::string_view acceptEncoding;  // "br, gzip" and the like; empty: none
+        std::string_view ifNoneMatch;     // the validators the browser holds; empty: none
+    };
+    // The whole answer but the body: the status, the file to send and the headers to send with it.
+    struct Response {
+        unsigned status = 404;       // 200, 304, or the refusal of Resolve
+        std::filesystem::path file;  // 200: the file to send, a precompressed copy when one was chosen
+        std::string_view type;       // the media type of the file asked for (not of its copy)
+        std::vector<std::pair<std::string, std::string>> headers;
+    };
+    // Resolves the target and chooses what to send: the file's ".br" or ".gz" copy beside it when the
+    // browser takes that encoding (and the copy is not older than the file), with Content-Encoding;
+    // Vary: Accept-Encoding; a strong ETag of the bytes sent (their size and time), and 304 when the
+    // browser holds it; Cache-Control "no-cache" (always revalidated, so a new build is seen at once)
+    // except for names with a content hash ("tictactics.3fa9c2e1.wasm"), which never change and are
+    // cached for a year.
+    Response Respond(const Request& request) const;
     const std::filesystem::path& Root() const { return root_; }
 
   private:

@@ -345,11 +345,23 @@ class StreamSession final : public Session {
             Reply(Refusal(http::status::not_found, "not found"), keepAlive);
             return;
         }
-        ServeFile(target, request.method() == http::verb::head, keepAlive);
+        const auto field = [&](http::field name) {
+            const auto value = request[name];
+            return std::string_view(value.data(), value.size());
+        };
+        ServeFile({target, field(http::field::accept_encoding), field(http::field::if_none_match)},
+                  request.method() == http::verb::head, keepAlive);
     }
 
-    void ServeFile(std::string_view target, bool head, bool keepAlive) {
-        const WebFiles::Resolution found = state_.files->Resolve(target);
+    void ServeFile(const WebFiles::Request& asked, bool head, bool keepAlive) {
+        const WebFiles::Response found = state_.files->Respond(asked);
+        if (found.status == 304) {
+            http::response<http::empty_body> response{http::status::not_modified, 11};
+            Describe(response, found.type, found.headers);
+            response.keep_alive(keepAlive);
+            SendResponse(std::move(response), keepAlive, FILE_SEND_TIMEOUT);
+            return;
+        }
         if (found.status != 200) {
             if (found.status == 403) {
                 state_.Warn(fmt::format("refused a path outside the web directory from {}", address_));
@@ -368,10 +380,9 @@ class StreamSession final : public Session {
             return;
         }
         const auto size = body.size();
-        const std::string_view type = MediaTypeOf(found.file).value_or("application/octet-stream");
         if (head) {
             http::response<http::empty_body> response{http::status::ok, 11};
-            Describe(response, type);
+            Describe(response, found.type, found.headers);
             response.content_length(size);
             response.keep_alive(keepAlive);
             SendResponse(std::move(response), keepAlive, FILE_SEND_TIMEOUT);
@@ -379,7 +390,7 @@ class StreamSession final : public Session {
         }
         http::response<http::file_body> response{std::piecewise_construct, std::make_tuple(std::move(body)),
                                                  std::make_tuple(http::status::ok, 11)};
-        Describe(response, type);
+        Describe(response, found.type, found.headers);
         response.content_length(size);
         response.keep_alive(keepAlive);
         SendResponse(std::move(response), keepAlive, FILE_SEND_TIMEOUT);
@@ -395,6 +406,15 @@ class StreamSession final : public Session {
         response.set("Cross-Origin-Resource-Policy", "same-origin");
         response.set("X-Content-Type-Options", "nosniff");
         response.set(http::field::cache_control, "no-cache");
+    }
+    // ... and a file's own: its encoding, validator and caching, chosen by WebFiles.
+    template <class Response>
+    static void Describe(Response& response, std::string_view type,
+                         const std::vector<std::pair<std::string, std::string>>& headers) {
+        Describe(response, type);
+        for (const auto& [name, value] : headers) {
+            response.set(name, value);
+        }
     }
 
     static http::response<http::string_body> Refusal(http::status status, std::string_view text) {

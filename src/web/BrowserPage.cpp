@@ -114,6 +114,16 @@ EM_JS(void, ConsoleJs, (int level, const char* text), {
     }
 });
 
+// Browsers refuse a vibration before the page was touched; that refusal is not an error.
+EM_JS(void, VibrateJs, (int milliseconds), {
+    if (navigator.vibrate) {
+        try {
+            navigator.vibrate(milliseconds);
+        } catch (e) {
+        }
+    }
+});
+
 // clang-format on
 
 class ConsoleSink : public spdlog::sinks::base_sink<std::mutex> {
@@ -187,6 +197,10 @@ glm::vec4 SafeAreaInsets() {
     float insets[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     SafeAreaInsetsJs(insets);
     return {insets[0], insets[1], insets[2], insets[3]};
+}
+
+void Vibrate(int milliseconds) {
+    VibrateJs(milliseconds);
 }
 
 void LogToBrowserConsole() {

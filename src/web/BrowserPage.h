@@ -38,6 +38,9 @@ glm::vec2 CanvasCssSize();
 // phone's notch, rounded corners or home bar cover.
 glm::vec4 SafeAreaInsets();
 
+// Buzzes the phone for `milliseconds` where the browser can (navigator.vibrate); nothing elsewhere.
+void Vibrate(int milliseconds);
+
 // Sends spdlog's messages to the browser's console at their level (errors as console errors).
 void LogToBrowserConsole();
 

@@ -12,13 +12,17 @@
 
 #include "BrowserPage.h"
 #include "ai/AlphaBetaPlayerAI.h"
+#include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/InputField.h"
+#include "engine/RectTransform.h"
 #include "engine/SceneObject.h"
 #include "engine/Text.h"
 #include "game/AutoPlayer.h"
 #include "game/GameHost.h"
 #include "game/MainSceneCtrl.h"
 #include "game/OverlayCanasCtrl.h"
+#include "game/PlayerCtrl.h"
 #include "game/PlayerGroupCtrl.h"
 #include "game/scene/OverlayScene.h"
 #include "game/tutorial/TutorialCtrl.h"
@@ -69,6 +73,55 @@ nlohmann::json SuggestedDrag(engine::Engine& engine, const game::MainSceneCtrl& 
             {"to", Fraction(engine, game::AutoPlayer::DropScreenPoint(*view, action->To()))}};
 }
 
+// A screen rectangle as fractions of the canvas from its top left: [left, top, right, bottom].
+nlohmann::json Box(const engine::Engine& engine, glm::vec2 min, glm::vec2 max) {
+    const auto& screen = engine.GetScreen();
+    const float w = static_cast<float>(screen.Width());
+    const float h = static_cast<float>(screen.Height());
+    return {min.x / w, 1.0f - max.y / h, max.x / w, 1.0f - min.y / h};
+}
+
+// Where the units (with the ring a selected one wears) and the panels are on the screen now: what must
+// stay inside the view on every phone.
+nlohmann::json Layout(engine::Engine& engine, const game::MainSceneCtrl& ctrl,
+                      const engine::SceneObject& overlay) {
+    nlohmann::json units = nlohmann::json::array();
+    const engine::Camera* camera = engine.MainCamera();
+    if (ctrl.gameState && camera != nullptr) {
+        for (const rules::Player& unit : ctrl.gameState->Players) {
+            const game::PlayerCtrl* view = ctrl.playerGroupCtrl->GetPlayerCtrl(unit);
+            if (view == nullptr) {
+                continue;
+            }
+            const glm::vec3 at = view->Object().Position();
+            const float scale = view->Object().LossyScale().y;
+            const float ring = 0.9f * 1.1f * scale;  // the selection ring's glow at its widest pulse
+            glm::vec2 min(1e9f);
+            glm::vec2 max(-1e9f);
+            for (const glm::vec3 offset :
+                 {glm::vec3(-ring, 0.0f, 0.0f), glm::vec3(ring, 0.0f, 0.0f), glm::vec3(0.0f, 0.0f, -ring),
+                  glm::vec3(0.0f, 0.0f, ring), glm::vec3(0.0f, 1.45f * scale, 0.0f)}) {
+                const glm::vec2 p(camera->WorldToScreenPoint(at + offset));
+                min = glm::min(min, p);
+                max = glm::max(max, p);
+            }
+            units.push_back(Box(engine, min, max));
+        }
+    }
+    nlohmann::json panels = nlohmann::json::object();
+    for (const char* path : {"BattleInfo/Player1", "BattleInfo/Player2", "BattleInfo/Exit", "TitleMenu/Sound",
+                             "TitleMenu/Emblem", "TitleMenu/SubMenu", "GameEnd/Card", "2BtnDialog/Card"}) {
+        const engine::SceneObject* element = overlay.Find(path);
+        const auto* rect = element != nullptr ? element->GetBehaviour<engine::RectTransform>() : nullptr;
+        if (rect != nullptr && element->ActiveInHierarchy()) {
+            const engine::Rect r = rect->ScreenRect();
+            panels[path] = Box(engine, r.Min(), r.Max());
+        }
+    }
+    const engine::Rect safe = engine.GetScreen().SafeArea();
+    return {{"units", units}, {"panels", panels}, {"safe", Box(engine, safe.Min(), safe.Max())}};
+}
+
 std::string Probe() {
     using game::OverlayCanasCtrl;
     using game::OverlayPaths;
@@ -89,6 +142,8 @@ std::string Probe() {
     const engine::Text* text = label ? label->GetBehaviour<engine::Text>() : nullptr;
     const records::HistorySet::History* normal = ctrl.histories.Find(game::MainSceneCtrl::LV_NAMES[0]);
     const records::HistorySet::History* online = ctrl.histories.Find(game::MainSceneCtrl::MULTI_NAME);
+    const engine::SceneObject* fieldObject = overlay.Find(OverlayPaths::NICKNAME);
+    const engine::InputField* field = fieldObject ? fieldObject->GetBehaviour<engine::InputField>() : nullptr;
     const engine::SceneObject* hint =
         probedHost->Tutorial() ? probedHost->Tutorial()->Object().FindChild("Hint") : nullptr;
 
@@ -107,7 +162,11 @@ std::string Probe() {
           {"dialogYes", element("2BtnDialog/Panel/Button2")},
           {"dialogClose", element("1BtnDialog/Panel/Button1")},
           {"nextGame", element(OverlayPaths::NEXT_GAME)},
-          {"home", element(OverlayPaths::HOME)}}},
+          {"home", element(OverlayPaths::HOME)},
+          {"nickname", element(OverlayPaths::NICKNAME)}}},
+        {"nickname", ctrl.nickname},
+        {"nicknameField",
+         {{"text", field ? field->GetText() : ""}, {"focused", field && field->IsFocused()}}},
         {"drag", SuggestedDrag(engine, ctrl)},
         {"tutorialHint", hint != nullptr && hint->ActiveInHierarchy()},
         {"launches", ctrl.appLaunchCnt},
@@ -118,6 +177,7 @@ std::string Probe() {
         {"frames", engine.Clock().FrameCount()},
         {"longestWorkerRunMs", longestWorkerRun},
         {"frameWorkMedianMs", Median(frameWork)},
+        {"layout", Layout(engine, ctrl, overlay)},
     };
     return state.dump();
 }

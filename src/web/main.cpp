@@ -13,7 +13,9 @@
 #include <spdlog/spdlog.h>
 
 #include "BrowserPage.h"
+#include "HtmlTextInput.h"
 #include "TestProbe.h"
+#include "engine/AudioSystem.h"
 #include "engine/Engine.h"
 #include "engine/SaveStore.h"
 #include "engine/ThreadPool.h"
@@ -50,6 +52,7 @@ std::unique_ptr<WebGame> StartGame() {
     };
     options.relayAddress = web::RelayAddress();
     web->host = std::make_unique<game::GameHost>(options);
+    web->host->GetEngine().GetSystem<engine::AudioSystem>().SetVibrator(web::Vibrate);
     if (engine::SaveStore* store = web->host->Store()) {
         store->SetAfterWrite(web::PersistSaveFolder);
         web::PersistSaveFolder();  // a damaged file may have been moved aside while opening
@@ -118,6 +121,7 @@ void Frame() {
     const float dt = std::min(std::chrono::duration<float>(now - web.lastFrame).count(), 0.1f);
     web.lastFrame = now;
     UpdateSafeArea(web);
+    web::SyncTextInputs(web.host->GetEngine());
     const double start = emscripten_get_now();
     engine::Engine& engine = web.host->GetEngine();
     engine.RunFrame(*web.backend, dt);

@@ -2,6 +2,8 @@
 // the master volume.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/AudioSource.h"
 #include "engine/AudioSystem.h"
 #include "engine/Engine.h"
@@ -90,6 +92,20 @@ TEST_F(AudioTest, MasterVolumeScalesWithoutStoppingAndIsClamped) {
     audio.SetMasterVolume(0.25f);
     audio.SetDevice(std::make_unique<SilentAudioDevice>());
     EXPECT_FLOAT_EQ(dynamic_cast<SilentAudioDevice&>(audio.Device()).MasterVolume(), 0.25f);
+}
+
+// A vibration goes with the sound: none while muted, none without a vibrator.
+TEST_F(AudioTest, AVibrationGoesWithTheSound) {
+    AudioSystem& audio = engine.GetSystem<AudioSystem>();
+    audio.Vibrate(40);  // no vibrator: nothing happens
+    std::vector<int> buzzes;
+    audio.SetVibrator([&](int ms) { buzzes.push_back(ms); });
+    audio.Vibrate(40);
+    audio.SetMasterVolume(0.0f);
+    audio.Vibrate(120);
+    audio.SetMasterVolume(0.3f);
+    audio.Vibrate(120);
+    EXPECT_EQ(buzzes, (std::vector<int>{40, 120}));
 }
 
 TEST(AudioClip, LengthFollowsRateAndChannels) {

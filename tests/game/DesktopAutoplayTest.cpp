@@ -24,7 +24,8 @@ TEST(DesktopAutoplay, FinishesAMatchAndCapturesADrawnFrame) {
     SaveDir dir;
     const std::filesystem::path shot = dir.path / "end.png";
     const std::string command =
-        "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout 240 xvfb-run -a -s '-screen 0 800x1000x24' '" +
+        // A screen with room for the 540 x 960 window and a title bar (a smaller one gets a smaller window).
+        "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout 240 xvfb-run -a -s '-screen 0 800x1080x24' '" +
         std::string(TICTACTICS_BINARY) + "' --data-dir '" + (dir.path / "data").string() +
         "' --seed 5 --autoplay 0 --matches 1 --capture '" + shot.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/Animator.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/MeshRenderer.h"
 #include "engine/ParticleSystem.h"
+#include "engine/RectTransform.h"
 #include "engine/Slider.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "game/AnimationName.h"
@@ -117,6 +119,54 @@ TEST_F(MainSceneTest, TheCameraShowsTheBoardAndBothHandRows) {
                 EXPECT_LT(s.y, 960.0f - 120.0f) << "clear of the battle information";
                 EXPECT_GT(s.z, 0.0f);
             }
+        }
+    }
+}
+
+// Phones from 360 px wide to tablets and a landscape phone, at their device pixel ratios and with their
+// insets: every hand slot with its unit's ring (0.45 of a unit wide, pulsing 10 % wider) and the board
+// lie inside the safe area and between the two player panels. The reference screen keeps its look.
+TEST_F(MainSceneTest, TheBoardAndHandsFitEveryScreenBetweenThePanels) {
+    struct Case {
+        const char* name;
+        int width, height;
+        float left, right, top, bottom;
+    };
+    for (const Case& c :
+         {Case{"reference", 540, 960, 0, 0, 0, 0}, Case{"360x740", 1080, 2220, 0, 0, 72, 0},
+          Case{"390x844", 1170, 2532, 0, 0, 141, 102}, Case{"430x932", 1290, 2796, 0, 0, 177, 102},
+          Case{"768x1024", 1536, 2048, 0, 0, 48, 40}, Case{"844x390", 2532, 1170, 141, 141, 0, 63}}) {
+        SCOPED_TRACE(c.name);
+        engine.GetScreen().SetSize(c.width, c.height);
+        engine.GetScreen().SetSafeAreaInsets(c.left, c.right, c.top, c.bottom);
+        backend.Step();
+        const engine::Rect safe = engine.GetScreen().SafeArea();
+        const auto panel = [&](const char* path) {
+            return scene.overlay.root->Find(path)->GetBehaviour<engine::RectTransform>()->ScreenRect();
+        };
+        const float below = panel("BattleInfo/Player2").y;
+        const engine::Rect own = panel("BattleInfo/Player1");
+        EXPECT_GE(own.y, safe.y - 0.5f);
+        EXPECT_LE(below + panel("BattleInfo/Player2").height, safe.y + safe.height + 0.5f);
+        std::vector<glm::vec3> points;
+        for (const TEAM team : {TEAM::PLAYER, TEAM::ENEMY})
+            for (const glm::vec3 slot : PlayerGroupCtrl::HAND_POSITION_DICT().at(team))
+                for (const glm::vec3 offset : {glm::vec3{-0.45f, 0.0f, 0.0f}, glm::vec3{0.45f, 0.0f, 0.0f},
+                                               glm::vec3{0.0f, 0.0f, -0.45f}, glm::vec3{0.0f, 0.0f, 0.45f},
+                                               glm::vec3{0.0f, 0.6f, 0.0f}})
+                    points.push_back(slot + offset);
+        for (float x : {-1.5f, 1.5f})
+            for (float z : {-1.5f, 1.5f})
+                points.push_back({x, 1.2f, z});
+        for (const glm::vec3 point : points) {
+            const glm::vec3 s = scene.camera->WorldToScreenPoint(point);
+            EXPECT_GT(s.x, safe.x) << point.x << ", " << point.z;
+            EXPECT_LT(s.x, safe.x + safe.width) << point.x << ", " << point.z;
+            EXPECT_GT(s.y, own.y + own.height) << point.x << ", " << point.z;
+            EXPECT_LT(s.y, below) << point.x << ", " << point.z;
+        }
+        if (c.width == 540) {
+            EXPECT_FLOAT_EQ(scene.camera->fieldOfView, scene::CAMERA_FIELD_OF_VIEW);
         }
     }
 }

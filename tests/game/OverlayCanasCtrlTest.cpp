@@ -441,8 +441,46 @@ TEST_F(NotchedOverlayTest, BattleInfoAndTutorialClearTheNotch) {
     EXPECT_FLOAT_EQ(top("BattleInfo"), 960.0f - 80.0f);
     EXPECT_FLOAT_EQ(top("Tutorial"), 960.0f - 80.0f);
     EXPECT_LE(top("BattleInfo/Player2"), 880.0f);
-    EXPECT_FLOAT_EQ(bottom("BattleInfo"), 0.0f);  // the local player's panel stays on the screen
-    EXPECT_FLOAT_EQ(top("TitleMenu"), 960.0f);    // other groups are not moved
+    EXPECT_FLOAT_EQ(bottom("BattleInfo"), 0.0f);         // the local player's panel stays on the screen
+    EXPECT_FLOAT_EQ(top("TitleMenu/Backdrop"), 960.0f);  // the shade still covers the notch
+}
+
+// Every element of every group (shown or not) lies inside the safe area, whatever edges a phone's
+// notch, rounded corners or home bar take, and follows a rotation; the backdrops cover the screen.
+TEST_F(OverlayCanasCtrlTest, EveryGroupKeepsInsideTheSafeAreaOfAnyShape) {
+    struct Case {
+        const char* name;
+        int width, height;
+        float left, right, top, bottom;
+    };
+    for (const Case& c :
+         {Case{"reference", 540, 960, 0, 0, 0, 0}, Case{"notch and home bar", 1170, 2532, 0, 0, 141, 102},
+          Case{"landscape", 2532, 1170, 141, 141, 0, 63}, Case{"tablet", 1536, 2048, 0, 0, 48, 40},
+          Case{"narrow", 1080, 2340, 0, 0, 90, 0}}) {
+        SCOPED_TRACE(c.name);
+        engine.GetScreen().SetSize(c.width, c.height);
+        engine.GetScreen().SetSafeAreaInsets(c.left, c.right, c.top, c.bottom);
+        backend.Step();
+        const engine::Rect safe = engine.GetScreen().SafeArea();
+        for (auto name : C::CANVAS_GROUP_NAMES) {
+            engine::SceneObject& group = Element(std::string(name));
+            for (auto* rect : group.GetBehavioursInChildren<engine::RectTransform>(true)) {
+                std::string path;
+                for (const engine::SceneObject* o = &rect->Object(); o != nullptr; o = o->Parent())
+                    path = "/" + o->Name() + path;
+                const engine::Rect r = rect->ScreenRect();
+                if (path.find("/Backdrop") != std::string::npos) {
+                    EXPECT_NEAR(r.width, static_cast<float>(c.width), 0.5f) << path;
+                    EXPECT_NEAR(r.height, static_cast<float>(c.height), 0.5f) << path;
+                    continue;
+                }
+                EXPECT_GE(r.x, safe.x - 0.5f) << path;
+                EXPECT_GE(r.y, safe.y - 0.5f) << path;
+                EXPECT_LE(r.x + r.width, safe.x + safe.width + 0.5f) << path;
+                EXPECT_LE(r.y + r.height, safe.y + safe.height + 0.5f) << path;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -6,14 +6,10 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  drag, launchBrowser, newPhone, openGame, probe, recordMeasurements, root, screenshot, startServer, tap,
-  waitFor,
+  SCENE, drag, launchBrowser, newPhone, openGame, probe, recordMeasurements, root, screenshot, startServer, tap,
+  titleShown, waitFor,
 } from './harness.mjs';
 
-const SCENE = { TITLE: 0, PLAYER_TURN: 1, OPPOSITE_TURN: 2, GAME_END: 3, TUTORIAL: 5 };
-// The title menu once start-up is over (the launch is counted at its end) and its texts faded in.
-const titleShown = (s) => s.scene === SCENE.TITLE && s.groups.includes('TitleMenu') && s.inputEnabled &&
-  s.launches > 0 && s.singlePlayTextAlpha > 0.999;
 const gameText = (locale) =>
   JSON.parse(fs.readFileSync(path.join(root, 'assets', 'locales', locale, 'GameText.json'), 'utf8'));
 

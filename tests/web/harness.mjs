@@ -37,10 +37,10 @@ export async function launchBrowser(extraArgs = []) {
   return chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args });
 }
 
-// A phone: a fresh profile (empty storage) unless `storageDir` keeps one between contexts.
-export async function newPhone(browser) {
+// A phone with a fresh profile (empty storage), 540 x 960 at a device pixel ratio of 2 unless told.
+export async function newPhone(browser, { width = 540, height = 960, scale = 2 } = {}) {
   return browser.newContext({
-    viewport: { width: 540, height: 960 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+    viewport: { width, height }, deviceScaleFactor: scale, isMobile: true, hasTouch: true,
   });
 }
 
@@ -59,6 +59,11 @@ export async function openGame(context, url, query = '') {
   await page.goto(`${url}?probe=1${query}`);
   return { page, errors, lines, started };
 }
+
+export const SCENE = { TITLE: 0, PLAYER_TURN: 1, OPPOSITE_TURN: 2, GAME_END: 3, TUTORIAL: 5 };
+// The title menu once start-up is over (the launch is counted at its end) and its texts faded in.
+export const titleShown = (s) => s.scene === SCENE.TITLE && s.groups.includes('TitleMenu') && s.inputEnabled &&
+  s.launches > 0 && s.singlePlayTextAlpha > 0.999;
 
 // The game's state (see src/web/TestProbe.cpp), or null before it runs.
 export async function probe(page) {

@@ -2,6 +2,8 @@
 // unless the program chose, a software renderer gets the window again without it.
 #include "engine/sdl/Window.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include <SDL.h>
@@ -39,13 +41,43 @@ void SetAttributes(const WindowOptions& options, int samples) {
 
 }  // namespace
 
+glm::ivec2 FitWindowSize(glm::ivec2 wanted, glm::ivec2 area, int frame) {
+    const glm::vec2 room{static_cast<float>(area.x), static_cast<float>(std::max(1, area.y - frame))};
+    const float scale =
+        std::min({1.0f, room.x / static_cast<float>(wanted.x), room.y / static_cast<float>(wanted.y)});
+    if (scale >= 1.0f) {
+        return wanted;
+    }
+    const glm::vec2 size = glm::vec2(wanted) * scale;
+    return {std::max(1, static_cast<int>(std::lround(size.x))),
+            std::max(1, static_cast<int>(std::lround(size.y)))};
+}
+
+namespace {
+
+// The size to open at: on a display too small for it (a 1366 x 768 laptop and a 540 x 960 window),
+// smaller in the same shape. Window managers leave about this much for a title bar and borders.
+constexpr int WINDOW_FRAME = 48;
+glm::ivec2 OpeningSize(const WindowOptions& options) {
+    const glm::ivec2 wanted{options.width, options.height};
+    SDL_Rect usable{};
+    if (!options.fitDisplay || SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 ||
+        usable.h <= 0) {
+        return wanted;
+    }
+    return FitWindowSize(wanted, {usable.w, usable.h}, WINDOW_FRAME);
+}
+
+}  // namespace
+
 bool Window::Open(const WindowOptions& options, int asked) {
     // Hidden until the samples are settled: a window opened again for them must not flash.
     const Uint32 flags =
         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     SetAttributes(options, asked);
-    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              options.width, options.height, flags);
+    const glm::ivec2 size = OpeningSize(options);
+    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
+                              size.y, flags);
     if (window != nullptr) {
         context = SDL_GL_CreateContext(window);
         if (context != nullptr) {

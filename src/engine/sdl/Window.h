@@ -25,7 +25,14 @@ struct WindowOptions {
     std::optional<int> samples;
     bool hidden = false;
     bool es = false;  // an OpenGL ES 3.0 context instead of 3.3 core
+    // Shrink the size, keeping its shape, until the window with its frame fits the display's usable
+    // area (the screen less panels and docks); off when the size was asked for.
+    bool fitDisplay = false;
 };
+
+// The largest size of `wanted`'s shape, no larger than it, within `area` less `frame` (the window
+// manager's title bar and borders, taken from the height).
+glm::ivec2 FitWindowSize(glm::ivec2 wanted, glm::ivec2 area, int frame);
 
 class Window {
   public:

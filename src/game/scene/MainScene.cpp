@@ -7,8 +7,10 @@
 
 #include "engine/AudioSource.h"
 #include "engine/Camera.h"
+#include "engine/Canvas.h"
 #include "engine/Engine.h"
 #include "engine/Light.h"
+#include "game/CameraFit.h"
 #include "game/GameSounds.h"
 #include "game/scene/BoardScene.h"
 #include "game/scene/EffectsScene.h"
@@ -28,6 +30,12 @@ engine::Camera& BuildCamera(engine::Engine& engine) {
     auto* camera = object.AddBehaviour<engine::Camera>();
     camera->fieldOfView = CAMERA_FIELD_OF_VIEW;
     camera->backgroundColor = {0.11f, 0.16f, 0.2f, 1.0f};
+    auto* fit = object.AddBehaviour<CameraFit>();
+    fit->minFieldOfView = CAMERA_FIELD_OF_VIEW;
+    // The hand rows with the rings of their first units (0.9 of a unit of scale 0.45, pulsing 10 %
+    // wider) and the heads of the far row; the board with its units' heads and bars.
+    fit->AddBox({-1.75f, 0.0f, -2.95f}, {1.75f, 0.7f, 2.95f});
+    fit->AddBox({-1.55f, 0.0f, -1.55f}, {1.55f, 1.5f, 1.55f});
     return *camera;
 }
 
@@ -61,6 +69,12 @@ MainScene BuildMainScene(engine::Engine& engine) {
     roster.attackAudioClip = std::make_shared<const engine::AudioClip>(sounds::Attack());
     scene.playerGroupCtrl = &BuildRoster(engine, roster);
     scene.overlay = BuildOverlay(engine, std::make_shared<const engine::AudioClip>(sounds::Click()));
+    // The match's two player panels (86 units, 10 from the edge) keep the top and the bottom.
+    auto* fit = scene.camera->Object().GetBehaviour<CameraFit>();
+    fit->overlay = scene.overlay.root->GetBehaviour<engine::Canvas>();
+    fit->topReserve = 100.0f;
+    fit->bottomReserve = 100.0f;
+    fit->sideMargin = 4.0f;
     return scene;
 }
 

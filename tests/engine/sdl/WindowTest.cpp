@@ -2,6 +2,7 @@
 // driver gave it; and the frame loop kept within a frame of the renderer, so memory stays flat.
 #include "engine/sdl/Window.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -28,6 +29,22 @@ TEST(WindowTest, SoftwareRenderersAreToldApart) {
                           Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
                           Case{"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", false}}) {
         EXPECT_EQ(IsSoftwareRenderer(c.renderer), c.software) << c.renderer;
+    }
+}
+
+// A 540 x 960 window on a 1366 x 768 laptop (less a 32 px panel) comes out in its portrait shape with
+// its frame on the screen; a display with room keeps the size asked for, never larger.
+TEST(WindowTest, TheOpeningSizeFitsTheDisplaysUsableArea) {
+    struct Case {
+        glm::ivec2 wanted, area, expected;
+    };
+    for (const Case& c :
+         {Case{{540, 960}, {1366, 736}, {387, 688}}, Case{{540, 960}, {1920, 1040}, {540, 960}},
+          Case{{540, 960}, {2560, 1400}, {540, 960}}, Case{{540, 960}, {300, 2000}, {300, 533}},
+          Case{{960, 540}, {1366, 736}, {960, 540}}}) {
+        const glm::ivec2 size = FitWindowSize(c.wanted, c.area, 48);
+        EXPECT_EQ(size, c.expected) << c.area.x << "x" << c.area.y;
+        EXPECT_LE(size.y + 48, std::max(c.area.y, c.wanted.y + 48));
     }
 }
 
