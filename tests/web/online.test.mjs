@@ -234,13 +234,13 @@ test('a phone loads the game over https from the relay and plays the desktop gam
     const phone = await phoneSearching(secure.url, [`--ignore-certificate-errors-spki-list=${tls.spki}`]);
     const page = await phone.page.evaluate(async () => ({
       secure: window.location.protocol === 'https:' && window.isSecureContext,
-      // The page's own service worker, when it has one, is allowed here and becomes active.
-      worker: 'serviceWorker' in navigator && (await navigator.serviceWorker.getRegistration()) !== undefined,
+      // The page's service worker (offline play) installs only where the certificate is trusted.
+      worker: 'serviceWorker' in navigator && await Promise.race([
+        navigator.serviceWorker.ready.then((registration) => registration.active !== null),
+        new Promise((resolve) => setTimeout(() => resolve(false), 20000))]),
     }));
     assert.ok(page.secure, 'the page runs over https, in a secure context');
-    if (page.worker) {
-      await phone.page.evaluate(() => navigator.serviceWorker.ready);
-    }
+    assert.ok(page.worker, 'the service worker is active');
     // An https page may open no ws:// socket: the match is played over wss://.
     await waitFor(phone.page, inMatch, 'the match against the desktop game', 60000);
     await playToMirroredResult(phone, native);
