@@ -26,6 +26,7 @@ relay: deps
 	./build/release/src/relay/tictactics-relay $(ARGS)
 
 test: deps
+	scripts/check-layers
 	@cmake --preset ci --log-level=WARNING >/dev/null
 	cmake --build --preset ci -j $(JOBS)
 	ctest --preset ci -j $(JOBS)

@@ -8,6 +8,8 @@
 #include <limits>
 #include <utility>
 
+#include "core/Expects.h"
+
 namespace ai {
 
 using rules::GameState;
@@ -206,6 +208,7 @@ int32_t FastAlphaBetaPlayerAI::AlphaBeta(const CompactState& s, int8_t team, int
         attackMasks[m] = mask;
         for (uint32_t cells = mask; cells != 0; cells &= cells - 1) {
             const auto cell = static_cast<int8_t>(std::countr_zero(cells));
+            INVARIANT(attackCount < MAX_CANDIDATES, "a node has at most MAX_CANDIDATES attacks");
             attacks[attackCount++] = {movers[m], CompactState::ATTACK, cell, (critical >> cell & 1u) != 0};
         }
     }
@@ -235,6 +238,7 @@ int32_t FastAlphaBetaPlayerAI::AlphaBeta(const CompactState& s, int8_t team, int
         const uint16_t mask = attackMasks[nextMover];
         for (uint32_t cells = empty | mask; cells != 0; cells &= cells - 1) {
             const auto cell = static_cast<int8_t>(std::countr_zero(cells));
+            INVARIANT(count < MAX_CANDIDATES, "a node has at most MAX_CANDIDATES candidates");
             candidates[count++] = (mask >> cell & 1u) != 0 ? attacks[nextAttack++]
                                                            : Candidate{slot, CompactState::MOVE, cell, false};
         }

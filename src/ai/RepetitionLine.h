@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/Expects.h"
+
 namespace ai {
 
 class RepetitionLine {
@@ -14,8 +16,14 @@ class RepetitionLine {
     // Starts from the root's history; the line may grow to maxPly plies. Keeps its storage.
     void Reset(const std::vector<int32_t>& stateHashStack, int32_t maxPly);
 
-    void Set(int32_t ply, int32_t hash) { line[static_cast<size_t>(ply)] = hash; }
-    int32_t At(int32_t ply) const { return line[static_cast<size_t>(ply)]; }
+    void Set(int32_t ply, int32_t hash) {
+        EXPECTS(ply >= 0 && static_cast<size_t>(ply) < line.size(), "a ply within the line's depth");
+        line[static_cast<size_t>(ply)] = hash;
+    }
+    int32_t At(int32_t ply) const {
+        EXPECTS(ply >= 0 && static_cast<size_t>(ply) < line.size(), "a ply within the line's depth");
+        return line[static_cast<size_t>(ply)];
+    }
 
     // How often hash occurs in the history and in the line's plies before ply.
     int32_t Occurrences(int32_t hash, int32_t ply) const;

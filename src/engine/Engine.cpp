@@ -5,6 +5,7 @@
 #include <iterator>
 #include <thread>
 
+#include "core/Expects.h"
 #include "engine/Backend.h"
 #include "engine/Camera.h"
 #include "engine/Light.h"
@@ -67,6 +68,8 @@ Engine::~Engine() {
 // --- Scene ---
 
 SceneObject& Engine::CreateObject(std::string name, SceneObject* parent) {
+    EXPECTS(parent == nullptr || !parent->IsPendingDestroy(),
+            "nothing is created under an object being destroyed");
     auto obj = std::make_unique<SceneObject>(*this, std::move(name));
     SceneObject& ref = *obj;
     ref.parent_ = parent;
@@ -75,6 +78,8 @@ SceneObject& Engine::CreateObject(std::string name, SceneObject* parent) {
 }
 
 SceneObject& Engine::Instantiate(const SceneObject& original, SceneObject* parent) {
+    EXPECTS(parent == nullptr || !parent->IsPendingDestroy(),
+            "nothing is copied under an object being destroyed");
     CloneMap map;
     std::vector<Behaviour*> copies;
 
@@ -281,6 +286,11 @@ void Engine::RunDestruction() {
 }
 
 void Engine::Step(float unscaledDelta) {
+    // A frame inside a frame would run the updates, routines and destruction of the outer one again
+    // with half of them done; a frame on another thread would race the scene.
+    INVARIANT(phase_ == FramePhase::Idle,
+              "a frame never runs inside another (from a behaviour, routine or task)");
+    INVARIANT(OnMainThread(), "frames run on the thread that made the engine");
     const CurrentScope current(*this);
     clock_.Advance(unscaledDelta);
     phase_ = FramePhase::Input;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -118,6 +119,8 @@ class Engine {
     // The step of the current frame being run; FramePhase::Idle outside Step.
     enum class FramePhase { Idle, Input, Starts, Updates, Routines, Tasks, Tweens, Systems, Destruction };
     FramePhase Phase() const { return phase_; }
+    // True on the thread that made the engine: the one its frames, routines and tasks run on.
+    bool OnMainThread() const { return std::this_thread::get_id() == mainThread_; }
 
     // --- Services ---
     FrameClock& Clock() { return clock_; }
@@ -190,6 +193,7 @@ class Engine {
     std::vector<FrameSystem*> systems_;
     std::vector<std::string> pendingCaptures_;
     FramePhase phase_ = FramePhase::Idle;
+    std::thread::id mainThread_ = std::this_thread::get_id();
     bool quit_ = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "core/Expects.h"
 #include "engine/Engine.h"
 #include "engine/RoutineScheduler.h"
 
@@ -116,6 +117,7 @@ std::shared_ptr<RoutineState> RoutineScheduler::Start(Routine routine, std::weak
 }
 
 void RoutineScheduler::Resume(const std::shared_ptr<RoutineState>& state) {
+    INVARIANT(GetEngine().OnMainThread(), "a routine is resumed on the main thread only");
     state->running = true;
     state->handle.promise().wait = std::monostate{};
     state->handle.resume();

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 
+#include "core/Expects.h"
 #include "engine/Engine.h"
 
 namespace engine {
@@ -71,6 +72,8 @@ bool SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
         return true;
     if (parent && parent->IsChildOf(this))
         return false;
+    EXPECTS(parent == nullptr || !parent->pendingDestroy_ || pendingDestroy_,
+            "nothing is moved under an object being destroyed");
     glm::vec3 worldPos = Position();
     glm::quat worldRot = Rotation();
     glm::vec3 worldScale = LossyScale();
@@ -204,6 +207,8 @@ void SceneObject::RefreshActivation() {
 // --- Behaviours ---
 
 Behaviour* SceneObject::AttachBehaviour(std::unique_ptr<Behaviour> behaviour) {
+    // It would get Awake and OnEnable, then go with the object at the end of the frame.
+    EXPECTS(!pendingDestroy_, "no behaviour is added to an object being destroyed");
     Behaviour* b = behaviour.get();
     b->object_ = this;
     behaviours_.push_back(std::move(behaviour));

@@ -5,12 +5,18 @@
 
 #include <spdlog/spdlog.h>
 
+#include "core/Expects.h"
 #include "engine/Engine.h"
 #include "engine/ThreadPool.h"
 
 namespace engine::detail {
 
 TaskPromiseBase::TaskPromiseBase() : engine_(Engine::Current()) {}
+
+void TaskPromiseBase::ExpectMainThread() const {
+    // Off the main thread a task would touch the scene and the schedulers while the frame does.
+    INVARIANT(engine_ == nullptr || engine_->OnMainThread(), "a task runs on the main thread only");
+}
 
 std::coroutine_handle<> TaskPromiseBase::OnFinished(std::coroutine_handle<> self) noexcept {
     if (detached_) {

@@ -60,6 +60,32 @@ class TaskPromiseBase {
             std::rethrow_exception(exception_);
     }
     void MarkDetached() { detached_ = true; }
+    // Every co_await of a task passes here, and comes back here: on the main thread both times
+    // (checked builds abort otherwise).
+    template <class A>
+    class MainThreadAwaiter {
+      public:
+        MainThreadAwaiter(A&& inner, const TaskPromiseBase& promise)
+            : inner_(std::forward<A>(inner)), promise_(promise) {}
+        bool await_ready() { return inner_.await_ready(); }
+        template <class H>
+        decltype(auto) await_suspend(H handle) {
+            return inner_.await_suspend(handle);
+        }
+        decltype(auto) await_resume() {
+            promise_.ExpectMainThread();
+            return inner_.await_resume();
+        }
+
+      private:
+        A inner_;  // a reference for an awaited lvalue, the awaiter itself for a temporary
+        const TaskPromiseBase& promise_;
+    };
+    template <class A>
+    MainThreadAwaiter<A> await_transform(A&& awaitable) const {
+        ExpectMainThread();
+        return MainThreadAwaiter<A>(std::forward<A>(awaitable), *this);
+    }
 
     struct FinalAwaiter {
         bool await_ready() const noexcept { return false; }
@@ -76,6 +102,7 @@ class TaskPromiseBase {
     std::coroutine_handle<> OnFinished(std::coroutine_handle<> self) noexcept;
 
   private:
+    void ExpectMainThread() const;
     Engine* engine_ = nullptr;
     std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
     std::weak_ptr<const void> owner_;

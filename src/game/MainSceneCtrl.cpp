@@ -120,6 +120,23 @@ void MainSceneCtrl::OnEnable() {
     if (relay == nullptr) {
         return;
     }
+    if (session == nullptr) {
+        OnlineSession::Hooks hooks;
+        hooks.startGame = [this](const std::optional<std::string>& initial) { StartGame(initial); };
+        hooks.leaveWithDialog = [this](const char* messageKey) {
+            if (std::string_view(messageKey) == "FAILED_TO_CONNECT") {
+                scene = SCENE::TITLE;  // nothing of the search acts any more; the dialog leads to the title
+            }
+            LeaveWithDialog(messageKey);
+        };
+        hooks.showTime = [this](rules::Player::TEAM turn, float remaining) {
+            overlayCanvasCtrl->ShowTime(turn, remaining, TIME_LIMIT_IN_SECONDS);
+        };
+        hooks.newState = [this] {
+            return random != nullptr ? rules::GameState(*random) : rules::GameState();
+        };
+        session = std::make_shared<OnlineSession>(*this, *relay, std::move(hooks));
+    }
     net::RelayCallbacks callbacks;
     callbacks.onServiceReady = [this] { OnServiceReady(); };
     callbacks.onConnectionClosed = [this](net::DisconnectCause cause) { OnConnectionClosed(cause); };
@@ -259,7 +276,7 @@ void MainSceneCtrl::ShowLicense() {
 }
 
 void MainSceneCtrl::ShowExitDialog() {
-    if (scene != SCENE::PLAYER_TURN && scene != SCENE::OPPOSITE_TURN) {
+    if (match == nullptr || !match->Running() || mode == MODE::Tutorial) {
         return;  // only a running match can be quit
     }
     overlayCanvasCtrl->SetTextOn2ButtonDialog(

@@ -1,8 +1,8 @@
-// MainSceneCtrl: the one controller of the game's scene. It owns the current match (its game
-// state and the opponent), the screen state and the person's saved settings, and every match starts,
-// runs and ends through it: start-up and the saved record, the turn loop with the opponent's search
-// on a worker thread, moves and attacks on the rules and the board together, the person's dragging of
-// units, the end of a match with the result panel, and the title menu's handlers.
+// MainSceneCtrl: the presenter of the game's one scene. It keeps the screen state and the person's
+// saved settings, and it turns what the current Match decides into what the board and the overlay
+// show: start-up and the saved record, the title menu's handlers and dialogs, the start of a match,
+// the person's drags, the opponent's actions shown, and the end with the result panel. The rules of a
+// match and its endings are the Match's; online play's relay, checks and clocks the OnlineSession's.
 #pragma once
 
 #include <array>
@@ -20,9 +20,12 @@
 #include "engine/AudioClip.h"
 #include "engine/Behaviour.h"
 #include "engine/PointerHandlers.h"
+#include "engine/Ref.h"
 #include "engine/Routine.h"
 #include "engine/Task.h"
 #include "game/IUnitDragReceiver.h"
+#include "game/Match.h"
+#include "game/OnlineSession.h"
 #include "net/RelayService.h"
 #include "records/HistorySet.h"
 #include "rules/GameResult.h"
@@ -52,8 +55,8 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     enum class SCENE : int32_t { TITLE, PLAYER_TURN, OPPOSITE_TURN, GAME_END, CONNECTING, TUTORIAL };
     enum class MODE : int32_t { Single = 0, Multi = 1, Tutorial = 2 };
 
-    // "3": the turn events carry the turn they belong to.
-    static constexpr const char* APP_VERSION_FOR_MULTI_PLAY = "3";
+    // "4": the turn events carry the turn they belong to, and the joiner answers the INIT with READY.
+    static constexpr const char* APP_VERSION_FOR_MULTI_PLAY = "4";
     static constexpr float TIME_LIMIT_IN_SECONDS = 20.0f;
     static constexpr float TIME_LIMIT_BUFFER_IN_SECONDS = 1.0f;
     static constexpr const char* DEFAULT_NICKNAME = "Nickname";
@@ -110,7 +113,6 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     std::shared_ptr<rules::GameState> gameState;
     // Shared with the worker that runs its search, so it outlives a search still running at exit.
     std::shared_ptr<ai::BasePlayerAI> playerAI;
-    std::optional<std::stop_source> cancellationTokenSource;
     MODE mode = MODE::Single;
     int32_t appLaunchCnt = 0;
     bool unmute = true;
@@ -126,13 +128,7 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     std::optional<int32_t> msaa;
     engine::AudioSource* audioSource = nullptr;  // taken at creation
     engine::RoutineHandle checkNumOfPlayersRoutine;
-    engine::RoutineHandle gameTimerRoutine;
     engine::RoutineHandle gameEndRoutine;
-    int32_t ratingWindow = 0;
-    bool multiPlayGameEnd = false;
-    net::Lobby sqlLobby{LOBBY_NAME, net::LobbyType::Sql};
-    // The remote person of the online match (its actor number on the relay); 0 outside one.
-    uint32_t opponentActor = 0;
 
     // --- Services, set by the program that builds the scene ---
     // Where "App" is kept; none: nothing is loaded or saved.
@@ -159,18 +155,25 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     void OnEnable() override;
     void OnDisable() override;
 
+    // --- The current match and online play, for callers that look (tests, the autoplayer) ---
+    // The current or last match; none before the first.
+    const Match* CurrentMatch() const { return match.get(); }
+    // Online play's session; none without a relay.
+    const OnlineSession* Session() const { return session.get(); }
+
     // --- Match start and turn loop ---
     // A match against the computer at `playingLv` (none: the chosen `lv`).
     void StartSinglePlay(std::optional<int32_t> playingLv);
     // Creates the match for the current mode; outside the tutorial starts its first turn. The serialized
     // state is used only by online play.
     void StartGame(const std::optional<std::string>& serializedGameState);
-    // Ends the current turn: the rules decide with none, `timeout` ends the match otherwise.
+    // Ends the current turn: the rules decide with none; with `timeout`, a win of the person ends the
+    // match as the opponent's failure to act, a loss as the person's own time-out.
     void EndTurn(const std::optional<rules::GameResult>& timeout);
-    // Plays the opponent's turn (fire and forget).
+    // Plays the computer opponent's turn (fire and forget).
     engine::Task<> RunAI();
 
-    // --- Online play ---
+    // --- Online play (the session's, through these entry points) ---
     void StartMultiPlay();
     // (Re)connects with the version, the nickname and the rating.
     void Connect();
@@ -188,7 +191,9 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     void OnNetworkEvent(const net::NetworkEvent& event);
     // The lobby filters of a search, narrowest first: half-widths RATING_WINDOW to MAX_RATING_WINDOW,
     // then none.
-    static std::vector<std::optional<std::string>> MatchFilters(int32_t rating);
+    static std::vector<std::optional<std::string>> MatchFilters(int32_t rating) {
+        return OnlineSession::MatchFilters(rating);
+    }
     static bool IsValidRating(int32_t rating) {
         return rating >= MIN_VALID_RATING && rating <= MAX_VALID_RATING;
     }
@@ -216,6 +221,8 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     // --- Game end ---
     // Settles and saves; `dropout` when the person leaves the match early.
     void EndGame(bool dropout);
+    // Fills and shows the result panel.
+    void ShowGameEnd();
     void OnNextGame();
     void OnBackHome();
     // Quits the running match as a loss and returns to the title.
@@ -242,51 +249,43 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
   private:
     // Set when the stored record was not read whole and no copy of it could be kept: saves are skipped.
     bool keepStoredRecord = false;
-    engine::Routine TimerRoutine(rules::Player::TEAM turn);
     engine::Routine CheckNumOfPlayersRoutine();
-    // The online match is refused: it ends without a winner and this device's records and rating are
-    // as they were before it; the "connection broken" dialog leads back to the title.
-    void BreakMatch(const std::string& reason);
-    // This side's connection is gone or cannot send: the running online match is lost.
-    void LoseByConnection();
-    void ShowConnectionFailed();
-    // Disconnects gracefully (OnConnectionClosed then knows it was ours).
-    void CloseConnection();
+    // A new match for the current mode, the previous one ended first (left for the title if it ran).
+    std::shared_ptr<Match> NewMatch();
+    // The presenter's answers to the match's changes.
+    void OnMatchTurn(Match& which);
+    void OnMatchDecided(Match& which);
+    void OnMatchEnded(Match& which, Match::OUTCOME outcome);
     // Leaves the relay and shows the one-button dialog with the message, its button back to the title.
     void LeaveWithDialog(const char* messageKey);
-    // Leaves a room whose other player is refused and waits in a new one.
-    void WaitInOwnRoom();
-    // True when a turn event's content names the opponent's turn now running (an event of an earlier
-    // turn, or of this side's own, names none).
-    bool NamesOpponentsTurn(const nlohmann::json& content) const;
-    // Raises a game event; a failure counts as a lost connection.
-    bool SendEvent(uint8_t code, const nlohmann::json& content);
-    // The turn is still the one of `match` at `turn` and not yet ended.
-    bool TurnOpen(const rules::GameState* match, int32_t turn) const;
-    // The opponent of the online match (the MultiPlayAI), or none.
-    MultiPlayAI* RemoteOpponent() const;
+    // The board shows an action the match has applied; the match hears when it is done.
+    engine::Task<> ShowOpponentAction(std::shared_ptr<Match> which, Match::Played played);
+    void ShowMove(PlayerCtrl& view, GridCtrl& to);
+    engine::Task<> ShowAttack(engine::Ref<PlayerCtrl> attacker, engine::Ref<PlayerCtrl> defender,
+                              rules::Point target, bool defeated, bool runAnimation);
+    PlayerCtrl* ViewById(const std::string& id) const;
+    // The computer opponent's decision on its own copy of the position, off the main thread.
+    static engine::Task<std::optional<rules::Player::Action>> SearchOnWorker(
+        std::shared_ptr<ai::BasePlayerAI> opponent, std::shared_ptr<const rules::GameState> copy,
+        std::stop_token token);
 
     int eventReceiver = 0;
-    // Our own disconnect is under way; the next match's Connect waits for its end.
-    bool closingConnection = false;
-    bool reconnectWhenClosed = false;
-    // The match whose records were settled, so that no path settles one twice.
-    const rules::GameState* settledMatch = nullptr;
+    std::shared_ptr<Match> match;
+    std::shared_ptr<OnlineSession> session;
     // A key of the result panel's detail replacing the result type's (the opponent left).
     std::optional<std::string> resultNotice;
 
     // The previous match's state, kept until the next match start so that the views it replaces
     // (destroyed at the end of the frame) never observe a freed state.
     std::shared_ptr<rules::GameState> retiredGameState;
+    // The opponent's actions being shown now; the end of a match waits for them.
+    int32_t actionsShown = 0;
     // Game time when the board has finished showing the last action (a glide or an attack).
     double sequenceEndsAt = 0.0;
     // Where the last attack's defender fell, if it did: what a win on units left marks.
     std::optional<rules::Point> lastFallenAt;
 
     engine::Routine StartUpRoutine();
-    void NextTurn();
-    engine::Task<std::optional<rules::Player::Action>> RunAITask(std::shared_ptr<ai::BasePlayerAI> playerAI);
-    void ShowGameEnd();
     // The end of a match on the board: the last action plays out, the winners and losers take their
     // poses, the deciding cells are marked, and after a moment the result panel comes.
     engine::Routine GameEndRoutine();

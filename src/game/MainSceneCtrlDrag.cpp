@@ -66,9 +66,11 @@ engine::Task<> MainSceneCtrl::OnEndUnitDragRoutine(engine::PointerEventData even
     GridCtrl* cell = gridGroupCtrl->GetNearestGrid(position, rules::Const::PLAYER_GRID_COLLIDE_THRESHOLD);
     gridGroupCtrl->ResetSelection();
     // Only the person's own turn of a match takes a drop; anywhere else (the tutorial, a finished
-    // match) the unit goes back.
-    const bool ownTurn = scene == SCENE::PLAYER_TURN && gameState->Turn == TEAM::PLAYER && !gameState->Result;
-    const rules::Player& unit = view->Player();
+    // match, the opponent's turn) the unit goes back.
+    const std::shared_ptr<Match> current = match;
+    const bool ownTurn = current != nullptr && mode != MODE::Tutorial &&
+                         current->Phase() == Match::PHASE::MY_TURN && gameState->Turn == TEAM::PLAYER;
+    const rules::Player unit = view->Player();
     const bool canMove = ownTurn && cell != nullptr && gameState->CanMove(unit, cell->Pos());
     const bool canAttack = ownTurn && cell != nullptr && !canMove && gameState->CanAttack(unit, cell->Pos());
     if (!canMove && !canAttack) {
@@ -79,33 +81,35 @@ engine::Task<> MainSceneCtrl::OnEndUnitDragRoutine(engine::PointerEventData even
         co_return;
     }
     // The turn is decided at the drop: an attack still being shown cannot run out of time.
-    gameTimerRoutine.Stop();
-    const rules::GameState* match = gameState.get();
-    const int32_t turn = MultiPlayAI::TurnNumber(*gameState);
-    const std::string id = unit.Id;
+    if (mode == MODE::Multi) {
+        session->StopClock();
+    }
+    const int32_t turn = current->TurnNumber();
     const rules::Point target = cell->Pos();
     const rules::Player::Action::TYPE type =
         canMove ? rules::Player::Action::TYPE::MOVE : rules::Player::Action::TYPE::ATTACK;
+    const std::optional<Match::Played> played =
+        current->PlayMine(rules::Player::Action(type, *gameState->FindPlayer(unit.Id), target));
     if (canMove) {
-        MoveUnit(*view, *cell);
+        ShowMove(*view, *cell);
     } else {
         view->SetPositionToBeginDrag(0.5f);
-        co_await Attack(*view, *cell, false);
-        if (gameState.get() != match || scene != SCENE::PLAYER_TURN || gameState->Result) {
-            co_return;  // the turn ended while the attack was shown (the opponent left, the connection went)
-        }
+        co_await ShowAttack(
+            engine::Ref<PlayerCtrl>(view),
+            engine::Ref<PlayerCtrl>(played->defenderId ? ViewById(*played->defenderId) : nullptr), target,
+            played->defeated, false);
     }
-    if (mode == MODE::Multi) {
-        const rules::Player* acted = gameState->FindPlayer(id);
+    // Sent once shown (a move at once); not when the match ended meanwhile (the opponent left, the
+    // connection went), which then never saw it.
+    if (mode == MODE::Multi && current->Phase() == Match::PHASE::MY_ACTION) {
+        const rules::Player* acted = current->State()->FindPlayer(unit.Id);
         // The attacker stays; a unit is looked up by Id on the other side, so a copy carries it.
-        const rules::Player carried = acted != nullptr ? *acted : unit;
-        const rules::Player::Action action(type, carried, target);
-        if (!SendEvent(MultiPlayAI::EVENT_CODE_ACTION,
-                       nlohmann::json::array({rules::ToText(action), turn}))) {
+        if (!session->SendAction(rules::Player::Action(type, acted != nullptr ? *acted : unit, target),
+                                 turn)) {
             co_return;  // counted as a lost connection, never as a move made
         }
     }
-    EndTurn(std::nullopt);
+    current->ActionShown();
 }
 
 void MainSceneCtrl::SetSelection(std::optional<bool> force) {

@@ -1,5 +1,5 @@
-// MainSceneCtrl: the match — its start, the turn loop with the opponent's search on a worker thread,
-// moves and attacks on the rules and the board together, and the end with the result panel.
+// MainSceneCtrl: a match presented — its start and booking, each turn the Match begins, the computer's
+// search on a worker thread, the actions shown on the board, and the end with the result panel.
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -14,6 +14,7 @@
 #include "game/EffectGroupCtrl.h"
 #include "game/GridCtrl.h"
 #include "game/GridGroupCtrl.h"
+#include "game/Ledger.h"
 #include "game/Localization.h"
 #include "game/MainSceneCtrl.h"
 #include "game/MultiPlayAI.h"
@@ -22,7 +23,7 @@
 #include "game/PlayerGroupCtrl.h"
 #include "game/RemoteText.h"
 #include "records/EloRating.h"
-#include "rules/Expects.h"
+#include "core/Expects.h"
 #include "rules/RecordJson.h"
 
 namespace game {
@@ -50,16 +51,15 @@ std::optional<std::string> Text(const char* key) {
 
 void MainSceneCtrl::StartSinglePlay(std::optional<int32_t> level) {
     mode = MODE::Single;
-    multiPlayGameEnd = true;
     playingLv = level.value_or(lv);
     EXPECTS(playingLv >= 0 && playingLv < static_cast<int32_t>(LV_NAMES.size()), "a level of LV_NAMES");
     playerAI = ai::MakeLevelPlayerAI(playingLv,
                                      random != nullptr ? std::optional(random->NextBits()) : std::nullopt);
     StartGame(std::nullopt);
-    if (multiPlayNotice && relay != nullptr) {
+    if (multiPlayNotice && session != nullptr) {
         if (relay->IsConnectedAndReady()) {
             OnServiceReady();
-        } else if (!closingConnection) {
+        } else if (!session->Closing()) {
             Connect();
         }
         checkNumOfPlayersRoutine.Stop();
@@ -67,60 +67,73 @@ void MainSceneCtrl::StartSinglePlay(std::optional<int32_t> level) {
     }
 }
 
+std::shared_ptr<Match> MainSceneCtrl::NewMatch() {
+    if (match != nullptr && match->Running()) {
+        match->On(Match::EVENT::LEFT_BY_TITLE);  // the single-play match left for online play
+    }
+    gameEndRoutine.Stop();
+    auto next = std::make_shared<Match>(gameState);
+    Match* raw = next.get();
+    next->listener.onTurn = [this, raw] { OnMatchTurn(*raw); };
+    next->listener.onPlay = [this, weak = std::weak_ptr<Match>(next)](const Match::Played& played) {
+        Forget(ShowOpponentAction(weak.lock(), played));
+    };
+    next->listener.onDecided = [this, raw] { OnMatchDecided(*raw); };
+    next->listener.onEnded = [this, raw](Match::OUTCOME outcome) { OnMatchEnded(*raw, outcome); };
+    match = next;
+    return next;
+}
+
 void MainSceneCtrl::StartGame(const std::optional<std::string>& serializedGameState) {
-    std::shared_ptr<rules::GameState> next;
-    if (mode == MODE::Multi && !relay->IsMasterClient()) {
-        if (!serializedGameState) {
-            return;  // the joiner starts with the host's state
-        }
-        rules::Parsed<rules::GameState> initial = MultiPlayAI::ReadInitialState(*serializedGameState);
-        if (!initial) {
-            BreakMatch(
-                fmt::format("the initial state of #{} was refused: {}", opponentActor, initial.Error()));
+    std::optional<rules::GameState> initial;
+    if (mode == MODE::Multi) {
+        if (match == nullptr || match->Phase() != Match::PHASE::CONNECTING || session == nullptr) {
             return;
         }
-        next = std::make_shared<rules::GameState>(std::move(initial).Value());
+        if (relay->IsMasterClient()) {
+            initial = session->TakePendingInitial();
+        } else if (serializedGameState) {
+            initial = session->TakeInitialState(*serializedGameState);
+        }
+        if (!initial) {
+            return;  // refused (the match has heard), or nothing yet to start from
+        }
     } else {
-        next = random != nullptr ? std::make_shared<rules::GameState>(*random)
-                                 : std::make_shared<rules::GameState>();
-    }
-    if (mode == MODE::Multi && relay->IsMasterClient() &&
-        !SendEvent(MultiPlayAI::EVENT_CODE_INIT, nlohmann::json::array({rules::ToText(*next)}))) {
-        ShowConnectionFailed();
-        return;
+        if (mode == MODE::Single) {
+            NewMatch();
+        } else if (match != nullptr && match->Running()) {
+            match->On(Match::EVENT::LEFT_BY_TITLE);
+        }
+        initial = random != nullptr ? rules::GameState(*random) : rules::GameState();
     }
     gameEndRoutine.Stop();
     gridGroupCtrl->ResetSelection();  // the last match's deciding cells
     sequenceEndsAt = Now();
     lastFallenAt.reset();
-    retiredGameState = std::move(gameState);
-    gameState = std::move(next);
     resultNotice.reset();
+    retiredGameState = std::move(gameState);
+    gameState = std::make_shared<rules::GameState>(std::move(*initial));
+    if (mode == MODE::Tutorial) {
+        playerGroupCtrl->InitPlayers(gameState->Players, this);
+        ChangeAudioClip(bgms.size() > BGM_GAME ? bgms[BGM_GAME] : nullptr);
+        return;
+    }
+    previousRating = rating;
+    otherPlayerRating.reset();
+    std::optional<net::PlayerInfo> opponent;
     if (mode == MODE::Multi) {
-        multiPlayGameEnd = false;
-        if (MultiPlayAI* remote = RemoteOpponent()) {
-            remote->opponentActor = opponentActor;
-        }
-        records::HistorySet::History& history = MatchHistory();
-        history.SetLose(history.Lose() + 1);
-        const auto& others = relay->OtherPlayers();
-        const auto opponent = std::find_if(
-            others.begin(), others.end(), [&](const net::PlayerInfo& p) { return p.actor == opponentActor; });
-        otherPlayerRating.reset();
-        if (opponent != others.end()) {
+        opponent = session->Opponent();
+        if (opponent) {
             const auto claimed = opponent->properties.find(PLAYER_CUSTOM_PROPERTY_RATING);
             if (claimed != opponent->properties.end() && IsValidRating(claimed->second)) {
                 otherPlayerRating = claimed->second;
             }
         }
-        previousRating = rating;
-        if (otherPlayerRating) {
-            rating = records::EloRating::GetRating(rating, *otherPlayerRating,
-                                                   records::EloRating::GAME_RESULT::LOSE)
-                         .first;
-        }
-        Save();
-        if (opponent != others.end()) {
+    }
+    Ledger booking(histories, rating, MatchHistoryName(), otherPlayerRating);
+    Save();
+    if (mode == MODE::Multi) {
+        if (opponent) {
             overlayCanvasCtrl->ShowNicknames(FitRemoteText(nickname), FitRemoteText(opponent->nickname));
             overlayCanvasCtrl->ShowRatings(
                 std::to_string(previousRating),
@@ -129,10 +142,7 @@ void MainSceneCtrl::StartGame(const std::optional<std::string>& serializedGameSt
             overlayCanvasCtrl->ShowTime(TEAM::PLAYER, TIME_LIMIT_IN_SECONDS, TIME_LIMIT_IN_SECONDS);
             overlayCanvasCtrl->ShowTime(TEAM::ENEMY, TIME_LIMIT_IN_SECONDS, TIME_LIMIT_IN_SECONDS);
         }
-    } else if (mode == MODE::Single) {
-        records::HistorySet::History& history = MatchHistory();
-        history.SetLose(history.Lose() + 1);
-        Save();
+    } else {
         overlayCanvasCtrl->ShowNicknames(nickname,
                                          std::string("AI (") + LV_ABBREVIATED_NAMES[playingLv] + ")");
         overlayCanvasCtrl->ShowRatings(std::nullopt, std::nullopt);
@@ -140,57 +150,50 @@ void MainSceneCtrl::StartGame(const std::optional<std::string>& serializedGameSt
         overlayCanvasCtrl->ShowTime(TEAM::ENEMY, std::nullopt, std::nullopt);
     }
     playerGroupCtrl->InitPlayers(gameState->Players, this);
-    if (mode != MODE::Tutorial) {
-        overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL,
-                                              OverlayCanasCtrl::CANVAS_GROUP_BATTLE_INFO);
-        NextTurn();
-    }
+    overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL,
+                                          OverlayCanasCtrl::CANVAS_GROUP_BATTLE_INFO);
     ChangeAudioClip(bgms.size() > BGM_GAME ? bgms[BGM_GAME] : nullptr);
+    match->Begin(std::move(booking));
 }
 
-void MainSceneCtrl::NextTurn() {
-    scene = gameState->Turn == TEAM::PLAYER ? SCENE::PLAYER_TURN : SCENE::OPPOSITE_TURN;
-    SetAnimationsAndDD();
-    if (gameState->Turn != TEAM::PLAYER) {
-        Forget(RunAI());
+void MainSceneCtrl::OnMatchTurn(Match& which) {
+    if (&which != match.get()) {
         return;
     }
-    // The person's turn in single play waits, without a time limit, for a drag; online it is timed,
-    // and the other side shows the time from the turn's start.
+    const bool mine = which.Phase() == Match::PHASE::MY_TURN;
+    scene = mine ? SCENE::PLAYER_TURN : SCENE::OPPOSITE_TURN;
+    SetAnimationsAndDD();
+    // The board takes no drop outside the person's turn; online, the ✕ stays at hand meanwhile (the
+    // other side's turn can last 20 s), while no unit can be dragged.
+    SetInput(mine || mode == MODE::Multi);
     if (mode == MODE::Multi) {
-        gameTimerRoutine.Stop();
-        gameTimerRoutine = StartRoutine(TimerRoutine(TEAM::PLAYER));
-        SendEvent(MultiPlayAI::EVENT_CODE_START_TURN,
-                  nlohmann::json::array({MultiPlayAI::TurnNumber(*gameState)}));
+        if (mine) {
+            session->MyTurnBegan();
+        } else {
+            session->OthersTurnBegan();
+        }
+    } else if (!mine) {
+        Forget(RunAI());
     }
 }
 
 void MainSceneCtrl::EndTurn(const std::optional<rules::GameResult>& timeout) {
-    if (mode == MODE::Multi) {
-        gameTimerRoutine.Stop();
-    }
-    if (timeout) {
-        gameState->Result = *timeout;
-    } else {
-        gameState->EndTurn();
-    }
-    if (!gameState->Result) {
-        NextTurn();
+    if (match == nullptr) {
         return;
     }
-    // The record is settled at once; the board shows the ending before the panel covers it.
-    EndGame(false);
-    gameEndRoutine.Stop();
-    gameEndRoutine = StartRoutine(GameEndRoutine());
+    if (!timeout) {
+        match->ActionShown();
+    } else {
+        match->On(timeout->Team == TEAM::PLAYER ? Match::EVENT::OPPONENT_LOST : Match::EVENT::MY_TIME_OUT);
+    }
 }
 
 engine::Routine MainSceneCtrl::GameEndRoutine() {
-    const rules::GameState* match = gameState.get();
+    const std::shared_ptr<Match> ended = match;
+    // The action that decided (or the one shown when the match ended) plays out first.
+    co_await engine::WaitUntil{[this] { return actionsShown == 0; }};
     if (const double rest = sequenceEndsAt - Now(); rest > 0.0) {
         co_await engine::WaitForSeconds{static_cast<float>(rest)};
-    }
-    if (gameState.get() != match) {
-        co_return;
     }
     const rules::GameResult& result = *gameState->Result;
     if (result.Type != rules::GameResult::TYPE::DRAW) {
@@ -209,12 +212,10 @@ engine::Routine MainSceneCtrl::GameEndRoutine() {
     // An ending decided off the board (a time-out, a departure, no action) has nothing to hold.
     if (result.Type != rules::GameResult::TYPE::UNDEFINED) {
         co_await engine::WaitForSeconds{GAME_END_HOLD_SECONDS};
-        if (gameState.get() != match) {
-            co_return;
-        }
     }
     SetInput(true);
     ShowGameEnd();
+    ended->Close();
 }
 
 double MainSceneCtrl::Now() const {
@@ -223,100 +224,74 @@ double MainSceneCtrl::Now() const {
 
 engine::Task<> MainSceneCtrl::RunAI() {
     SetInput(false);
-    const rules::GameState* match = gameState.get();
-    const int32_t turn = MultiPlayAI::TurnNumber(*gameState);
-    const std::optional<rules::Player::Action> action = co_await RunAITask(playerAI);
-    // The person's move or attack plays out first, then a short pause, however quick the decision.
-    if (const double rest = sequenceEndsAt + OPPONENT_PAUSE_SECONDS - Now();
-        action && rest > 0.0 && gameState.get() == match) {
-        co_await engine::Delay{std::chrono::milliseconds(static_cast<int64_t>(rest * 1000.0) + 1)};
-    }
-    if (gameState.get() != match || scene != SCENE::OPPOSITE_TURN) {
-        // The match was left while the opponent thought: its decision is dropped.
-        if (scene == SCENE::TITLE || scene == SCENE::GAME_END) {
-            SetInput(true);
-        }
-        co_return;
-    }
-    SetSelection(false);
-    PlayerCtrl* view =
-        action && !gameState->Result ? playerGroupCtrl->GetPlayerCtrl(*action->Player) : nullptr;
-    GridCtrl* to = action ? gridGroupCtrl->GetGridCtrl(action->To()) : nullptr;
-    if (view != nullptr && to != nullptr) {
-        if (action->Type == ActionType::ATTACK) {
-            co_await Attack(*view, *to, true);
-        } else {
-            view->SetAnimation(AnimationName::RunFWD, std::nullopt, true);
-            MoveUnit(*view, *to);
-        }
-        if (gameState.get() != match || scene != SCENE::OPPOSITE_TURN ||
-            MultiPlayAI::TurnNumber(*gameState) != turn) {
-            co_return;  // the turn was ended meanwhile (the match was left or broken off)
-        }
-        // A connection lost while the move was shown has marked the match lost: that result stands.
-        EndTurn(gameState->Result ? std::optional<rules::GameResult>(*gameState->Result) : std::nullopt);
-    } else {
-        if (action && !gameState->Result) {
-            spdlog::error("the opponent's unit {} has no view; its turn counts as no action",
-                          action->Player->Id);
-        }
-        // None: a result already recorded (a lost connection) stands as a loss; otherwise the opponent
-        // could not act, and the person wins.
-        EndTurn(rules::GameResult(gameState->Result ? TEAM::ENEMY : TEAM::PLAYER,
-                                  rules::GameResult::TYPE::UNDEFINED, std::nullopt));
-    }
-    if (scene != SCENE::GAME_END) {
-        SetInput(true);  // at the end of a match the result panel brings it back
-    }
-}
-
-engine::Task<std::optional<rules::Player::Action>> MainSceneCtrl::RunAITask(
-    std::shared_ptr<ai::BasePlayerAI> opponent) {
-    cancellationTokenSource = std::stop_source{};
-    const std::stop_token token = cancellationTokenSource->get_token();
-    if (auto* remote = dynamic_cast<MultiPlayAI*>(opponent.get())) {
-        // The remote person's action is awaited on the main thread: no worker waits for the network.
-        const rules::GameState* match = gameState.get();
-        auto wait = remote->Wait(*gameState, token);
-        const std::optional<rules::ActionRecord> record = co_await wait;
-        const rules::Player* live =
-            record && gameState.get() == match ? gameState->FindPlayer(record->Unit.Id) : nullptr;
-        if (live == nullptr) {
-            co_return std::nullopt;
-        }
-        co_return rules::Player::Action(record->Type, *live, rules::Point{record->X, record->Y});
-    }
+    const std::shared_ptr<Match> current = match;
     // The worker searches its own deep copy, made here on the main thread: it shares nothing with the
     // frame loop, and the copy lives in this frame until the action has been mapped to the live units.
     const auto copy = std::make_shared<const rules::GameState>(gameState->DeepCopy());
     std::optional<rules::Player::Action> found;
     try {
-        // A named awaiter: g++ 12 mishandles the temporary of `found = co_await RunOnWorker(...)`.
-        auto search = engine::RunOnWorker([opponent, copy, token] { return opponent->Proc(*copy, token); });
+        // A named awaiter: g++ 12 mishandles the temporary of `found = co_await ...`.
+        auto search = SearchOnWorker(playerAI, copy, current->Token());
         found = co_await search;
     } catch (const std::exception& e) {
         spdlog::error("the opponent's search failed: {}; its turn counts as no action", e.what());
-        co_return std::nullopt;
     } catch (...) {
         spdlog::error("the opponent's search failed; its turn counts as no action");
-        co_return std::nullopt;
     }
-    if (!found) {
-        co_return std::nullopt;
-    }
-    const rules::Player* live = gameState->FindPlayer(found->Player->Id);
-    if (live == nullptr) {
+    // A match left meanwhile ignores what follows: its table takes nothing once it is over.
+    const rules::Player* live = found ? current->State()->FindPlayer(found->Player->Id) : nullptr;
+    if (found && live == nullptr) {
         spdlog::error("the opponent chose unit {}, which is not in the match; its turn counts as no action",
                       found->Player->Id);
-        co_return std::nullopt;
     }
-    co_return rules::Player::Action(found->Type, *live, found->To());
+    if (live == nullptr) {
+        current->On(Match::EVENT::OPPONENT_LOST);  // it could not act: the person wins
+        co_return;
+    }
+    current->Play(rules::Player::Action(found->Type, *live, found->To()));
+}
+
+engine::Task<std::optional<rules::Player::Action>> MainSceneCtrl::SearchOnWorker(
+    std::shared_ptr<ai::BasePlayerAI> opponent, std::shared_ptr<const rules::GameState> copy,
+    std::stop_token token) {
+    auto search = engine::RunOnWorker([opponent, copy, token] { return opponent->Proc(*copy, token); });
+    co_return co_await search;
+}
+
+engine::Task<> MainSceneCtrl::ShowOpponentAction(std::shared_ptr<Match> which, Match::Played played) {
+    ++actionsShown;
+    // The person's move or attack plays out first, then a short pause, however quick the decision.
+    if (const double rest = sequenceEndsAt + OPPONENT_PAUSE_SECONDS - Now(); rest > 0.0) {
+        co_await engine::Delay{std::chrono::milliseconds(static_cast<int64_t>(rest * 1000.0) + 1)};
+    }
+    SetSelection(false);
+    PlayerCtrl* view = ViewById(played.unitId);
+    GridCtrl* to = gridGroupCtrl->GetGridCtrl(played.to);
+    if (view == nullptr || to == nullptr) {
+        spdlog::error("the opponent's unit {} has no view; its action is not shown", played.unitId);
+    } else if (played.type == ActionType::ATTACK) {
+        co_await ShowAttack(
+            engine::Ref<PlayerCtrl>(view),
+            engine::Ref<PlayerCtrl>(played.defenderId ? ViewById(*played.defenderId) : nullptr), played.to,
+            played.defeated, true);
+    } else {
+        view->SetAnimation(AnimationName::RunFWD, std::nullopt, true);
+        ShowMove(*view, *to);
+    }
+    --actionsShown;
+    if (which != nullptr) {
+        which->ActionShown();  // ignored by a match that has moved on
+    }
 }
 
 // --- Move and attack execution ---
 
 void MainSceneCtrl::MoveUnit(PlayerCtrl& playerCtrl, GridCtrl& to) {
     gameState->DoAction(rules::Player::Action(ActionType::MOVE, playerCtrl.Player(), to.Pos()));
+    ShowMove(playerCtrl, to);
+}
+
+void MainSceneCtrl::ShowMove(PlayerCtrl& playerCtrl, GridCtrl& to) {
     playerCtrl.SetPosition(to.Object().Position() + glm::vec3(0.0f, 0.5f, 0.0f), MOVE_SECONDS);
     sequenceEndsAt = std::max(sequenceEndsAt, Now() + MOVE_SECONDS);
     lastFallenAt.reset();
@@ -347,7 +322,17 @@ engine::Task<> MainSceneCtrl::Attack(PlayerCtrl& playerCtrl, GridCtrl& to, bool 
                                                                    : nullptr);
     const bool defeated =
         gameState->DoAction(rules::Player::Action(ActionType::ATTACK, attacker->Player(), target));
-    if (defenderView) {
+    co_await ShowAttack(attacker, defenderView, target, defeated, false);
+}
+
+engine::Task<> MainSceneCtrl::ShowAttack(engine::Ref<PlayerCtrl> attacker,
+                                         engine::Ref<PlayerCtrl> defenderView, rules::Point target,
+                                         bool defeated, bool runAnimation) {
+    if (runAnimation && attacker) {
+        attacker->SetAnimation(AnimationName::RunFWD, std::nullopt, true);
+        co_await engine::Delay{std::chrono::milliseconds(500)};
+    }
+    if (attacker && defenderView) {
         co_await attacker->Attack(*defenderView);
     }
     if (defeated && defenderView) {
@@ -366,6 +351,15 @@ void MainSceneCtrl::Attack(int32_t playerIndex, TEAM team, rules::Point to, bool
     if (view != nullptr && cell != nullptr) {
         Forget(Attack(*view, *cell, runAnimation));
     }
+}
+
+PlayerCtrl* MainSceneCtrl::ViewById(const std::string& id) const {
+    for (PlayerCtrl* view : playerGroupCtrl->playerCtrlList) {
+        if (view->Player().Id == id) {
+            return view;
+        }
+    }
+    return nullptr;
 }
 
 PlayerCtrl* MainSceneCtrl::ViewOf(int32_t playerIndex, TEAM team) const {
@@ -389,40 +383,46 @@ std::string MainSceneCtrl::MatchHistoryName() const {
     return mode == MODE::Multi ? MULTI_NAME : LV_NAMES[playingLv];
 }
 
-void MainSceneCtrl::EndGame(bool dropout) {
-    scene = SCENE::GAME_END;
-    gameTimerRoutine.Stop();
-    if (cancellationTokenSource) {
-        cancellationTokenSource->request_stop();
-    }
-    Disconnect(dropout);
-    checkNumOfPlayersRoutine.Stop();
-    // Every way a match ends comes here; its records are settled once.
-    if (settledMatch == gameState.get()) {
+void MainSceneCtrl::OnMatchDecided(Match& which) {
+    if (&which != match.get()) {
         return;
     }
-    settledMatch = gameState.get();
+    const std::optional<Match::EVENT> by = which.EndedBy();
+    if ((by == Match::EVENT::OPPONENT_LEFT || by == Match::EVENT::OPPONENT_LOST) && mode == MODE::Multi &&
+        gameState->Result->Team == TEAM::PLAYER &&
+        gameState->Result->Type == rules::GameResult::TYPE::UNDEFINED) {
+        resultNotice = "OPPONENT_LEFT";
+    }
+    const bool dropout = by == Match::EVENT::EXIT;
+    EndGame(dropout);
+    if (dropout) {
+        which.Close();
+        OnBackHome();  // no result panel, no poses
+        return;
+    }
+    // The record is settled at once; the board shows the ending before the panel covers it.
+    gameEndRoutine.Stop();
+    gameEndRoutine = StartRoutine(GameEndRoutine());
+}
+
+void MainSceneCtrl::OnMatchEnded(Match& which, Match::OUTCOME outcome) {
+    Save();  // the booking's settlement, if it had one
+    if (&which != match.get() || outcome != Match::OUTCOME::BREAK) {
+        return;  // a search abandoned (the session shows what follows), or a match left for another
+    }
+    // Nothing of the match counts; the "connection broken" dialog leads back to the title.
+    scene = SCENE::GAME_END;
+    SetDragHandlers(false);
+    SetInput(true);
+    LeaveWithDialog("CONNECTION_BROKEN");
+}
+
+void MainSceneCtrl::EndGame(bool dropout) {
+    scene = SCENE::GAME_END;
+    Disconnect(dropout);
+    checkNumOfPlayersRoutine.Stop();
     // No unit behind the result panel or the title may be dragged any more.
     SetDragHandlers(false);
-    const rules::GameResult& result = *gameState->Result;
-    records::HistorySet::History& history = MatchHistory();
-    const bool won = result.Team == TEAM::PLAYER;
-    const bool draw = !result.Team;
-    if (won) {
-        history.SetWin(history.Win() + 1);
-    }
-    if (won || draw) {
-        history.SetLose(history.Lose() - 1);
-    }
-    if (mode == MODE::Multi && otherPlayerRating && (won || draw)) {
-        rating = records::EloRating::GetRating(
-                     previousRating, *otherPlayerRating,
-                     won ? records::EloRating::GAME_RESULT::WIN : records::EloRating::GAME_RESULT::DRAW)
-                     .first;
-    }
-    const char* outcome = won ? "won" : draw ? "draw" : "lost";
-    spdlog::info("match over: {} ({}: {} won, {} lost; rating {})", outcome, MatchHistoryName(),
-                 history.Win(), history.Lose(), rating);
     Save();
 }
 
@@ -475,6 +475,7 @@ void MainSceneCtrl::NextGame() {
 
 void MainSceneCtrl::OnBackHome() {
     scene = SCENE::TITLE;
+    SetInput(true);  // also when the match was left during the computer's turn
     overlayCanvasCtrl->SetLv(lv);
     overlayCanvasCtrl->SetMultiPlayNotice(multiPlayNotice);
     overlayCanvasCtrl->SetNickname(nickname);
@@ -487,18 +488,12 @@ void MainSceneCtrl::OnBackHome() {
 }
 
 void MainSceneCtrl::OnExitGame() {
-    if (scene != SCENE::PLAYER_TURN && scene != SCENE::OPPOSITE_TURN) {
+    if (match == nullptr || !match->Running()) {
         spdlog::warn("exit asked while no match is running");
         return;
     }
-    gameTimerRoutine.Stop();
-    // A search still running for the match left is told to stop; its answer is dropped anyway.
-    if (cancellationTokenSource) {
-        cancellationTokenSource->request_stop();
-    }
-    gameState->Result = rules::GameResult(TEAM::ENEMY, rules::GameResult::TYPE::UNDEFINED, std::nullopt);
-    EndGame(true);
-    OnBackHome();
+    // The match is lost; a search still running for it is told to stop, its answer dropped.
+    match->On(Match::EVENT::EXIT);
 }
 
 void MainSceneCtrl::SetInput(bool enabled) {

@@ -54,9 +54,6 @@ engine::Task<std::optional<rules::ActionRecord>> MultiPlayAI::Wait(const rules::
     const double deadline = engine->Clock().RealtimeSinceStartup() + sleepTimeInMillis / 1000.0;
     const int32_t turn = TurnNumber(gameState);
     while (true) {
-        if (cancellationToken.stop_requested()) {
-            co_return std::nullopt;
-        }
         if (!pending.empty()) {
             Pending next = std::move(pending.front());
             pending.pop_front();
@@ -71,6 +68,9 @@ engine::Task<std::optional<rules::ActionRecord>> MultiPlayAI::Wait(const rules::
                 co_return std::nullopt;
             }
             co_return std::move(next.action);
+        }
+        if (cancellationToken.stop_requested()) {
+            co_return std::nullopt;
         }
         if (engine->Clock().RealtimeSinceStartup() >= deadline) {
             co_return std::nullopt;
@@ -111,6 +111,18 @@ void MultiPlayAI::OnNetworkEvent(const net::NetworkEvent& event) {
     action.Y = to.Y;
     // Kept for its turn, even when it arrives before the wait for it has begun.
     pending.push_back({static_cast<int32_t>(content[1].get<int64_t>()), std::move(action)});
+    if (onAction) {
+        onAction();
+    }
+}
+
+std::optional<MultiPlayAI::Pending> MultiPlayAI::TakeNext() {
+    if (pending.empty()) {
+        return std::nullopt;
+    }
+    Pending next = std::move(pending.front());
+    pending.pop_front();
+    return next;
 }
 
 bool MultiPlayAI::RaiseEvent(net::RelayService& relay, uint8_t eventCode, const nlohmann::json& objects) {

@@ -1,6 +1,7 @@
-// MultiPlayAI: the remote person as an opponent. It takes the other device's actions from the relay,
-// keeps them for their turn, and hands each over when the match flow waits for it; it also holds the
-// checks that everything the other device sends must pass before it may act on this device.
+// MultiPlayAI: the remote person as an opponent. It takes the other device's actions from the relay
+// and keeps them, mirrored to this side, for their turn (the OnlineSession takes each when its turn
+// runs); it also holds the checks that everything the other device sends must pass before it may act
+// on this device.
 #pragma once
 
 #include <cstdint>
@@ -32,14 +33,16 @@ namespace game {
 
 class MultiPlayAI : public ai::BasePlayerAI {
   public:
-    // The five events between the two devices. Content: INIT [state text]; START_TURN and TIME_OUT
-    // [turn]; ACTION [action text, turn]; GAME_END null. A turn is the number of turns completed
-    // before it (the length of the state's position record), the same on both devices.
+    // The events between the two devices. Content: INIT [state text]; START_TURN and TIME_OUT
+    // [turn]; ACTION [action text, turn]; GAME_END null; READY null (the joiner took the INIT: the
+    // match begins on both sides). A turn is the number of turns completed before it (the length of
+    // the state's position record), the same on both devices.
     static constexpr uint8_t EVENT_CODE_INIT = 1;
     static constexpr uint8_t EVENT_CODE_START_TURN = 2;
     static constexpr uint8_t EVENT_CODE_ACTION = 3;
     static constexpr uint8_t EVENT_CODE_GAME_END = 4;
     static constexpr uint8_t EVENT_CODE_TIME_OUT = 5;
+    static constexpr uint8_t EVENT_CODE_READY = 6;
     // Remote actions kept at most; a peer sending more is misbehaving.
     static constexpr size_t MAX_PENDING_ACTIONS = 4;
 
@@ -49,6 +52,14 @@ class MultiPlayAI : public ai::BasePlayerAI {
     uint32_t opponentActor = 0;
     // Called on the main thread when the other device sent something no honest copy of the game sends.
     std::function<void(const std::string& reason)> onViolation;
+    // Called on the main thread when an action has been kept.
+    std::function<void()> onAction;
+
+    // A remote action, mirrored to this side, and the turn it names.
+    struct Pending {
+        int32_t turn = 0;
+        rules::ActionRecord action;
+    };
 
     // Registers with the relay for events until destroyed; the relay must outlive this object.
     MultiPlayAI(net::RelayService& relay, int32_t sleepTimeInMillis);
@@ -60,9 +71,12 @@ class MultiPlayAI : public ai::BasePlayerAI {
     // flow waits with Wait instead, so that no worker is held.
     std::optional<rules::Player::Action> Proc(const rules::GameState& gameState,
                                               std::stop_token cancellationToken = {}) override;
+    // The oldest action kept, taken out; none when none is.
+    std::optional<Pending> TakeNext();
     // Waits on the main thread, on the engine's real-time clock, for the remote action of
     // gameState's turn: it, mirrored to this side and checked against gameState; none on time-out,
-    // cancellation or a refused action (reported to onViolation). The state must outlive the wait.
+    // cancellation or a refused action (reported to onViolation). An action kept before the
+    // cancellation still comes first. The state must outlive the wait.
     engine::Task<std::optional<rules::ActionRecord>> Wait(const rules::GameState& gameState,
                                                           std::stop_token cancellationToken);
 
@@ -87,11 +101,6 @@ class MultiPlayAI : public ai::BasePlayerAI {
     static std::optional<int32_t> ReadTurnContent(const nlohmann::json& content);
 
   private:
-    struct Pending {
-        int32_t turn = 0;
-        rules::ActionRecord action;
-    };
-
     void Violation(const std::string& reason);
 
     net::RelayService& relay;

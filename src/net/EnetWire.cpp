@@ -25,6 +25,7 @@ DisconnectReason ReasonOf(enet_uint32 data) {
         case DisconnectReason::Kicked:
         case DisconnectReason::ProtocolMismatch:
         case DisconnectReason::ServerFull:
+        case DisconnectReason::Idle:
             return static_cast<DisconnectReason>(data);
         case DisconnectReason::Unknown:
             break;

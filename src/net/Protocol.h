@@ -3,55 +3,119 @@
 #pragma once
 
 // Every message is one reliable ENet packet on channel 0 holding a MessagePack map. Key "t" is the
-// message type; the other keys are the fields below, all required unless marked optional, no others.
-// A message that breaks any rule of this table is refused as a whole before anything acts on it.
+// message type; the other keys are the fields below, all required unless marked "?", no others, none
+// twice. A message that breaks any rule of this table is refused as a whole before anything acts on it.
+// The table is ProtocolTable.h's, where each row is bound to its member; a test holds the two equal.
+// Rows are in the order they are written on the wire.
 //
-//  t  message        dir  fields (type: valid range)
-//  -- -------------- ---  ---------------------------------------------------------------------------
-//   1 Hello          c>s  v: uint = PROTOCOL_VERSION; game: text 1..MAX_GAME_VERSION_BYTES;
-//                         nick: text 0..MAX_NICKNAME_BYTES;
-//                         props: map of <= MAX_PROPERTIES, name -> int32 (player properties)
-//   2 JoinRandom     c>s  lobby: Lobby; filter (optional): text (over MAX_FILTER_BYTES or not parsing:
-//                         the join fails with InvalidFilter; a name no room of the lobby shows
-//                         lobby-visible: UnknownFilterProperty)
-//   3 CreateRoom     c>s  name (optional): text 1..MAX_ROOM_NAME_BYTES; max: uint 1..MAX_ROOM_PLAYERS;
-//                         visible: bool; open: bool; props: map of <= MAX_PROPERTIES, name -> Value;
-//                         lobbyProps: array of <= MAX_PROPERTIES distinct names; lobby: Lobby
-//   4 LeaveRoom      c>s  (none)
-//   5 SetRoomOpen    c>s  open: bool
-//   6 RaiseEvent     c>s  code: uint 0..LAST_GAME_EVENT_CODE; content: Content
-//   7 JoinOrCreate   c>s  lobby: Lobby; filters: array of 1..MAX_JOIN_FILTERS of (nil | text);
-//                         max, visible, open, props, lobbyProps: as CreateRoom. One server step: joins a
-//                         random room that the first filter with any fitting room accepts (nil: no
-//                         filter; a filter naming a property no room shows fits none), else creates the
-//                         room, so two clients searching at once always meet
-//   8 ClaimSeat      c>s  token: text 1..MAX_TOKEN_BYTES (from a Redirect; sent after Hello, in place of
-//                         the join: answered as that join would be, RoomJoined or Failed with op 8)
-//  32 Welcome        s>c  v: uint; actor: uint 1..2^31-1 (this client's number); inRooms, online: uint
-//  33 Stats          s>c  inRooms: uint (players in rooms); online: uint (players online, incl. you)
-//  34 Failed         s>c  op: uint (2 JoinRandom, 3 CreateRoom, 7 JoinOrCreate, 8 ClaimSeat); code:
-//  ErrorCode;
-//                         msg: text
-//  35 RoomJoined     s>c  room: text; max: uint; open: bool; visible: bool; master: actor;
-//                         players: array of <= MAX_ROOM_PLAYERS Player (the others, in join order);
-//                         props: map of <= MAX_PROPERTIES, name -> Value (the lobby-visible properties)
-//  36 PlayerEntered  s>c  player: Player
-//  37 PlayerLeft     s>c  actor: actor; master: actor (the master after the departure)
-//  38 RoomUpdated    s>c  open: bool
-//  39 Event          s>c  code: uint 0..255; content: Content; sender: actor
-//  40 Error          s>c  code: ErrorCode; msg: text (reply to a refused message)
-//  41 Redirect       s>c  host: text 1..MAX_HOST_BYTES (numeric IPv4); port: uint 1..65535; web: uint
-//                         0..65535 (its WebSocket port, 0 none); token: text 1..MAX_TOKEN_BYTES. Only
-//                         from a relay of a cluster, in answer to a join (2 or 7) whose room another
-//                         relay holds: the client goes there, says Hello and claims the seat with the
-//                         token within a few seconds, after which the seat is given up
+//   t message        dir  key         kind        range (bytes of a text, entries of a collection)
+//  --- ------------- ---  ----------  ----------  ---------------------------------------------------
+//  1 Hello          c>s  game        text        1..32
+//                        nick        text        0..64
+//                        props       props       0..8
+//                        t           type
+//                        v           uint        0..2^32-1
+//  2 JoinRandom     c>s  filter?     text        0..4096
+//                        lobby       Lobby
+//                        t           type
+//  3 CreateRoom     c>s  lobby       Lobby
+//                        lobbyProps  names       0..8
+//                        max         uint        1..16
+//                        name?       text        1..32
+//                        open        bool
+//                        props       room-props  0..8
+//                        t           type
+//                        visible     bool
+//  4 LeaveRoom      c>s  t           type
+//  5 SetRoomOpen    c>s  open        bool
+//                        t           type
+//  6 RaiseEvent     c>s  t           type
+//                        code        uint        0..199
+//                        content     content     0..16
+//  7 JoinOrCreate   c>s  filters     filters     1..16
+//                        lobby       Lobby
+//                        lobbyProps  names       0..8
+//                        max         uint        1..16
+//                        open        bool
+//                        props       room-props  0..8
+//                        t           type
+//                        visible     bool
+//  8 ClaimSeat      c>s  t           type
+//                        token       text        1..64
+// 32 Welcome        s>c  actor       uint        1..2^31-1
+//                        inRooms     uint        0..2^32-1
+//                        online      uint        0..2^32-1
+//                        t           type
+//                        v           uint        0..2^32-1
+// 33 Stats          s>c  inRooms     uint        0..2^32-1
+//                        online      uint        0..2^32-1
+//                        t           type
+// 34 Failed         s>c  code        uint        1..65535
+//                        msg         reason      0..256
+//                        op          uint        2|3|7|8
+//                        t           type
+// 35 RoomJoined     s>c  master      uint        1..2^31-1
+//                        max         uint        1..16
+//                        open        bool
+//                        players     Player[]    0..16
+//                        props       room-props  0..8
+//                        room        text        1..32
+//                        t           type
+//                        visible     bool
+// 36 PlayerEntered  s>c  player      Player
+//                        t           type
+// 37 PlayerLeft     s>c  actor       uint        1..2^31-1
+//                        master      uint        1..2^31-1
+//                        t           type
+// 38 RoomUpdated    s>c  open        bool
+//                        t           type
+// 39 Event          s>c  t           type
+//                        code        uint        0..255
+//                        content     content     0..16
+//                        sender      uint        1..2^31-1
+// 40 Error          s>c  code        uint        1..65535
+//                        msg         reason      0..256
+//                        t           type
+// 41 Redirect       s>c  host        text        1..64
+//                        port        uint        1..65535
+//                        t           type
+//                        token       text        1..64
+//                        web         uint        0..65535
+//  - Lobby          -    name        text        0..32
+//                        type        uint        0..1
+//  - Player         -    actor       uint        1..2^31-1
+//                        nick        text        0..64
+//                        props       props       0..8
 //
-//  Lobby   = map { name: text 0..MAX_LOBBY_NAME_BYTES, type: uint (0 default, 1 SQL) }
-//  Player  = map { actor: actor, nick: text, props: player properties }
-//  Value   = int32 | text 0..MAX_PROPERTY_TEXT_BYTES (room property value)
-//  Content = nil | array of <= MAX_CONTENT_ITEMS of (nil | bool | integer | float | text)
-//  name    = text 1..MAX_PROPERTY_NAME_BYTES, no control characters
-//  text    = valid UTF-8 (every text of every message)
+// Kinds:  uint    an unsigned integer (MessagePack's signed forms of the same numbers are accepted)
+//         text    valid UTF-8 (every text of every message); reason: a text the sender clips to its range
+//         props   map of names -> int32 (player properties)
+//         room-props  map of names -> int32 | text 0..MAX_PROPERTY_TEXT_BYTES (room properties)
+//         names   array of distinct names; name = text 1..MAX_PROPERTY_NAME_BYTES, no control characters
+//         filters array of (nil | text 0..MAX_MESSAGE_BYTES): nil is no filter
+//         content nil | array of (nil | bool | integer | float | text)
+//         Lobby, Player, Player[]: the maps of those rows ("-"), an array of them
+//
+// What the fields mean, where the table cannot say:
+//   Hello        v must be PROTOCOL_VERSION; props are the player properties
+//   JoinRandom   a filter over MAX_FILTER_BYTES or not parsing fails the join with InvalidFilter; one naming
+//                a property no room of the lobby shows lobby-visible, with UnknownFilterProperty
+//   CreateRoom   props are the room's; lobbyProps name the lobby-visible ones; lobby type 0 default, 1 SQL
+//   RaiseEvent   codes up to LAST_GAME_EVENT_CODE are the game's
+//   JoinOrCreate one server step: joins a random room that the first filter with any fitting room accepts
+//                (nil: no filter; a filter naming a property no room shows fits none), else creates the
+//                room, so two clients searching at once always meet; the room fields as CreateRoom's
+//   ClaimSeat    the token of a Redirect, sent after Hello in place of the join: answered as that join
+//                would be, RoomJoined or Failed with op 8
+//   Welcome      actor is this client's number; inRooms players in rooms, online players online (with you)
+//   Failed       op is the join or create that failed; code an ErrorCode
+//   RoomJoined   master is an actor; players are the others, in join order; props the lobby-visible ones
+//   PlayerLeft   master is the master after the departure
+//   Error        the reply to a refused message; code an ErrorCode
+//   Redirect     only from a relay of a cluster, in answer to a join (2 or 7) whose room another relay
+//                holds: host is numeric IPv4, web its WebSocket port (0 none); the client goes there, says
+//                Hello and claims the seat with the token within a few seconds, after which the seat is
+//                given up
 //
 // Limits: a client message is at most MAX_MESSAGE_BYTES, a server message at most
 // MAX_SERVER_MESSAGE_BYTES (a relayed event gains its sender); ENet refuses packets over ENET_PACKET_LIMIT
@@ -64,7 +128,8 @@
 // strikes, or a message failing the decoder before an accepted Hello, or another protocol version, disconnect
 // the client (Kicked or ProtocolMismatch). Room operations in the wrong state get an Error (no strike); a
 // join or create that cannot be done gets Failed. A connection without an accepted Hello after the
-// server's --hello-timeout-ms is disconnected (Kicked). The values of the limits are the constants below.
+// server's --hello-timeout-ms is disconnected (Kicked); a welcomed one in no room for its --idle-timeout-ms
+// is disconnected (Idle). The values of the limits are the constants below.
 
 #include <cstddef>
 #include <cstdint>
@@ -89,7 +154,7 @@ constexpr size_t MAX_SERVER_MESSAGE_BYTES = MAX_MESSAGE_BYTES + 64;  // room for
 constexpr size_t ENET_PACKET_LIMIT = 8192;
 constexpr size_t ENET_WAITING_DATA_LIMIT = 32768;
 constexpr size_t MAX_GAME_VERSION_BYTES = 32;
-constexpr size_t MAX_NICKNAME_BYTES = 32;
+constexpr size_t MAX_NICKNAME_BYTES = 64;  // 16 characters of any script in UTF-8
 constexpr size_t MAX_PROPERTIES = 8;
 constexpr size_t MAX_PROPERTY_NAME_BYTES = 16;
 constexpr size_t MAX_PROPERTY_TEXT_BYTES = 64;
@@ -161,6 +226,7 @@ enum class DisconnectReason : uint32_t {
     Kicked = 3,
     ProtocolMismatch = 4,
     ServerFull = 5,
+    Idle = 6,  // welcomed, then in no room for the server's --idle-timeout-ms
 };
 
 enum class LobbyType : uint8_t { Default = 0, Sql = 1 };

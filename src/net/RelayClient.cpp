@@ -56,6 +56,7 @@ void RelayClient::DropPeer() {
     room_.reset();
     pendingJoin_.reset();
     redirect_.reset();
+    returning_.reset();
     stats_ = {};
     actor_ = 0;
 }
@@ -73,6 +74,8 @@ bool RelayClient::OpenPeer(const std::string& serverAddress) {
     switch (wire_->Open(serverAddress, settings_.peerTimeoutMs)) {
         case WireOpen::Started:
             state_ = State::Connecting;
+            connectDeadline_ =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.peerTimeoutMs);
             return true;
         case WireOpen::InvalidAddress:
             pendingClose_ = DisconnectCause::InvalidAddress;
@@ -111,7 +114,20 @@ void RelayClient::FollowRedirect(const Redirect& redirect) {
         pendingJoin_.reset();
         return;
     }
-    redirect_ = Redirection{redirect.token, operation};
+    redirect_ = Redirection{
+        redirect.token, operation,
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(REDIRECT_CONNECT_TIMEOUT_MS)};
+}
+
+void RelayClient::ReturnFromRedirect(const char* why) {
+    spdlog::warn("relay client: the relay holding the room {}; searching from the first relay again", why);
+    const MessageType operation = redirect_->operation;
+    wire_->Drop();
+    redirect_.reset();
+    pendingJoin_.reset();
+    if (OpenPeer(settings_.serverAddress)) {
+        returning_ = operation;
+    }
 }
 
 void RelayClient::FailJoin(MessageType operation, ErrorCode code, const std::string& message) {
@@ -129,6 +145,7 @@ void RelayClient::Disconnect() {
     room_.reset();
     pendingJoin_.reset();
     redirect_.reset();
+    returning_.reset();
     if (state_ == State::Connecting) {
         // Not yet connected: the attempt is dropped at once and the wire will report nothing.
         wire_->Drop();
@@ -152,6 +169,7 @@ DisconnectCause RelayClient::CauseOfClose(DisconnectReason reason) const {
             return DisconnectCause::ProtocolMismatch;
         case DisconnectReason::ServerFull:
             return DisconnectCause::ServerFull;
+        case DisconnectReason::Idle:  // shown as any lost connection: the game was not searching or playing
         case DisconnectReason::Unknown:
         case DisconnectReason::ClientLeaving:
             break;
@@ -176,9 +194,21 @@ void RelayClient::Service() {
                 break;
             }
             case WireEvent::Type::Closed:
-                Close(CauseOfClose(event->reason));
+                if (redirect_) {
+                    ReturnFromRedirect("closed the connection");
+                } else {
+                    Close(CauseOfClose(event->reason));
+                }
                 break;
         }
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (redirect_ && state_ == State::Connecting && now >= redirect_->deadline) {
+        ReturnFromRedirect("did not answer in time");
+    } else if (!pendingClose_ && (state_ == State::Connecting || state_ == State::Handshaking) &&
+               now >= connectDeadline_) {
+        wire_->Drop();
+        pendingClose_ = DisconnectCause::ConnectFailed;
     }
     if (pendingClose_) {
         auto cause = *pendingClose_;
@@ -200,6 +230,7 @@ void RelayClient::Close(DisconnectCause cause) {
     room_.reset();
     pendingJoin_.reset();
     redirect_.reset();
+    returning_.reset();
     stats_ = {};
     actor_ = 0;
     if (callbacks_.onConnectionClosed) {
@@ -229,6 +260,13 @@ void RelayClient::HandleMessage(ServerMessage message) {
         if (redirect_) {
             // Arrived at the relay of a redirect: the seat is claimed in place of the join.
             Send(ClaimSeat{redirect_->token});
+            return;
+        }
+        if (returning_) {
+            const MessageType operation = *returning_;
+            returning_.reset();
+            FailJoin(operation, ErrorCode::Unavailable,
+                     "the relay holding the room did not answer: search again");
             return;
         }
         if (callbacks_.onServiceReady) {

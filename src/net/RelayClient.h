@@ -2,6 +2,7 @@
 // (ENet on the desktop, WebSocket in a browser).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,12 @@
 
 namespace net {
 
+// How long the relay a redirect names has to answer this client's connect before the join is reported
+// Unavailable (from the relay that sent it there, connected again): a relay of the cluster that has just
+// died would otherwise hold the search for the whole connect time-out. Once connected, the Hello and
+// the seat's claim take what they take.
+constexpr uint32_t REDIRECT_CONNECT_TIMEOUT_MS = 2000;
+
 // Not thread-safe: one thread owns a client and calls Service() once per frame. Nothing blocks. A
 // callback may call any operation except destroying the client.
 class RelayClient : public RelayService {
@@ -33,9 +40,11 @@ class RelayClient : public RelayService {
 
     // True from Connect until the connection ends or Disconnect is called, in any state.
     bool IsConnected() const override;
-    // True once the server has welcomed this client (matchmaking possible), and while it follows a
-    // redirect to the relay of a cluster that holds its room.
-    bool IsConnectedAndReady() const override { return state_ == State::Ready || redirect_.has_value(); }
+    // True once the server has welcomed this client (matchmaking possible), while it follows a redirect
+    // to the relay of a cluster that holds its room, and while it returns from one that did not answer.
+    bool IsConnectedAndReady() const override {
+        return state_ == State::Ready || redirect_.has_value() || returning_.has_value();
+    }
 
     // Used by the next Connect; they are not sent again while connected.
     void SetGameVersion(std::string gameVersion) override { gameVersion_ = std::move(gameVersion); }
@@ -46,7 +55,8 @@ class RelayClient : public RelayService {
     const std::string& NickName() const { return nickname_; }
 
     // Starts connecting to the settings' address, dropping any earlier connection without a report.
-    // The outcome arrives as onServiceReady or onConnectionClosed.
+    // The outcome arrives as onServiceReady or onConnectionClosed, ConnectFailed at the latest once the
+    // settings' peer time-out has passed without a welcome.
     void Connect() override;
     // Starts a graceful disconnect; onConnectionClosed(ClientDisconnect) follows in a later Service().
     void Disconnect() override;
@@ -103,6 +113,7 @@ class RelayClient : public RelayService {
     struct Redirection {
         std::string token;
         MessageType operation = MessageType::JoinOrCreate;
+        std::chrono::steady_clock::time_point deadline;  // for the connect to the relay it names
     };
 
     // Sends one message if it keeps the protocol's rules; fieldsChecked: only its size is left to check.
@@ -116,6 +127,9 @@ class RelayClient : public RelayService {
     // The server sent this client's join to the relay holding its room: leaves this one, connects there,
     // and claims the seat once welcomed, so the caller sees the join answered as by one server.
     void FollowRedirect(const Redirect& redirect);
+    // The relay of a redirect did not welcome this client in time or closed: connects to the settings'
+    // relay again and, once welcomed there, reports the join Unavailable, so the caller searches again.
+    void ReturnFromRedirect(const char* why);
     // Reports the join as failed through the callback of its operation.
     void FailJoin(MessageType operation, ErrorCode code, const std::string& message);
     // Matchmaking may start: welcomed, outside a room and not following a redirect.
@@ -128,6 +142,8 @@ class RelayClient : public RelayService {
     std::unique_ptr<RelayWire> wire_;
     State state_ = State::Disconnected;
     std::optional<DisconnectCause> pendingClose_;
+    // Until welcomed, the attempt gives up here: the wire's own retries would take about twice as long.
+    std::chrono::steady_clock::time_point connectDeadline_;
 
     std::string gameVersion_;
     std::string nickname_;
@@ -138,6 +154,7 @@ class RelayClient : public RelayService {
     std::optional<Room> room_;
     std::optional<MessageType> pendingJoin_;  // a join sent and not yet answered
     std::optional<Redirection> redirect_;
+    std::optional<MessageType> returning_;  // the join of a failed redirect, reported once welcomed home
     std::vector<Receiver> receivers_;
     int nextReceiver_ = 1;
     std::vector<PlayerInfo> noPlayers_;

@@ -36,7 +36,7 @@ EM_JS(int, CanOpenWebSocketJs, (const char* address), {
 DisconnectReason ReasonOfCloseCode(unsigned short code) {
     const int reason = static_cast<int>(code) - CLOSE_CODE_BASE;
     const bool known = reason >= static_cast<int>(DisconnectReason::ClientLeaving) &&
-                       reason <= static_cast<int>(DisconnectReason::ServerFull);
+                       reason <= static_cast<int>(DisconnectReason::Idle);
     return known ? static_cast<DisconnectReason>(reason) : DisconnectReason::Unknown;
 }
 

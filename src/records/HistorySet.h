@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Expects.h"
 #include "rules/Parsed.h"
 
 namespace records {
@@ -18,11 +19,18 @@ class HistorySet {
     class History {
       public:
         int32_t Win() const { return win; }
-        // Stores the smaller of value and MAX_COUNT.
-        void SetWin(int32_t value) { win = Cap(value); }
+        // Stores the smaller of value and MAX_COUNT; never a negative count (a saved one would make the
+        // whole record unreadable).
+        void SetWin(int32_t value) {
+            EXPECTS(value >= 0, "a win count is never negative");
+            win = Cap(value);
+        }
         int32_t Lose() const { return lose; }
-        // Stores the smaller of value and MAX_COUNT.
-        void SetLose(int32_t value) { lose = Cap(value); }
+        // Stores the smaller of value and MAX_COUNT; never negative.
+        void SetLose(int32_t value) {
+            EXPECTS(value >= 0, "a loss count is never negative");
+            lose = Cap(value);
+        }
         // win / (win + lose) in single precision; 0 when both are 0.
         float WinningPercentage() const;
 

@@ -50,6 +50,66 @@ void Clients::CheckHellos(Clock::time_point now) {
     }
 }
 
+void Clients::StartIdle(Client& client, Clock::time_point now) {
+    client.idleSince = now;
+    idleDeadlines_.emplace_back(client.actor, now + std::chrono::milliseconds(options_.idleTimeoutMs));
+}
+
+void Clients::CheckIdle(Clock::time_point now) {
+    const auto limit = std::chrono::milliseconds(options_.idleTimeoutMs);
+    uint64_t dropped = 0;
+    while (!idleDeadlines_.empty() && idleDeadlines_.front().second <= now) {
+        const ActorId actor = idleDeadlines_.front().first;
+        idleDeadlines_.pop_front();
+        Client* client = Find(actor);
+        // A later entry stands for a client that has been in a room since this one was set.
+        if (client == nullptr || client->kicked || !client->room.empty() || client->joinPending ||
+            now - client->idleSince < limit) {
+            continue;
+        }
+        // Told why, gracefully: the game shows it as a failed connection and connects again to search.
+        client->kicked = true;
+        transport_.Disconnect(actor, net::DisconnectReason::Idle);
+        ++dropped;
+    }
+    counters_.idleTimeouts += dropped;
+    if (dropped > 0 && guardLog_.Allow(now)) {
+        spdlog::info("relay: disconnected {} clients that were in no room for {} ms{}", dropped,
+                     options_.idleTimeoutMs, guardLog_.Note());
+    }
+}
+
+bool Clients::SlotFor(const std::string& host) const {
+    const uint64_t reserved = uint64_t{options_.maxClients} * options_.reservedPercent / 100;
+    if (clients_.size() + reserved < options_.maxClients) {
+        return true;
+    }
+    const auto it = perHost_.find(host);
+    return it == perHost_.end() || it->second < options_.fewPerAddress;
+}
+
+void Clients::GiveBackSeat(Client& client) {
+    if (!client.keptSeat.empty()) {
+        lobby_.GiveBackSeat(client.keptSeat);
+        client.keptSeat.clear();
+    }
+}
+
+void Clients::RefuseAfterRedirect(Client& client, net::MessageType operation) {
+    // An honest client leaves for the relay it was sent to. One that stays and joins again would hold a
+    // waiting player's seat away from the searches of others: its seat goes back, this join is refused,
+    // and it earns a strike, so it holds a seat at most every other join and not for long.
+    GiveBackSeat(client);
+    ++counters_.refusedMessages;
+    ++client.strikes;
+    Send(client, net::Failed{operation, net::ErrorCode::RateLimited,
+                             "joined again after a redirect: follow it instead"});
+    if (client.strikes >= options_.maxStrikes) {
+        Kick(client, net::DisconnectReason::Kicked,
+             "joins again and again instead of following its redirects");
+    }
+}
+
 void Clients::LogSummary(Clock::time_point now) {
     nextSummary_ = now + std::chrono::milliseconds(options_.summaryIntervalMs);
     const ServerCounters& c = counters_;

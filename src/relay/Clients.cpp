@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "core/Expects.h"
+
 namespace relay {
 namespace {
 
@@ -36,6 +38,11 @@ std::string Printable(std::string_view text) {
     return result;
 }
 
+// The IPv4 address of a transport's "address:port".
+std::string HostOf(const std::string& address) {
+    return address.substr(0, address.rfind(':'));
+}
+
 }  // namespace
 
 Clients::Clients(const ServerOptions& options, Transport& transport, Lobby& lobby, ServerCounters& counters)
@@ -56,6 +63,7 @@ void Clients::Tick() {
     const auto now = Clock::now();
     if (now >= nextGuardCheck_) {
         CheckHellos(now);
+        CheckIdle(now);
         nextGuardCheck_ = now + GUARD_INTERVAL;
     }
     if (now >= nextSummary_) {
@@ -73,15 +81,19 @@ void Clients::Tick() {
 }
 
 void Clients::OnConnected(ConnectionId connection, const std::string& address) {
-    if (clients_.size() >= options_.maxClients) {
+    const std::string host = HostOf(address);
+    if (clients_.size() >= options_.maxClients || !SlotFor(host)) {
         ++counters_.serverFull;
+        const bool reserved = clients_.size() < options_.maxClients;
+        counters_.reservedRefusals += reserved;
         if (guardLog_.Allow(Clock::now())) {
-            spdlog::warn("relay: refused {}: server full ({} clients){}", address, clients_.size(),
-                         guardLog_.Note());
+            spdlog::warn("relay: refused {}: server full ({} clients{}){}", address, clients_.size(),
+                         reserved ? ", the rest kept for addresses holding few" : "", guardLog_.Note());
         }
         transport_.Disconnect(connection, net::DisconnectReason::ServerFull);
         return;
     }
+    ++perHost_[host];
     const ActorId actor = connection;
     const auto now = Clock::now();
     Client client{actor, address, CreditBucket(options_.rateCredits, options_.rateCreditsPerSecond, now),
@@ -161,6 +173,9 @@ void Clients::Forget(ActorId actor) {
     if (client->ready) {
         lobby_.PlayerOffline(client->gameVersion);
     }
+    if (auto it = perHost_.find(HostOf(client->address)); it != perHost_.end() && --it->second == 0) {
+        perHost_.erase(it);
+    }
     clients_.erase(actor);
 }
 
@@ -226,14 +241,21 @@ void Clients::HandleHello(Client& client, net::Hello hello) {
                   Printable(client.nickname), Printable(client.gameVersion));
     Send(client, net::Welcome{net::PROTOCOL_VERSION, client.actor, client.lastStats.playersInRooms,
                               client.lastStats.playersOnline});
+    StartIdle(client, Clock::now());
 }
 
 void Clients::QueueJoin(Client& client, JoinRequest request) {
+    static constexpr net::MessageType operations[] = {
+        net::MessageType::JoinRandom, net::MessageType::JoinOrCreate, net::MessageType::ClaimSeat};
+    const auto operation = operations[request.index()];
     if (!client.room.empty()) {
-        static constexpr net::MessageType operations[] = {
-            net::MessageType::JoinRandom, net::MessageType::JoinOrCreate, net::MessageType::ClaimSeat};
-        const auto operation = operations[request.index()];
         Send(client, net::Failed{operation, ErrorCode::AlreadyInRoom, "already in a room"});
+        return;
+    }
+    // Handle holds back whatever a client sends while its join waits, so a second join never gets here.
+    INVARIANT(!client.joinPending, "a client has at most one join under way");
+    if (!client.keptSeat.empty()) {
+        RefuseAfterRedirect(client, operation);
         return;
     }
     client.joinPending = true;
@@ -251,6 +273,7 @@ void Clients::RunMatchmaking() {
         if (client == nullptr || client->kicked) {
             continue;
         }
+        INVARIANT(client->joinPending, "a queued join is its client's one join under way");
         client->joinPending = false;
         if (const auto* random = std::get_if<net::JoinRandom>(&join.request)) {
             Join(*client, *random);
@@ -359,6 +382,7 @@ void Clients::Claim(Client& client, const net::ClaimSeat& request) {
 
 void Clients::SendAway(Client& client, const net::Redirect& redirect) {
     ++counters_.redirects;
+    client.keptSeat = redirect.token;
     spdlog::debug("relay: #{} sent to {}:{} for its room", client.actor, redirect.host, redirect.port);
     Send(client, redirect);
 }
@@ -392,6 +416,11 @@ void Clients::HandleRaiseEvent(Client& client, net::RaiseEvent request) {
 }
 
 void Clients::EnterRoom(Client& client, const Room& room) {
+    // Whichever lobby placed the client, a breach here would relay its events to the wrong players.
+    INVARIANT(client.room.empty(), "a client is in at most one room");
+    INVARIANT(room.members.size() <= room.maxPlayers, "a room never holds more than its size");
+    INVARIANT(std::find(room.members.begin(), room.members.end(), client.actor) != room.members.end(),
+              "a client enters a room that counts it among its members");
     client.room = room.name;
     net::RoomJoined joined{room.name, room.maxPlayers, room.isOpen, room.isVisible, room.master, {}, {}};
     for (const auto& name : room.lobbyPropertyNames) {
@@ -416,6 +445,7 @@ void Clients::LeaveRoom(Client& client) {
     }
     std::string roomName = std::move(client.room);
     client.room.clear();
+    StartIdle(client, Clock::now());
     Departure departure = lobby_.Leave(client.actor, roomName);
     if (departure.room == nullptr) {
         ++counters_.roomsRemoved;
@@ -453,6 +483,7 @@ void Clients::Kick(Client& client, net::DisconnectReason reason, const std::stri
     }
     // Leave at once, so the others of the room hear of it without waiting for the peer to confirm.
     LeaveRoom(client);
+    GiveBackSeat(client);
     transport_.Disconnect(client.actor, reason);
 }
 

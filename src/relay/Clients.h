@@ -77,6 +77,9 @@ class Clients : public TransportEvents {
         Clock::time_point floodWindowStart;
         uint32_t refusedInWindow = 0;  // messages refused for lack of credit since floodWindowStart
         net::Stats lastStats;
+        Clock::time_point idleSince;  // when it was welcomed or last left a room
+        // The seat another relay keeps for it since its last Redirect, given back at its next join.
+        std::string keptSeat;      // its token; empty: none
         bool joinPending = false;  // its join waits for the matchmaking of a pass
         // What it sent after that join, handled after it; a vector, as an empty deque still allocates.
         std::vector<net::ClientMessage> deferred;
@@ -115,6 +118,17 @@ class Clients : public TransportEvents {
     // The guards against cheap resource attacks (ClientLimits.cpp).
     // Drops connections that have not said Hello within their deadline.
     void CheckHellos(Clock::time_point now);
+    // Disconnects welcomed clients that have been in no room for the idle limit.
+    void CheckIdle(Clock::time_point now);
+    // Starts the idle clock of a client outside a room.
+    void StartIdle(Client& client, Clock::time_point now);
+    // Whether a connection from the address may take a slot now: the last reserved slots are kept for
+    // addresses holding few.
+    bool SlotFor(const std::string& host) const;
+    // The seat another relay keeps for the client goes back to its room, if there is one.
+    void GiveBackSeat(Client& client);
+    // The client was redirected and joins here again instead of following.
+    void RefuseAfterRedirect(Client& client, net::MessageType operation);
     // At info level, a line of what happened since the last one.
     void LogSummary(Clock::time_point now);
 
@@ -135,6 +149,8 @@ class Clients : public TransportEvents {
 
     std::deque<PendingJoin> joins_;                                     // at most one per client
     std::deque<std::pair<ActorId, Clock::time_point>> helloDeadlines_;  // in connection order
+    std::deque<std::pair<ActorId, Clock::time_point>> idleDeadlines_;   // in the order they were set
+    std::unordered_map<std::string, uint32_t> perHost_;                 // clients by IPv4 address
     std::vector<ActorId> receivers_;                                    // reused by SendToMembers
     Clock::time_point nextGuardCheck_;
     Clock::time_point lastServiceEnd_;

@@ -107,10 +107,24 @@ Transport::Clock::time_point EnetTransport::Poll(uint32_t timeoutMs, TransportEv
     ENetEvent event;
     int serviced = enet_host_service(host_, &event, timeoutMs);
     const auto readEnd = Clock::now();
+    bool timedOut = false;
     if (serviced > 0) {
         do {
+            timedOut |= event.type == ENET_EVENT_TYPE_DISCONNECT && event.data == 0;
             Report(event, events);
         } while (enet_host_check_events(host_, &event) > 0);
+    }
+    if (timedOut) {
+        // A peer that timed out is returned while sending, before the socket is read, one a call: peers
+        // that went silent together (a vanished crowd of 2,200) were reported one a pass while every other
+        // peer's datagrams stayed unread, stalling relaying for up to a second. Given no event, ENet
+        // takes every timeout in one sweep and reads the socket in the same call. (Not every pass: that
+        // way a connect's acknowledgement is queued rather than completed, and what came in its datagram
+        // is dropped until resent.)
+        enet_host_service(host_, nullptr, 0);
+        while (enet_host_check_events(host_, &event) > 0) {
+            Report(event, events);
+        }
     }
     const auto now = Clock::now();
     if (now >= nextGuardCheck_) {

@@ -34,6 +34,9 @@ class Lobby {
     // unknown, used, expired, or for a room of another game version.
     virtual std::variant<const Room*, Refusal> ClaimSeat(ActorId client, const std::string& gameVersion,
                                                          const std::string& token) = 0;
+    // Gives a seat kept by a Redirect's token back to its room before its time (the client joined again
+    // instead of following); nothing when it is already claimed, expired or unknown.
+    virtual void GiveBackSeat(const std::string& /*token*/) {}
     // Opens or closes the named room to joins; nothing when there is no such room.
     virtual void SetOpen(const std::string& roomName, bool isOpen) = 0;
     // Removes the member: the first remaining member becomes master if the master left; an empty room

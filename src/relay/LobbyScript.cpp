@@ -9,10 +9,14 @@
 //   L j / L z:<property>   joinable rooms (visible, open, not full): a set, and by each integer property
 //   P procs                set of the relay processes known
 //   P proc:<id>            its heartbeat (JSON of its address), with a time-to-live
+//   P proc:<id>:at         the time (ms) of its last heartbeat, same TTL: a search skips a relay that
+//                          has not beaten for a while, before its heartbeat runs out
 //   P proc:<id>:stats      its counts per game version, JSON {version: [inRooms, online]}, same TTL
 //   P proc:<id>:rooms      set of the rooms it holds
 //   P proc:<id>:seats      sorted set token -> expiry (ms) of the seats kept for redirected clients,
 //   P proc:<id>:seatrooms  and hash token -> room
+//   P seat:<token>         the process that keeps the seat, with the seat's TTL: the redirecting relay
+//                          gives it back when its client joins again instead of following
 #include "relay/LobbyScript.h"
 
 namespace relay {
@@ -116,7 +120,7 @@ local function forgetProc(id)
     local r = readRoom(name)
     if r then removeRoom(name, r) end
   end
-  redis.call('DEL', K .. ':rooms', K .. ':seats', K .. ':seatrooms', K .. ':stats')
+  redis.call('DEL', K .. ':rooms', K .. ':seats', K .. ':seatrooms', K .. ':stats', K .. ':at')
   redis.call('SREM', P .. 'procs', id)
 end
 -- One seat of the room is free again.
@@ -124,28 +128,46 @@ local function freeSeat(name, r)
   r.n = tostring(redis.call('HINCRBY', roomKey(name), 'n', -1))
   relist(name, r)
 end
--- A kept seat goes back to its room (unused, or claimed too late).
-local function releaseSeat(token)
-  local K = procKey(me)
+-- A seat the owner keeps goes back to its room (unused, claimed too late, or given back).
+local function releaseSeat(token, owner)
+  local K = procKey(owner)
   local name = redis.call('HGET', K .. ':seatrooms', token)
   redis.call('ZREM', K .. ':seats', token)
   redis.call('HDEL', K .. ':seatrooms', token)
+  redis.call('DEL', P .. 'seat:' .. token)
   local r = name and readRoom(name)
   if r then freeSeat(name, r) end
 end
 
+-- Whether the owner's last heartbeat is at most maxAge ms old (a process without the time beats in an
+-- older way: taken as fresh). Its rooms stay listed: a late beat may be a stall, not a death.
+local beats = {}
+local function beatsRecently(owner, maxAge)
+  if owner == me or not maxAge then return true end
+  if beats[owner] == nil then
+    local at = tonumber(redis.call('GET', procKey(owner) .. ':at'))
+    beats[owner] = at == nil or nowMs() - at <= maxAge
+  end
+  return beats[owner]
+end
+
 -- A joinable room the filter (false: none) accepts, at random among all it accepts; rooms of processes
--- gone silent are removed on the way.
-local function pick(L, f)
+-- gone silent are removed on the way, and those of a process late with its heartbeat are passed over.
+local function pick(L, f, maxAge)
+  local wide = false  -- after a random pick was passed over: every candidate
   for _ = 1, 64 do
     local candidates
     if not f then
-      local name = redis.call('SRANDMEMBER', L .. 'j')
-      if not name then return nil end
-      candidates = {name}
+      if wide then
+        candidates = redis.call('SMEMBERS', L .. 'j')
+      else
+        local name = redis.call('SRANDMEMBER', L .. 'j')
+        if not name then return nil end
+        candidates = {name}
+      end
     elseif f.range then
       local z, low, high = L .. 'z:' .. f.range[1], f.range[2], f.range[3]
-      if f.only then
+      if f.only and not wide then
         local count = redis.call('ZCOUNT', z, low, high)
         if count == 0 then return nil end
         candidates = redis.call('ZRANGEBYSCORE', z, low, high, 'LIMIT', math.random(count) - 1, 1)
@@ -155,18 +177,24 @@ local function pick(L, f)
     else
       candidates = redis.call('SMEMBERS', L .. 'j')
     end
-    local accepted, dead = {}, false
+    local accepted, dead, late = {}, false, false
     for _, name in ipairs(candidates) do
       local r = readRoom(name)
       if r and r.owner ~= me and redis.call('EXISTS', procKey(r.owner)) == 0 then
         removeRoom(name, r)
         dead = true
+      elseif r and not beatsRecently(r.owner, maxAge) then
+        late = true
       elseif r and (not f or f.only or eval(f.tree, cjson.decode(r.props))) then
         accepted[#accepted + 1] = {name, r}
       end
     end
     if #accepted > 0 then return accepted[math.random(#accepted)] end
-    if not dead then return nil end
+    if late and not wide and (not f or (f.range and f.only)) then
+      wide = true  -- the random pick passed over a room: list them all
+    elseif not dead then
+      return nil
+    end
   end
   return nil
 end
@@ -203,7 +231,7 @@ elseif op == 'join' then
     end
   end
   for _, f in ipairs(q.filters) do
-    local found = pick(L, f ~= cjson.null and f)
+    local found = pick(L, f ~= cjson.null and f, q.maxAge)
     if found then
       local name, r = found[1], found[2]
       r.n = tostring(redis.call('HINCRBY', roomKey(name), 'n', 1))
@@ -212,6 +240,7 @@ elseif op == 'join' then
       local K = procKey(r.owner)
       redis.call('ZADD', K .. ':seats', nowMs() + q.seatTtl, q.token)
       redis.call('HSET', K .. ':seatrooms', q.token, name)
+      redis.call('SET', P .. 'seat:' .. q.token, r.owner, 'PX', q.seatTtl)
       return {'redirect', name, redis.call('GET', K)}
     end
   end
@@ -226,12 +255,18 @@ elseif op == 'claim' then
   if not name then return {'refused', 18, 'no seat is kept for that token'} end
   local expires = tonumber(redis.call('ZSCORE', K .. ':seats', token))
   if not expires or expires < nowMs() then
-    releaseSeat(token)
+    releaseSeat(token, me)
     return {'refused', 18, 'the seat kept for that token has expired'}
   end
   redis.call('ZREM', K .. ':seats', token)
   redis.call('HDEL', K .. ':seatrooms', token)
+  redis.call('DEL', P .. 'seat:' .. token)
   return {'claimed', name}
+elseif op == 'giveback' then
+  -- The redirecting relay's client joined again instead of following: its seat is free at once.
+  local owner = redis.call('GET', P .. 'seat:' .. ARGV[4])
+  if owner then releaseSeat(ARGV[4], owner) end
+  return 1
 elseif op == 'release' then
   -- A claimed seat that could not be taken after all (the room went away here, or another version).
   local r = readRoom(ARGV[4])
@@ -258,9 +293,10 @@ elseif op == 'beat' then
   local existed = redis.call('EXISTS', procKey(me))
   redis.call('SET', procKey(me), ARGV[4], 'PX', ttl)
   redis.call('SET', procKey(me) .. ':stats', ARGV[6], 'PX', ttl)
+  redis.call('SET', procKey(me) .. ':at', nowMs(), 'PX', ttl)
   redis.call('SADD', P .. 'procs', me)
   for _, token in ipairs(redis.call('ZRANGEBYSCORE', procKey(me) .. ':seats', '-inf', nowMs())) do
-    releaseSeat(token)
+    releaseSeat(token, me)
   end
   local totals, live = {}, 1
   for _, id in ipairs(redis.call('SMEMBERS', P .. 'procs')) do

@@ -211,8 +211,11 @@ void RedisLobby::Update(const std::string& op, std::vector<std::string> args) {
         return;  // the rooms are published whole once Redis is back
     }
     args.insert(args.begin(), {op, prefix_, processId_});
-    if (!redis_.RunScript(args)) {
+    auto reply = redis_.RunScript(args);
+    if (!reply) {
         Lost();
+    } else if (reply->type == RedisReply::Type::Error) {
+        spdlog::error("relay: the lobby script failed on '{}': {}", op, reply->text);
     }
 }
 
@@ -312,7 +315,8 @@ std::variant<const Room*, net::Redirect, Refusal> RedisLobby::JoinRandom(ActorId
            {"filters", json::array({std::get<json>(filter)})},
            {"names", names},
            {"token", token},
-           {"seatTtl", options_.seatTtlMs}};
+           {"seatTtl", options_.seatTtlMs},
+           {"maxAge", MaxBeatAge()}};
     auto run = Run("join", {q.dump(), std::to_string(random_() >> 33)});
     if (auto* refusal = std::get_if<Refusal>(&run)) {
         return *refusal;
@@ -346,7 +350,8 @@ std::variant<Placement, net::Redirect, Refusal> RedisLobby::JoinOrCreate(ActorId
            {"filters", std::move(filters)},
            {"room", RoomJson(room)},
            {"token", token},
-           {"seatTtl", options_.seatTtlMs}};
+           {"seatTtl", options_.seatTtlMs},
+           {"maxAge", MaxBeatAge()}};
     auto run = Run("join", {q.dump(), std::to_string(random_() >> 33)});
     if (auto* refusal = std::get_if<Refusal>(&run)) {
         return *refusal;
@@ -373,6 +378,16 @@ std::variant<const Room*, Refusal> RedisLobby::ClaimSeat(ActorId client, const s
     }
     Seat(client, room);
     return &room;
+}
+
+void RedisLobby::GiveBackSeat(const std::string& token) {
+    Update("giveback", {token});
+}
+
+uint32_t RedisLobby::MaxBeatAge() const {
+    // A live process beats every quarter of the time-to-live; one silent for half of it is most likely
+    // gone, and its players would wait for a connect that never answers.
+    return std::max<uint32_t>(options_.heartbeatTtlMs / 2, 1);
 }
 
 void RedisLobby::SetOpen(const std::string& roomName, bool isOpen) {

@@ -49,6 +49,7 @@ class RedisLobby : public Lobby {
                                                                  const net::JoinOrCreate& request) override;
     std::variant<const Room*, Refusal> ClaimSeat(ActorId client, const std::string& gameVersion,
                                                  const std::string& token) override;
+    void GiveBackSeat(const std::string& token) override;
     void SetOpen(const std::string& roomName, bool isOpen) override;
     Departure Leave(ActorId member, const std::string& roomName) override;
     const Room* Find(const std::string& roomName) const override;
@@ -85,6 +86,8 @@ class RedisLobby : public Lobby {
     void Update(const std::string& op, std::vector<std::string> args);
     // Redis stopped answering: matchmaking is unavailable until it is back and the rooms are published.
     void Lost();
+    // How old the heartbeat of a room's owner may be for a search to send a client there (ms).
+    uint32_t MaxBeatAge() const;
     Room* MakeRoom(const std::string& name, ActorId creator, const std::string& gameVersion,
                    const net::CreateRoom& request);
     void Seat(ActorId client, Room& room);

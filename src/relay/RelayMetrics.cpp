@@ -77,10 +77,11 @@ std::string RelayServer::Metrics() const {
     counter("tictactics_relay_kicks_total", "Players disconnected for strikes or floods.", c.kicked);
     out.Counter("tictactics_relay_timeouts_total",
                 "Connections dropped for a deadline: handshake (not completed in time), hello (no Hello in "
-                "time).");
+                "time), idle (welcomed but in no room too long).");
     out.Sample("tictactics_relay_timeouts_total", static_cast<double>(c.handshakesExpired),
                {{"stage", "handshake"}});
     out.Sample("tictactics_relay_timeouts_total", static_cast<double>(c.helloTimeouts), {{"stage", "hello"}});
+    out.Sample("tictactics_relay_timeouts_total", static_cast<double>(c.idleTimeouts), {{"stage", "idle"}});
 
     gauge("tictactics_relay_joins_queued", "Joins waiting for a matchmaking pass.",
           static_cast<double>(clients_.QueuedJoins()));

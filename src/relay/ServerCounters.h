@@ -22,6 +22,8 @@ struct ServerCounters {
     uint64_t roomsRemoved = 0;
     uint64_t handshakesExpired = 0;  // connections dropped before completing their handshake
     uint64_t helloTimeouts = 0;      // connections dropped for not saying Hello in time
+    uint64_t idleTimeouts = 0;       // welcomed clients disconnected for sitting in no room too long
+    uint64_t reservedRefusals = 0;   // refused a slot kept for addresses holding few (counted in serverFull)
     uint64_t joinsDeferred = 0;      // joins left to a later pass by the matchmaking budget
     uint64_t redirects = 0;          // joins sent to the cluster's relay holding their room
     // From an event's arrival in the client layer to its hand-over to the receivers' transport.

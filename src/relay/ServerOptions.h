@@ -27,6 +27,11 @@ struct ServerOptions {
     uint32_t maxPerAddress = 128;   // connections (finished or not) one IPv4 address may hold
     uint32_t handshakeTimeoutMs = 3000;  // a connection not completed within this is dropped
     uint32_t helloTimeoutMs = 3000;      // a connection that has not said Hello within this is dropped
+    uint32_t idleTimeoutMs = 30000;      // a welcomed client in no room this long is disconnected (Idle)
+    // The last of the client slots, in percent, go only to addresses holding fewer than fewPerAddress
+    // clients: a crowd of idle players from many addresses cannot fill them.
+    uint32_t reservedPercent = 25;
+    uint32_t fewPerAddress = 4;
     uint32_t summaryIntervalMs = 10000;  // how often the info log sums up connections, rooms and refusals
     uint32_t statsIntervalMs = 1000;
     uint32_t shutdownGraceMs = 1000;  // how long shutdown waits for clients to acknowledge

@@ -102,6 +102,20 @@ int main(int argc, char** argv) {
                    "a connection that has not said Hello within this is dropped")
         ->capture_default_str()
         ->check(CLI::Range(200u, 60000u));
+    app.add_option("--idle-timeout-ms", options.idleTimeoutMs,
+                   "a player welcomed and then in no room this long is disconnected (the game connects to "
+                   "search or play)")
+        ->capture_default_str()
+        ->check(CLI::Range(1000u, 3600000u));
+    app.add_option("--reserved-percent", options.reservedPercent,
+                   "the last of --max-clients, in percent, kept for addresses holding fewer than "
+                   "--few-per-address players")
+        ->capture_default_str()
+        ->check(CLI::Range(0u, 90u));
+    app.add_option("--few-per-address", options.fewPerAddress,
+                   "players an address may hold and still take a reserved slot (a household behind one NAT)")
+        ->capture_default_str()
+        ->check(CLI::Range(1u, 4095u));
     app.add_option("--summary-interval-ms", options.summaryIntervalMs,
                    "how often the info log sums up what happened (per-connection lines are at debug)")
         ->capture_default_str()

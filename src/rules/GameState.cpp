@@ -7,7 +7,7 @@
 #include <string>
 
 #include "rules/Const.h"
-#include "rules/Expects.h"
+#include "core/Expects.h"
 #include "rules/StringHash.h"
 
 namespace rules {

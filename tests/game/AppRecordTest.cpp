@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "support/Boundary.h"
+
 namespace game {
 namespace {
 
@@ -101,6 +103,14 @@ TEST(AppRecordTest, ChosenSamplesAreKeptOnlyOnceChosen) {
                           Case{R"({"lv": 1})", std::nullopt}, Case{R"({"msaa": 99})", std::nullopt},
                           Case{R"({"msaa": "2"})", std::nullopt}, Case{R"([1, 2])", std::nullopt}}) {
         EXPECT_EQ(StoredMsaa(nlohmann::json::parse(c.stored)), c.samples) << c.stored;
+    }
+    for (const auto& probes :
+         {testing_support::AroundMin(0), testing_support::AroundMax(AppRecord::MAX_MSAA)}) {
+        for (const auto& probe : probes) {
+            const auto stored = StoredMsaa(nlohmann::json{{"msaa", probe.value}});
+            EXPECT_EQ(stored, probe.allowed ? std::optional<int32_t>(int32_t(probe.value)) : std::nullopt)
+                << probe.value;
+        }
     }
 }
 

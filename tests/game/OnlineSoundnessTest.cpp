@@ -243,7 +243,7 @@ TEST_F(PeerHostedMatch, TurnEventsOutOfPlaceOrFromOthersChangeNothing) {
     world.LinkOf(0).Inject(TIME_OUT, nlohmann::json::array({0}), 999);
     world.Seconds(0.5);
     EXPECT_EQ(a.Ctrl().scene, SCENE::PLAYER_TURN);
-    EXPECT_TRUE(a.Ctrl().gameTimerRoutine.IsRunning());
+    EXPECT_TRUE(a.Ctrl().Session()->ClockRunning());
     EXPECT_FALSE(a.Ctrl().gameState->Result);
     // A's own timer still decides A's turn: at 21 s A loses on time and tells the host.
     ASSERT_TRUE(world.Until([&] { return a.Ctrl().scene == SCENE::GAME_END; }, 21.0));
@@ -276,15 +276,34 @@ TEST_F(PeerHostedMatch, TheHostsNicknameIsShownFittedAndClean) {
     EXPECT_EQ(game.TextOf("BattleInfo/Player2/Info/NameAndRating/Name/Text"), "Evil[31mName tha");
 }
 
-TEST_F(PeerHostedMatch, NobodyEnteringOrAnotherInitialStateRestartsARunningMatch) {
+// Sixteen characters of any script go over the wire whole (48 bytes here); a longer name is cut at 16.
+TEST(OnlineNicknameTest, SixteenCharactersOfAnyScriptReachTheOpponent) {
+    std::string sixteen;
+    for (int i = 0; i < 16; ++i) {
+        sixteen += "\xe3\x81\xaa";  // な
+    }
+    for (const std::string& typed : {sixteen, sixteen + "\xe3\x81\xaa\xe3\x81\xaa"}) {
+        OnlineWorld world;
+        GameHarness& game = world.AddGame(37);
+        ScriptedPeer host(world, "host", 1500);
+        game.Ctrl().nickname = typed;
+        JoinScriptedHost(world, game, host);
+        EXPECT_EQ(host.entered[0].nickname, sixteen);
+    }
+}
+
+TEST_F(PeerHostedMatch, NobodyEnteringRestartsARunningMatchAndASecondInitialStateBreaksItOff) {
     StartMatch(TEAM::PLAYER);
     const rules::GameState* match = a.Ctrl().gameState.get();
     a.Run([&] { a.Ctrl().OnOpponentEntered(net::PlayerInfo{777, "stranger", {{"rating", 1500}}}); });
-    peer.Raise(INIT, nlohmann::json::array({rules::ToText(HostState(TEAM::ENEMY))}));
     world.Seconds(0.5);
     EXPECT_EQ(a.Ctrl().gameState.get(), match);
     EXPECT_EQ(a.Ctrl().scene, SCENE::OPPOSITE_TURN);
     EXPECT_EQ(a.Ctrl().histories[MainSceneCtrl::MULTI_NAME].Lose(), 1);  // booked once
+    // No honest host sends a second initial state: refused input, as any other.
+    peer.Raise(INIT, nlohmann::json::array({rules::ToText(HostState(TEAM::ENEMY))}));
+    ExpectBrokenOffAndNothingBooked();
+    EXPECT_EQ(a.Ctrl().gameState.get(), match);
 }
 
 TEST_F(PeerHostedMatch, TheHostLeavingBeforeItsInitialStateSendsTheJoinerSearchingAgain) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "support/Boundary.h"
+
 namespace net {
 namespace {
 
@@ -94,7 +96,7 @@ TEST(ProtocolTest, ServerMessagesRoundTrip) {
     EXPECT_EQ(seat.operation, MessageType::ClaimSeat);
 }
 
-// Events are written field by field, not through a json map: every integer width of code and sender must
+// Events are the frequent message: every integer width of code and sender must
 // come back as it went, and the bytes must be what a generic MessagePack reader sees as the same map.
 TEST(ProtocolTest, EventsKeepEveryIntegerWidth) {
     for (uint32_t sender : {1u, 127u, 128u, 255u, 256u, 65535u, 65536u, uint32_t{INT32_MAX}}) {
@@ -150,7 +152,8 @@ TEST(ProtocolTest, DecoderRefusesWhatBreaksTheTable) {
         {"unknown field", with("extra", 1), ErrorCode::InvalidField},
         {"version is text", with("v", "1"), ErrorCode::InvalidField},
         {"empty game version", with("game", ""), ErrorCode::InvalidText},
-        {"nickname of 33 bytes", with("nick", std::string(33, 'n')), ErrorCode::InvalidText},
+        {"nickname of 65 bytes", with("nick", std::string(MAX_NICKNAME_BYTES + 1, 'n')),
+         ErrorCode::InvalidText},
         {"nickname with a lone continuation byte", with("nick", "\x80"), ErrorCode::InvalidText},
         {"nickname with a surrogate", with("nick", "\xed\xa0\x80"), ErrorCode::InvalidText},
         {"nickname past U+10FFFF", with("nick", "\xf4\x90\x80\x80"), ErrorCode::InvalidText},
@@ -210,8 +213,8 @@ TEST(ProtocolTest, DecoderRefusesWhatBreaksTheTable) {
         EXPECT_FALSE(std::get<DecodeError>(decoded).message.empty()) << k.name;
     }
     // Edges that are allowed: caps exactly reached, the largest 32-bit values, four-byte UTF-8.
-    EXPECT_TRUE(
-        std::holds_alternative<ClientMessage>(DecodeClientMessage(with("nick", std::string(32, 'n')))));
+    EXPECT_TRUE(std::holds_alternative<ClientMessage>(
+        DecodeClientMessage(with("nick", std::string(MAX_NICKNAME_BYTES, 'n')))));
     EXPECT_TRUE(std::holds_alternative<ClientMessage>(DecodeClientMessage(with("nick", "\xf0\x9f\x98\x80"))));
     EXPECT_TRUE(std::holds_alternative<ClientMessage>(
         DecodeClientMessage(with("props", {{"a", INT32_MIN}, {"b", INT32_MAX}}))));
@@ -226,6 +229,16 @@ TEST(ProtocolTest, ErrorTextsAreClippedToWhatTheDecoderAccepts) {
         DecodeServerMessage(Encode(ServerMessage{Error{ErrorCode::InvalidFilter, longText + "x"}}));
     ASSERT_TRUE(std::holds_alternative<ServerMessage>(decoded));
     EXPECT_LE(std::get<Error>(std::get<ServerMessage>(decoded)).message.size(), MAX_ERROR_TEXT_BYTES);
+    // Texts of one byte per character are cut exactly at the bound.
+    for (const auto& probe : testing_support::AroundMax(MAX_ERROR_TEXT_BYTES)) {
+        auto sent = DecodeServerMessage(
+            Encode(ServerMessage{Failed{MessageType::JoinRandom, ErrorCode::NoMatchingRoom,
+                                        std::string(static_cast<size_t>(probe.value), 'x')}}));
+        ASSERT_TRUE(std::holds_alternative<ServerMessage>(sent)) << probe.Name("the bound");
+        EXPECT_EQ(std::get<Failed>(std::get<ServerMessage>(sent)).message.size(),
+                  std::min<size_t>(probe.value, MAX_ERROR_TEXT_BYTES))
+            << probe.Name("the bound");
+    }
 }
 
 }  // namespace

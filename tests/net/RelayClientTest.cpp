@@ -82,6 +82,20 @@ TEST(RelayClientTest, FailuresArriveInServiceWithTheirCause) {
     }
 }
 
+// A relay that never answers is given up on when the peer time-out has passed, not at the wire's
+// next retry after it (ENet's retries back off 0.5, 1, 2, 4, 8 s: 3.5 s for a 2 s time-out, 15.5 s
+// for the default 8 s).
+TEST(RelayClientTest, AnUnansweredConnectFailsWithinThePeerTimeOut) {
+    Recorder r(RelaySettings{"127.0.0.1:9", 2000});
+    r.client.Connect();
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(r.ServiceUntilClosed(std::chrono::seconds(6)));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(r.closed, std::vector<DisconnectCause>{DisconnectCause::ConnectFailed});
+    EXPECT_GE(took, std::chrono::milliseconds(1950));
+    EXPECT_LT(took, std::chrono::milliseconds(3000));
+}
+
 TEST(RelayClientTest, DisconnectWhileConnectingIsReportedOnce) {
     Recorder r(RelaySettings{"127.0.0.1:9", 300});
     r.client.Connect();

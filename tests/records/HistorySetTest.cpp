@@ -3,13 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Boundary.h"
+
 namespace {
 
 using records::HistorySet;
 
 TEST(HistorySetTest, CountsAreCappedAt99999) {
     HistorySet::History h;
-    const std::pair<int32_t, int32_t> writes[] = {{100000, 99999}, {99999, 99999}, {5, 5}, {-3, -3}};
+    const std::pair<int32_t, int32_t> writes[] = {{100000, 99999}, {99999, 99999}, {5, 5}, {0, 0}};
     for (const auto& [written, stored] : writes) {
         h.SetWin(written);
         h.SetLose(written);
@@ -17,6 +19,25 @@ TEST(HistorySetTest, CountsAreCappedAt99999) {
         EXPECT_EQ(h.Lose(), stored);
     }
 }
+
+#if TICTACTICS_CHECKS
+// A negative count saved would make the whole saved record unreadable: the caller's bug stops here.
+TEST(HistorySetDeathTest, CountsAreNeverNegative) {
+    for (const auto& probe : testing_support::AroundMin(0)) {
+        HistorySet::History h;
+        if (probe.allowed) {
+            h.SetWin(static_cast<int32_t>(probe.value));
+            h.SetLose(static_cast<int32_t>(probe.value));
+            EXPECT_EQ(h.Win() + h.Lose(), 2 * probe.value);
+        } else {
+            EXPECT_DEATH(h.SetWin(static_cast<int32_t>(probe.value)),
+                         "precondition broken: a win count is never negative");
+            EXPECT_DEATH(h.SetLose(static_cast<int32_t>(probe.value)),
+                         "precondition broken: a loss count is never negative");
+        }
+    }
+}
+#endif
 
 TEST(HistorySetTest, WinningPercentageAndTotals) {
     HistorySet::History h;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -100,6 +101,7 @@ class CrowdHost {
                 std::erase(connected, event.peer);
                 --connectedCount;
                 ++disconnected;
+                ++disconnectReasons[static_cast<net::DisconnectReason>(event.data)];
             } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
                 ++received;
                 auto decoded = net::DecodeServerMessage({event.packet->data, event.packet->dataLength});
@@ -130,6 +132,7 @@ class CrowdHost {
     std::vector<ENetPeer*> connected;
     std::atomic<size_t> connectedCount{0};  // connected.size(), for another thread to watch
     size_t disconnected = 0;
+    std::map<net::DisconnectReason, size_t> disconnectReasons;
     size_t received = 0;
     std::function<void(ENetPeer*, const net::ServerMessage&)> onMessage;
 

@@ -3,50 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
+#include "FakeTransport.h"
 #include "relay/MemoryLobby.h"
 
 namespace relay {
 namespace {
 
 const net::Lobby LOBBY{"customSqlLobby", net::LobbyType::Sql};
-
-// A transport in the same process: what was sent to each connection, decoded, and who was disconnected.
-class FakeTransport : public Transport {
-  public:
-    Clock::time_point Poll(uint32_t, TransportEvents&) override { return Clock::now(); }
-    void Send(ConnectionId connection, const net::ServerMessage& message) override {
-        sent[connection].push_back(message);
-    }
-    void SendToEach(std::span<const ConnectionId> connections, const net::ServerMessage& message) override {
-        for (ConnectionId connection : connections) {
-            sent[connection].push_back(message);
-        }
-    }
-    void Disconnect(ConnectionId connection, net::DisconnectReason reason) override {
-        closed[connection] = reason;
-    }
-    void Drop(ConnectionId connection, net::DisconnectReason reason) override { closed[connection] = reason; }
-    void Shutdown(net::DisconnectReason, uint32_t) override {}
-
-    // The messages of type T sent to the connection.
-    template <typename T>
-    std::vector<T> Received(ConnectionId connection) const {
-        std::vector<T> result;
-        if (auto it = sent.find(connection); it != sent.end()) {
-            for (const auto& message : it->second) {
-                if (const auto* m = std::get_if<T>(&message)) {
-                    result.push_back(*m);
-                }
-            }
-        }
-        return result;
-    }
-
-    std::map<ConnectionId, std::vector<net::ServerMessage>> sent;
-    std::map<ConnectionId, net::DisconnectReason> closed;
-};
 
 struct ClientsTest : ::testing::Test {
     ClientsTest() { options.seed = 7; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 #include "RedisTestServer.h"
@@ -30,12 +31,13 @@ class ClusterTest : public ::testing::Test {
         }
     }
 
-    // Clients spread over the relays (client i on relay i % 3), all welcomed; retries while they start.
-    std::vector<TestClient*> Crowd(int count, int32_t rating = 1500) {
+    // Clients spread over the relays (client i on relay i % 3, or all on `relay`), all welcomed; retries
+    // while they start.
+    std::vector<TestClient*> Crowd(int count, int32_t rating = 1500, std::optional<size_t> relay = {}) {
         std::vector<TestClient*> added;
         for (int i = 0; i < count; ++i) {
             const auto index = clients.size();
-            clients.push_back(std::make_unique<TestClient>(Address(index % RELAYS), 5000));
+            clients.push_back(std::make_unique<TestClient>(Address(relay.value_or(index % RELAYS)), 5000));
             clients.back()->Start("2", "p" + std::to_string(index), rating);
             added.push_back(clients.back().get());
         }
@@ -200,6 +202,131 @@ TEST_F(ClusterTest, AKilledProcessTakesOnlyItsOwnRoomsWithIt) {
     for (TestClient* c : all) {
         if (!c->closed.empty()) {
             EXPECT_EQ(c->closed[0], net::DisconnectCause::ConnectionLost);
+        }
+    }
+}
+
+// One client joins 45 times a second (within its rate) on one relay while a player waits on another,
+// instead of following its redirects: each join after a redirect gives the seat back and is refused, so
+// it holds at most one seat, at most every other join, and an honest searcher beside it meets the waiting
+// player within a few tries (before: the seat stayed kept for 5 s from each redirect).
+TEST_F(ClusterTest, AClientThatJoinsAgainInsteadOfFollowingItsRedirectsHoardsNoSeat) {
+    TestClient* waiting = Crowd(1, 1500, 1)[0];
+    TestClient* searcher = Crowd(1, 1500, 0)[0];
+    waiting->client.CreateRoom(GameRoom(1500), SQL_LOBBY);
+    ASSERT_TRUE(PumpUntil({waiting}, [&] { return waiting->roomsJoined == 1; }));
+    const std::string owner = ProcessOn(ports[1]);
+    ASSERT_FALSE(owner.empty());
+
+    RawPeer hoarder(ports[0]);
+    hoarder.alongside = [&] {
+        waiting->client.Service();
+        searcher->client.Service();
+    };
+    ASSERT_TRUE(hoarder.WaitConnected());
+    hoarder.Send(net::Encode(net::Hello{net::PROTOCOL_VERSION, "2", "hoarder", {}}));
+    // The searcher tries again 20 ms after each failure, as a player's next search would come.
+    int tries = 0;
+    std::optional<std::chrono::steady_clock::time_point> retryAt;
+    searcher->afterJoinFailed = [&] {
+        ++tries;
+        retryAt = std::chrono::steady_clock::now() + 20ms;
+    };
+    int64_t mostSeats = 0;
+    auto next = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> searchStart;
+    hoarder.Pump(
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= next && !hoarder.disconnectReason) {
+                hoarder.Send(net::Encode(net::JoinRandom{SQL_LOBBY, std::nullopt}));
+                next += 22ms;
+                mostSeats =
+                    std::max(mostSeats, redis.Command({"ZCARD", "tt:proc:" + owner + ":seats"}).integer);
+            }
+            if (!searchStart && hoarder.received.size() >= 2) {  // once the hoarder is at it
+                searchStart = now;
+                searcher->client.JoinRandomRoom(SQL_LOBBY, std::nullopt);
+            }
+            if (retryAt && now >= *retryAt) {
+                retryAt.reset();
+                searcher->client.JoinRandomRoom(SQL_LOBBY, std::nullopt);
+            }
+            return searcher->roomsJoined == 1;
+        },
+        5000ms);
+    const auto met =
+        std::chrono::steady_clock::now() - searchStart.value_or(std::chrono::steady_clock::now());
+    const auto redirects = std::count_if(hoarder.received.begin(), hoarder.received.end(), [](const auto& m) {
+        return std::holds_alternative<net::Redirect>(m);
+    });
+    const auto refusals = std::count_if(hoarder.received.begin(), hoarder.received.end(), [](const auto& m) {
+        const auto* failed = std::get_if<net::Failed>(&m);
+        return failed != nullptr && failed->code == net::ErrorCode::RateLimited;
+    });
+    std::fprintf(stderr,
+                 "hoarder: %zd redirects, %zd joins refused after one, at most %lld seats kept; the searcher "
+                 "met the waiting player after %d failed tries, %lld ms\n",
+                 redirects, refusals, static_cast<long long>(mostSeats), tries,
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(met).count()));
+    EXPECT_GE(redirects, 1);
+    EXPECT_GE(refusals, 1);
+    EXPECT_LE(mostSeats, 1);
+    ASSERT_EQ(searcher->roomsJoined, 1);
+    EXPECT_LT(met, 1000ms);
+    ASSERT_TRUE(PumpUntil({waiting, searcher}, [&] { return waiting->entered.size() == 1; }));
+    EXPECT_EQ(waiting->entered[0].nickname, searcher->client.NickName());
+}
+
+// A relay holding a waiting player dies. A search at once is sent there (its heartbeat is fresh) and the
+// client, finding no answer, reports Unavailable within the redirect's deadline, still connected; a search
+// once the dead relay's heartbeat is late passes over it and makes a room of its own at once.
+TEST_F(ClusterTest, ASearchJustAfterARelayDiesIsAnsweredWithinTheRedirectDeadline) {
+    struct Case {
+        size_t relay;
+        std::chrono::milliseconds after;  // from the kill to the search
+        bool unavailable;                 // else: a room of its own
+    };
+    const Case cases[] = {{1, 0ms, true}, {2, 700ms, false}};
+    TestClient* searcher = Crowd(1, 1500, 0)[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.relay);
+        TestClient* waiting = Crowd(1, 1500, c.relay)[0];
+        waiting->client.CreateRoom(GameRoom(1500), SQL_LOBBY);
+        ASSERT_TRUE(PumpUntil({waiting}, [&] { return waiting->roomsJoined == 1; }));
+        PumpUntil(
+            {waiting}, [] { return false; }, 300ms);  // a heartbeat or two
+        if (searcher->client.InRoom()) {
+            searcher->client.LeaveRoom();
+        }
+        relays[c.relay]->Kill();
+        PumpUntil(
+            {searcher}, [] { return false; }, c.after);
+        searcher->roomsJoined = 0;
+        searcher->createFailures.clear();
+        const auto start = std::chrono::steady_clock::now();
+        Search(searcher, 1500);
+        ASSERT_TRUE(PumpUntil(
+            {searcher}, [&] { return searcher->roomsJoined == 1 || !searcher->createFailures.empty(); },
+            5000ms));
+        const auto answered = std::chrono::steady_clock::now() - start;
+        std::fprintf(
+            stderr, "search %lld ms after a relay died: %s after %lld ms\n",
+            static_cast<long long>(c.after.count()),
+            searcher->roomsJoined == 1 ? "a room of its own" : "Unavailable",
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(answered).count()));
+        EXPECT_LT(answered, c.unavailable ? 3000ms : 500ms);
+        EXPECT_TRUE(searcher->closed.empty());
+        if (c.unavailable) {
+            ASSERT_EQ(searcher->createFailures.size(), 1u);
+            EXPECT_EQ(searcher->createFailures[0].code, net::ErrorCode::Unavailable);
+            // Searching again, as a caller may at once, no longer meets the dead relay.
+            Search(searcher, 1500);
+            ASSERT_TRUE(PumpUntil(
+                {searcher}, [&] { return searcher->roomsJoined == 1; }, 1000ms));
+            EXPECT_TRUE(searcher->client.IsMasterClient());
+        } else {
+            EXPECT_TRUE(searcher->client.IsMasterClient());
         }
     }
 }

@@ -71,8 +71,9 @@ TEST(RelayAttackTest, ConnectionsThatNeverSayHelloAreDroppedAndCannotFillTheServ
             silent.Service(1);
         }
     });
-    // Once the attacker holds its connections (128 here, its address's limit; 147 before there was one).
-    ASSERT_TRUE(PumpUntil({&pair.a, &pair.b}, [&] { return silent.connectedCount >= 120; }));
+    // Once the attacker holds its connections (about 110 here: the last quarter of the slots is kept for
+    // addresses holding few; 128, its address's limit, before; 147 before there was one).
+    ASSERT_TRUE(PumpUntil({&pair.a, &pair.b}, [&] { return silent.connectedCount >= 100; }));
     const auto connected = TimeToConnect(server.Address(), [&] {
         pair.a.client.Service();
         pair.b.client.Service();
@@ -85,14 +86,86 @@ TEST(RelayAttackTest, ConnectionsThatNeverSayHelloAreDroppedAndCannotFillTheServ
     attack.Stop();
     EXPECT_EQ(pair.Lost(), 0u);
     EXPECT_LT(pair.P99(), HONEST_P99) << pair.Summary();
-    // Each wave the attacker gets in (its address's limit) is dropped; the next takes its place.
-    EXPECT_GE(silent.disconnected, options.maxPerAddress);
+    // Each wave the attacker gets in (the slots not kept for addresses holding few) is dropped.
+    const uint32_t wave = options.maxClients * (100 - options.reservedPercent) / 100 - 2;  // the pair's 2
+    EXPECT_GE(silent.disconnected, wave);
     server.Stop();
-    EXPECT_GE(server.Counters().helloTimeouts, options.maxPerAddress);
+    EXPECT_GE(server.Counters().helloTimeouts, wave * 9 / 10);
+}
+
+// Welcomed players that then sit in no room, 60 from each of four addresses (far under the per-address
+// cap), more than the server's slots: newcomers from another address still get in, and the crowd is
+// disconnected at the idle limit with the reason Idle.
+TEST(RelayAttackTest, IdlePlayersFromManyAddressesCannotFillTheServer) {
+    auto options = FastOptions();
+    options.maxClients = 200;
+    options.idleTimeoutMs = 3000;
+    ServerThread server(options);
+    PingPair pair(server.Address());
+    pair.Exchange(500ms);
+    const auto baseline = pair.P99();
+    pair.roundTrips.clear();
+
+    std::vector<std::unique_ptr<CrowdHost>> crowd;
+    for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+        crowd.push_back(std::make_unique<CrowdHost>(from, server.Port(), 60));
+        crowd.back()->Connect(60);
+    }
+    std::atomic<size_t> welcomed{0}, refused{0};
+    AttackThread attack([&](const std::atomic<bool>& stop) {
+        std::vector<size_t> greeted(crowd.size(), 0);
+        for (auto& host : crowd) {
+            host->onMessage = [&](ENetPeer*, const net::ServerMessage& m) {
+                welcomed += std::holds_alternative<net::Welcome>(m);
+            };
+        }
+        while (!stop) {
+            for (size_t i = 0; i < crowd.size(); ++i) {
+                for (; greeted[i] < crowd[i]->connected.size(); ++greeted[i]) {
+                    CrowdHost::Send(crowd[i]->connected[greeted[i]],
+                                    net::Hello{net::PROTOCOL_VERSION, "2", "idle", {}});
+                }
+                crowd[i]->Service(0);
+            }
+            size_t full = 0;
+            for (auto& host : crowd) {
+                full += host->disconnectReasons[net::DisconnectReason::ServerFull];
+            }
+            refused = full;
+            std::this_thread::sleep_for(200us);
+        }
+    });
+    // The crowd takes every slot but the reserved quarter; the rest of it is refused.
+    ASSERT_TRUE(PumpUntil(
+        {&pair.a, &pair.b}, [&] { return welcomed + refused >= 240; }, 5000ms))
+        << welcomed << " welcomed";
+    EXPECT_LE(welcomed, 150u);
+    const auto connected = TimeToConnect(server.Address(), [&] {
+        pair.a.client.Service();
+        pair.b.client.Service();
+    });
+    std::fprintf(stderr, "beside %zu idle players from 4 addresses: a new client connected in %lld ms\n",
+                 welcomed.load(), connected ? static_cast<long long>(connected->count()) : -1LL);
+    ASSERT_TRUE(connected.has_value()) << "the idle crowd filled the server";
+    EXPECT_LT(*connected, 1000ms);
+    pair.Exchange(3500ms);  // past the idle limit
+    attack.Stop();
+    EXPECT_EQ(pair.Lost(), 0u);
+    EXPECT_LT(pair.P99(), std::max<std::chrono::microseconds>(HONEST_P99, 3 * baseline)) << pair.Summary();
+    size_t idle = 0;
+    for (auto& host : crowd) {
+        idle += host->disconnectReasons[net::DisconnectReason::Idle];
+    }
+    EXPECT_EQ(idle, welcomed.load());  // every idle player, and no player of a room
+    EXPECT_TRUE(pair.a.closed.empty());
+    server.Stop();
+    EXPECT_GT(server.Counters().reservedRefusals, 0u);
 }
 
 // 2,000 rooms in the lobby, then 10,000 joins a second with a 25-term filter that has to be tested
-// against every room (each client at its allowed rate): the honest pair in another lobby plays on.
+// against every room (each client at its allowed rate): the honest pair in another lobby plays on. Then
+// the flood's 2,200 peers vanish together, and the pair plays on while the server times them out (this
+// stalled it for 200-960 ms when the server reported one timeout a pass without reading its socket).
 TEST(RelayAttackTest, FilteredJoinsOverALargeLobbyLeaveRelayingAlone) {
     constexpr size_t ROOMS = 2000;
     constexpr size_t JOINERS = 200;
@@ -161,10 +234,15 @@ TEST(RelayAttackTest, FilteredJoinsOverALargeLobbyLeaveRelayingAlone) {
         10000ms));
 
     const net::JoinRandom join{{"attack", net::LobbyType::Sql}, filter};
+    std::atomic<bool> vanished{false};
     AttackThread attack([&](const std::atomic<bool>& stop) {
         // Each joiner sends one join every 20 ms: 50 a second, its allowance.
         auto next = std::chrono::steady_clock::now();
         while (!stop) {
+            if (vanished) {  // nothing read, nothing acknowledged
+                std::this_thread::sleep_for(1ms);
+                continue;
+            }
             if (std::chrono::steady_clock::now() >= next) {
                 for (ENetPeer* peer : joiners.connected) {
                     CrowdHost::Send(peer, join);
@@ -177,13 +255,21 @@ TEST(RelayAttackTest, FilteredJoinsOverALargeLobbyLeaveRelayingAlone) {
         }
     });
     pair.Exchange(3000ms);
-    attack.Stop();
-    std::fprintf(stderr, "honest pair under the join flood: %s\n", pair.Summary().c_str());  // for the README
+    std::fprintf(stderr, "honest pair under the join flood: %s\n", pair.Summary().c_str());  // for the docs
     EXPECT_EQ(pair.Lost(), 0u);
     EXPECT_LT(pair.P99(), HONEST_P99) << pair.Summary();
     EXPECT_GT(joinAnswers, JOINERS);  // the joins were served too, only paced
+
+    vanished = true;
+    pair.roundTrips.clear();
+    pair.Exchange(std::chrono::milliseconds(options.peerTimeoutMs + 1500));
+    attack.Stop();
+    std::fprintf(stderr, "honest pair as the flood's peers time out: %s\n", pair.Summary().c_str());
+    EXPECT_EQ(pair.Lost(), 0u);
+    EXPECT_LT(pair.P99(), HONEST_P99) << pair.Summary();
     server.Stop();
     EXPECT_EQ(server.Counters().kicked, 0u);
+    EXPECT_GE(server.Counters().drops, ROOMS);
 }
 
 TEST(RelayAttackTest, APacedFloodIsDisconnectedAndLogsLittle) {

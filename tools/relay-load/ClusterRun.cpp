@@ -21,14 +21,16 @@ std::vector<std::string> RelayArgs(const std::string& executable, uint16_t port,
                                    const PhaseSettings& settings) {
     // In a window run each host sends as fast as its pongs come back: no rate limit should bite.
     const auto rate = settings.window > 0
-                          ? 1000000u
+                          ? WINDOW_RATE
                           : std::max<uint32_t>(50, static_cast<uint32_t>(settings.pingsPerSecond * 2 + 10));
     return {executable, "--port", std::to_string(port), "--log-level", "warn", "--max-clients",
             std::to_string(std::min(clients + 10, 4079)), "--max-rooms",
             std::to_string(std::min(clients, 4079)), "--rate-per-second", std::to_string(rate),
             "--rate-credits", std::to_string(std::max(rate, 100u)),
             // Every player comes from 127.0.0.1, and thousands connect at once.
-            "--max-per-address", "4095", "--handshake-timeout-ms", "10000"};
+            "--max-per-address", "4095", "--handshake-timeout-ms", "10000",
+            // The players wait in no room until all of them are welcomed.
+            "--idle-timeout-ms", "3600000", "--reserved-percent", "0"};
 }
 
 // Runs argv on one core when `core` is not negative (through taskset, so the program's own pid is kept).
@@ -63,6 +65,10 @@ int RunCluster(const PhaseSettings& settings, int processes, const std::string& 
         }
         fmt::print("pinned: relays on cores 0-{}, Redis on {}, the players on {}-{}\n", processes - 1,
                    processes, processes + 1, cores - 1);
+    }
+    if (settings.window > 0) {
+        fmt::print("window run: the relays' rate limit is lifted for it (--rate-per-second {})\n",
+                   WINDOW_RATE);
     }
     PhaseSettings all = settings;
     all.oneStep = true;  // the game's atomic search, the one a cluster makes atomic across processes
@@ -116,19 +122,22 @@ int RunCluster(const PhaseSettings& settings, int processes, const std::string& 
     PrintPhase("single ", alone);
     PrintPhase("cluster", cluster);
     const double ceiling = alone.EventsPerSecond();
-    const double scaling = ceiling > 0 ? cluster.EventsPerSecond() / ceiling : 0;
+    // A ratio only of two clean phases: a rate of what got through says nothing of a ceiling.
+    const bool rated = alone.Clean() && cluster.Clean() && ceiling > 0;
+    const double scaling = rated ? cluster.EventsPerSecond() / ceiling : 0;
     fmt::print(
         "processes={} clients={} rooms={} unmatched={} lost={} duplicated={} reordered={} "
-        "events_per_s={:.0f} "
-        "single_events_per_s={:.0f} scaling={:.2f} per_process={:.2f} match_p50_ms={:.1f} "
+        "events_per_s={} "
+        "single_events_per_s={} scaling={} per_process={} match_p50_ms={:.1f} "
         "match_p99_ms={:.1f} "
         "relay_p50_us={} relay_p99_us={} server_rss_mb={:.1f} single_rss_mb={:.1f} relays_cpu_s={:.1f} "
         "single_cpu_s={:.1f}\n",
         processes, cluster.clients, cluster.pairs, cluster.unmatched, cluster.lost, cluster.duplicated,
-        cluster.reordered, cluster.EventsPerSecond(), ceiling, scaling, scaling / processes,
-        cluster.MatchQuantile(0.5) / 1000.0, cluster.MatchQuantile(0.99) / 1000.0,
-        cluster.RoundTripQuantile(0.5), cluster.RoundTripQuantile(0.99), clusterRss, aloneRss, clusterCpu,
-        aloneCpu);
+        cluster.reordered, cluster.RateText(), alone.RateText(),
+        rated ? fmt::format("{:.2f}", scaling) : "none",
+        rated ? fmt::format("{:.2f}", scaling / processes) : "none", cluster.MatchQuantile(0.5) / 1000.0,
+        cluster.MatchQuantile(0.99) / 1000.0, cluster.RoundTripQuantile(0.5), cluster.RoundTripQuantile(0.99),
+        clusterRss, aloneRss, clusterCpu, aloneCpu);
     const bool clean = cluster.unmatched == 0 && cluster.lost == 0 && cluster.duplicated == 0 &&
                        cluster.reordered == 0 && alone.unmatched == 0 && alone.lost == 0;
     return clean ? 0 : 1;

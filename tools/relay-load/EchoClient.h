@@ -63,6 +63,7 @@ struct Shared {
     Clock::time_point exchangeStart;
     int pingsPerHost = 0;
     double pingsPerSecond = 10;
+    int window = 0;  // pings in flight per host instead of the rate, as in the relay phase
 };
 
 // A bare client's side of its pair, whatever carries its messages: pair index/2, the even one pings.
@@ -84,10 +85,15 @@ class Client {
         if (!Host() || !shared_.exchange.load()) {
             return due;
         }
-        auto elapsed = std::chrono::duration<double>(now - shared_.exchangeStart).count();
-        auto count = std::min<uint64_t>(
-            static_cast<uint64_t>(std::max(0.0, elapsed * shared_.pingsPerSecond + phase_)),
-            shared_.pingsPerHost);
+        uint64_t count = 0;
+        if (shared_.window > 0) {
+            // Refilled on the thread's pass, as the relay phase's players do: a new ping per pong.
+            count = now >= shared_.exchangeStart ? received_.Unique() + shared_.window : 0;
+        } else {
+            auto elapsed = std::chrono::duration<double>(now - shared_.exchangeStart).count();
+            count = static_cast<uint64_t>(std::max(0.0, elapsed * shared_.pingsPerSecond + phase_));
+        }
+        count = std::min<uint64_t>(count, shared_.pingsPerHost);
         while (pingsSent_ < count) {
             due.push_back({PING, static_cast<uint32_t>(pingsSent_++), NowNs()});
         }
@@ -129,6 +135,7 @@ inline void RunExchange(Shared& shared, const std::atomic<int>& linkedPairs, con
     using namespace std::chrono_literals;
     shared.pingsPerHost = settings.eventsPerPair / 2;
     shared.pingsPerSecond = settings.pingsPerSecond;
+    shared.window = settings.window;
     auto waitFor = [&](auto done, Clock::time_point deadline) {
         while (!done() && Clock::now() < std::min(deadline, hardStop)) {
             std::this_thread::sleep_for(5ms);
@@ -137,7 +144,8 @@ inline void RunExchange(Shared& shared, const std::atomic<int>& linkedPairs, con
     waitFor([&] { return linkedPairs.load() == settings.clients / 2; }, Clock::now() + 30s);
     shared.exchangeStart = Clock::now() + 100ms;
     shared.exchange = true;
-    double seconds = shared.pingsPerHost / settings.pingsPerSecond;
+    double seconds =
+        settings.window > 0 ? settings.timeLimitSeconds : shared.pingsPerHost / settings.pingsPerSecond;
     waitFor([&] { return shared.finishedHosts.load() >= settings.clients / 2; },
             shared.exchangeStart +
                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds + 10)));

@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace relayload {
+
+// The relay's rate limit in a window run, where each host sends as fast as its pongs return: lifted far
+// above anything a pair can send, so the ceiling measured is the relay's and not the limiter's.
+constexpr uint32_t WINDOW_RATE = 1000000;
 
 // Tracks the sequence numbers one sender's events arrive with, in the order they arrive.
 struct SequenceCheck {
@@ -63,6 +68,11 @@ struct PhaseResult {
     std::vector<uint32_t> matchUs;           // per player, from its first search to its room joined
 
     double EventsPerSecond() const { return exchangeSeconds > 0 ? delivered / exchangeSeconds : 0; }
+    // Nothing lost, duplicated or out of order: only then is a rate a figure of the transport.
+    bool Clean() const { return unmatched == 0 && lost == 0 && duplicated == 0 && reordered == 0; }
+    // The rate as the summary prints it: "none" when events were lost or mixed up, since a rate of what
+    // got through would flatter a relay that refused or dropped the rest.
+    std::string RateText() const { return Clean() ? fmt::format("{:.0f}", EventsPerSecond()) : "none"; }
     // The q-quantile (0..1) of the round trips, in microseconds; 0 without samples.
     uint32_t RoundTripQuantile(double q) { return Quantile(roundTripsUs, q); }
     uint32_t MatchQuantile(double q) { return Quantile(matchUs, q); }
@@ -81,10 +91,14 @@ struct PhaseResult {
 inline void PrintPhase(const char* name, PhaseResult& r) {
     fmt::print(
         "{}: clients={} pairs={} unmatched={} sent={} delivered={} lost={} duplicated={} reordered={} "
-        "exchange_s={:.2f} events_per_s={:.0f} rtt_p50_us={} rtt_p99_us={} rtt_max_us={}\n",
+        "exchange_s={:.2f} events_per_s={} rtt_p50_us={} rtt_p99_us={} rtt_max_us={}\n",
         name, r.clients, r.pairs, r.unmatched, r.sent, r.delivered, r.lost, r.duplicated, r.reordered,
-        r.exchangeSeconds, r.EventsPerSecond(), r.RoundTripQuantile(0.5), r.RoundTripQuantile(0.99),
+        r.exchangeSeconds, r.RateText(), r.RoundTripQuantile(0.5), r.RoundTripQuantile(0.99),
         r.RoundTripQuantile(1.0));
+    if (!r.Clean()) {
+        fmt::print("{}: no rate: {} events lost, {} duplicated, {} out of order, {} players unmatched\n",
+                   name, r.lost, r.duplicated, r.reordered, r.unmatched);
+    }
 }
 
 }  // namespace relayload

@@ -32,6 +32,7 @@
 namespace {
 
 using relayload::MemoryMb;
+using relayload::WINDOW_RATE;
 
 // Installed, the relay lies beside this tool; in the build tree it is where the build put it.
 std::string DefaultRelayExecutable() {
@@ -158,12 +159,23 @@ int main(int argc, char** argv) {
 
     uint16_t port = relayload::FreePort();
     const uint16_t webPort = web || listenWeb ? relayload::FreeTcpPort() : 0;
-    uint32_t ratePerSecond = std::max<uint32_t>(net::RATE_CREDITS_PER_SECOND,
-                                                static_cast<uint32_t>(settings.pingsPerSecond * 2 + 10));
+    // In a window run each host sends as fast as its pongs come back: the relay's rate limit would be
+    // the ceiling measured, so it is lifted for the run.
+    const uint32_t ratePerSecond =
+        settings.window > 0 ? WINDOW_RATE
+                            : std::max<uint32_t>(net::RATE_CREDITS_PER_SECOND,
+                                                 static_cast<uint32_t>(settings.pingsPerSecond * 2 + 10));
+    if (settings.window > 0) {
+        fmt::print("window run: the relay's rate limit is lifted for it (--rate-per-second {})\n",
+                   WINDOW_RATE);
+    }
     std::vector<std::string> args{relayExecutable, "--port", std::to_string(port), "--log-level", "warn",
                                   "--max-clients", std::to_string(settings.clients + 10), "--max-rooms",
                                   std::to_string(settings.clients), "--rate-per-second",
-                                  std::to_string(ratePerSecond),
+                                  std::to_string(ratePerSecond), "--rate-credits",
+                                  std::to_string(std::max(ratePerSecond, net::RATE_CREDITS)),
+                                  // The players wait in no room until all of them are welcomed.
+                                  "--idle-timeout-ms", "3600000", "--reserved-percent", "0",
                                   // Every simulated player comes from 127.0.0.1, and thousands of connects
                                   // at once from one machine lose datagrams on loopback.
                                   "--max-per-address", "4095", "--handshake-timeout-ms", "10000"};
@@ -241,6 +253,14 @@ int main(int argc, char** argv) {
     if (enet) {
         byTransport += fmt::format("enet_p50_us={} enet_p99_us={} ", enetFloor.RoundTripQuantile(0.5),
                                    enetFloor.RoundTripQuantile(0.99));
+        if (settings.window > 0) {
+            // Both ceilings of this run side by side: what the relay carries of what bare ENet carries.
+            byTransport += fmt::format(
+                "enet_events_per_s={} relay_of_enet_ceiling={} ", enetFloor.RateText(),
+                relayResult.Clean() && enetFloor.Clean() && enetFloor.EventsPerSecond() > 0
+                    ? fmt::format("{:.2f}", relayResult.EventsPerSecond() / enetFloor.EventsPerSecond())
+                    : "none");
+        }
     }
     if (web) {
         byTransport += fmt::format("ws_p50_us={} ws_p99_us={} ", webFloor.RoundTripQuantile(0.5),
@@ -248,12 +268,12 @@ int main(int argc, char** argv) {
     }
     // The enet line keeps its old form, so that scripts reading it still do.
     fmt::print(
-        "{}clients={} rooms={} unmatched={} lost={} duplicated={} reordered={} events_per_s={:.0f} "
+        "{}clients={} rooms={} unmatched={} lost={} duplicated={} reordered={} events_per_s={} "
         "relay_p50_us={} relay_p99_us={} {}server_rss_mb={:.1f}\n",
         enet && !web ? "" : fmt::format("transport={} ", transport), relayResult.clients, relayResult.pairs,
         relayResult.unmatched, relayResult.lost, relayResult.duplicated, relayResult.reordered,
-        relayResult.EventsPerSecond(), relayResult.RoundTripQuantile(0.5),
-        relayResult.RoundTripQuantile(0.99), byTransport, rssMb);
+        relayResult.RateText(), relayResult.RoundTripQuantile(0.5), relayResult.RoundTripQuantile(0.99),
+        byTransport, rssMb);
     bool clean = relayResult.unmatched == 0 && relayResult.lost == 0 && relayResult.duplicated == 0 &&
                  relayResult.reordered == 0;
     return clean ? 0 : 1;
