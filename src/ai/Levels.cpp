@@ -2,14 +2,21 @@
 #include "ai/Levels.h"
 
 #include "ai/MasterPlayerAI.h"
+#include "rules/Random.h"
 
 namespace ai {
 
 std::unique_ptr<SearchPlayerAI> MakeLevelPlayerAI(int32_t level, std::optional<uint64_t> seed) {
+    // A drawn seed rather than a generator seeded by the device, so the recipe is complete.
+    const uint64_t shuffle = seed ? *seed : rules::Random::FromRandomDevice().NextBits();
+    std::unique_ptr<SearchPlayerAI> made;
     if (level >= MASTER_LEVEL) {
-        return seed ? std::make_unique<MasterPlayerAI>(*seed) : std::make_unique<MasterPlayerAI>();
+        made = std::make_unique<MasterPlayerAI>(shuffle);
+    } else {
+        made = MakeSearch(SearchKind::FAST, level + 1, shuffle);
     }
-    return MakeSearch(SearchKind::FAST, level + 1, seed);
+    made->recipe = LevelRecipe{level, shuffle};
+    return made;
 }
 
 }  // namespace ai

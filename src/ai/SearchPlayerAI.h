@@ -18,9 +18,19 @@ struct SearchStats {
     int32_t depth = 0;  // the depth of the search that gave the action
 };
 
+// What a level's opponent was made from (MakeLevelPlayerAI): a twin made from it elsewhere (the
+// browser's search worker) and asked the same positions makes the same choices, call for call.
+struct LevelRecipe {
+    int32_t level = 0;
+    uint64_t seed = 0;
+};
+
 class SearchPlayerAI : public BasePlayerAI {
   public:
     virtual const SearchStats& LastSearch() const = 0;
+
+    // Set by MakeLevelPlayerAI; none for a search made otherwise.
+    std::optional<LevelRecipe> recipe;
 };
 
 // FAST and LITERAL make the same choices with the same counts; LITERAL is the reference, written

@@ -11,6 +11,7 @@
 #include "game/AutoPlayer.h"
 #include "game/GameHost.h"
 #include "game/MainSceneCtrl.h"
+#include "game/MatchLog.h"
 
 namespace app {
 
@@ -60,6 +61,7 @@ int RunGame(const GameOptions& options) {
     settings.window.fitDisplay = options.fitDisplay;
     settings.window.vsync = options.vsync;
     settings.window.samples = ChooseSamples(host.Store(), options.msaa);
+    settings.drawEveryFrame = options.drawEveryFrame;
     engine::sdl::SdlBackend backend(settings);
     if (!backend.Create(engine)) {
         spdlog::error("the game window could not be opened");
@@ -80,6 +82,12 @@ int RunGame(const GameOptions& options) {
             }
             engine.Quit();
         };
+    }
+    if (options.matchLog) {
+        auto* log = engine.CreateObject("MatchLog").AddBehaviour<game::MatchLog>();
+        log->mainSceneCtrl = host.Ctrl();
+        log->store = host.Store();
+        log->path = *options.matchLog;
     }
     engine.Run(backend);
     backend.Shutdown();

@@ -33,10 +33,14 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
     app.add_option("--capture", game.capture, "With --autoplay: write the last frame as PNG");
     app.add_flag("--online", game.online, "With --autoplay: play online matches through the relay");
+    app.add_option("--match-log", game.matchLog,
+                   "Append a JSON line for every online match's start and end, with the saved record");
     app.add_option("--relay", game.relay,
                    "Relay server of online play, HOST:PORT with a numeric IPv4 host or localhost "
                    "(default: $TICTACTICS_RELAY, else 127.0.0.1:5055)");
     app.add_flag("!--no-vsync", game.vsync, "Draw without waiting for vertical sync (paced to 60 fps)");
+    app.add_flag("--draw-every-frame", game.drawEveryFrame,
+                 "Draw every frame, also those that change nothing on screen (left out by default)");
     app.add_option("--msaa", game.msaa,
                    "Multisampling samples, 0 for none, kept for the next starts; auto: the game's choice "
                    "(none on a software renderer, 4 otherwise)")

@@ -59,7 +59,7 @@ void AddScene(const Engine& engine, DrawList& out) {
         }
         const Material& m = r->material;
         out.meshes.push_back({r->mesh.get(), r->Object().LocalToWorld(), m.color,
-                              m.GetFloat(Material::BRIGHTNESS).value_or(1.0f), m.transparent});
+                              m.GetFloat(Material::BRIGHTNESS).value_or(1.0f), m.transparent, r->mesh});
     }
     for (ParticleSystem* p : engine.FindBehaviours<ParticleSystem>()) {
         if (!p->Enabled()) {

@@ -3,6 +3,7 @@
 // backend's renderer only reads it, and a headless test can look at it to see what a frame would show.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ struct MeshDraw {
     glm::vec4 color{1.0f};     // multiplies the vertex colours; alpha below 1 draws it as transparent
     float brightness = 1.0f;   // scales the lit colour ("_Brightness")
     bool transparent = false;  // blended after the opaque meshes, back to front (also when color.a < 1)
+    // The mesh's owner, so that a list kept to compare with a later frame keeps its meshes alive and
+    // their addresses unused by others (BuildDrawList sets it; a list made by hand may leave it empty).
+    std::shared_ptr<const Mesh> owner{};
+
+    bool operator==(const MeshDraw&) const = default;
 };
 
 struct ParticleDraw {
@@ -27,11 +33,15 @@ struct ParticleDraw {
     float size = 0.1f;  // edge length in world units
     glm::vec4 color{1.0f};
     bool round = true;  // a soft disc, or a flat square (confetti)
+
+    bool operator==(const ParticleDraw&) const = default;
 };
 
 // Pixel rectangle in the drawable, origin at the top left.
 struct PixelRect {
     float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
+
+    bool operator==(const PixelRect&) const = default;
 };
 
 enum class HorizontalAlign { Left, Center, Right };
@@ -59,6 +69,8 @@ struct OverlayItem {
     // Bar: filled from the left up to `fill` (0 to 1) in `fillColor` over the background `color`
     float fill = 0.0f;
     glm::vec4 fillColor{1.0f};
+
+    bool operator==(const OverlayItem&) const = default;
 };
 
 // A canvas placed in the 3D scene (Canvas::RenderMode::WorldSpace). Its items are in pixels as it
@@ -69,6 +81,8 @@ struct WorldCanvasDraw {
     glm::mat4 toWorld{1.0f};
     float depth = 0.0f;  // of its centre, along the camera's view
     std::vector<OverlayItem> items;
+
+    bool operator==(const WorldCanvasDraw&) const = default;
 };
 
 struct DirectionalLight {
@@ -77,6 +91,8 @@ struct DirectionalLight {
     glm::vec3 direction = glm::normalize(glm::vec3(-0.4f, -1.0f, 0.6f));
     glm::vec3 color{0.8f};
     glm::vec3 ambient{0.3f};
+
+    bool operator==(const DirectionalLight&) const = default;
 };
 
 struct DrawList {
@@ -102,6 +118,8 @@ struct DrawList {
         overlay.clear();
         hiddenTexts.clear();
     }
+
+    bool operator==(const DrawList&) const = default;
 };
 
 // Fills `out` (cleared first) with this frame of `engine` on a screen of `screen` pixels, lit by the

@@ -319,8 +319,10 @@ bool Engine::RunFrame(Backend& backend, float unscaledDelta) {
     if (!backend.BeginFrame(*this))
         return false;
     Step(unscaledDelta);
-    backend.Draw(*this);
-    backend.Present();
+    if (backend.Draw(*this)) {
+        backend.Present();
+        ++framesDrawn_;
+    }
     auto captures = std::move(pendingCaptures_);
     pendingCaptures_.clear();
     for (const std::string& path : captures)

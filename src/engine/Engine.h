@@ -10,8 +10,9 @@
 //   6. tweens       running tweens advance; finished ones complete and call back
 //   7. systems      SystemSlot::Animation, then Particles, then Audio
 //   8. destruction  objects and behaviours destroyed during the frame get OnDisable/OnDestroy and go
-// RunFrame adds: backend.BeginFrame (polls events) before 1, then backend.Draw, Present, and the screen
-// captures requested during the frame after 8.
+// RunFrame adds: backend.BeginFrame (polls events) before 1, then backend.Draw, Present (unless the
+// backend found nothing changed on screen and drew nothing), and the screen captures requested during
+// the frame after 8.
 // Everything here is main-thread only, except the thread pool's jobs.
 #pragma once
 
@@ -115,6 +116,9 @@ class Engine {
     // created (Create) before, and is shut down by the caller after.
     void Run(Backend& backend, float maxFps = 60.0f);
     void Quit() { quit_ = true; }
+    // Frames RunFrame had the backend draw and present; frames that changed nothing on screen are not
+    // drawn (see Backend::Draw), though they are stepped and counted by the clock.
+    uint64_t FramesDrawn() const { return framesDrawn_; }
     bool QuitRequested() const { return quit_; }
     // The step of the current frame being run; FramePhase::Idle outside Step.
     enum class FramePhase { Idle, Input, Starts, Updates, Routines, Tasks, Tweens, Systems, Destruction };
@@ -195,6 +199,7 @@ class Engine {
     FramePhase phase_ = FramePhase::Idle;
     std::thread::id mainThread_ = std::this_thread::get_id();
     bool quit_ = false;
+    uint64_t framesDrawn_ = 0;
 };
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 #include "engine/SceneObject.h"
 #include "game/DragDrop3D.h"
 #include "game/MainSceneCtrl.h"
+#include "game/OpponentSearch.h"
 #include "game/OverlayCanasCtrl.h"
 #include "game/PlayerCtrl.h"
 #include "game/PlayerGroupCtrl.h"
@@ -167,14 +168,12 @@ engine::Task<> AutoPlayer::PlayTurn() {
         level,
         seed ? std::optional(*seed + mainSceneCtrl->gameState->StateHashStack().size()) : std::nullopt);
     // A named awaiter: g++ 12 mishandles a temporary one in this position.
-    auto think = engine::RunOnWorker([search, copy] {
-        auto action = search->Proc(*copy);
-        // Only the Id and the target leave the worker: the copy's units stay with it.
-        return action
-                   ? std::optional<std::pair<std::string, rules::Point>>({action->Player->Id, action->To()})
-                   : std::nullopt;
-    });
-    const auto found = co_await think;
+    auto think = OpponentSearch(search, copy);
+    const std::optional<rules::Player::Action> action = co_await think;
+    // Only the Id and the target are kept: the copy's units stay with it.
+    const auto found =
+        action ? std::optional<std::pair<std::string, rules::Point>>({action->Player->Id, action->To()})
+               : std::nullopt;
     if (mainSceneCtrl->scene != MainSceneCtrl::SCENE::PLAYER_TURN) {
         busy = false;
         co_return;

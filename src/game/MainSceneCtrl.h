@@ -264,10 +264,6 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     engine::Task<> ShowAttack(engine::Ref<PlayerCtrl> attacker, engine::Ref<PlayerCtrl> defender,
                               rules::Point target, bool defeated, bool runAnimation);
     PlayerCtrl* ViewById(const std::string& id) const;
-    // The computer opponent's decision on its own copy of the position, off the main thread.
-    static engine::Task<std::optional<rules::Player::Action>> SearchOnWorker(
-        std::shared_ptr<ai::BasePlayerAI> opponent, std::shared_ptr<const rules::GameState> copy,
-        std::stop_token token);
 
     int eventReceiver = 0;
     std::shared_ptr<Match> match;

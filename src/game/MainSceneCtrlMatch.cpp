@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "ai/Levels.h"
+#include "core/Expects.h"
 #include "engine/Engine.h"
 #include "engine/EventSystem.h"
 #include "engine/SceneObject.h"
@@ -18,12 +19,12 @@
 #include "game/Localization.h"
 #include "game/MainSceneCtrl.h"
 #include "game/MultiPlayAI.h"
+#include "game/OpponentSearch.h"
 #include "game/OverlayCanasCtrl.h"
 #include "game/PlayerCtrl.h"
 #include "game/PlayerGroupCtrl.h"
 #include "game/RemoteText.h"
 #include "records/EloRating.h"
-#include "core/Expects.h"
 #include "rules/RecordJson.h"
 
 namespace game {
@@ -231,7 +232,7 @@ engine::Task<> MainSceneCtrl::RunAI() {
     std::optional<rules::Player::Action> found;
     try {
         // A named awaiter: g++ 12 mishandles the temporary of `found = co_await ...`.
-        auto search = SearchOnWorker(playerAI, copy, current->Token());
+        auto search = OpponentSearch(playerAI, copy, current->Token());
         found = co_await search;
     } catch (const std::exception& e) {
         spdlog::error("the opponent's search failed: {}; its turn counts as no action", e.what());
@@ -249,13 +250,6 @@ engine::Task<> MainSceneCtrl::RunAI() {
         co_return;
     }
     current->Play(rules::Player::Action(found->Type, *live, found->To()));
-}
-
-engine::Task<std::optional<rules::Player::Action>> MainSceneCtrl::SearchOnWorker(
-    std::shared_ptr<ai::BasePlayerAI> opponent, std::shared_ptr<const rules::GameState> copy,
-    std::stop_token token) {
-    auto search = engine::RunOnWorker([opponent, copy, token] { return opponent->Proc(*copy, token); });
-    co_return co_await search;
 }
 
 engine::Task<> MainSceneCtrl::ShowOpponentAction(std::shared_ptr<Match> which, Match::Played played) {

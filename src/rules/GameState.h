@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "rules/DeepCloneable.h"
@@ -62,6 +63,9 @@ class GameState : public DeepCloneable<GameState> {
     int32_t GetPositionHash() const;
     // One position hash per completed turn, oldest first.
     const std::vector<int32_t>& StateHashStack() const { return stateHashStack; }
+    // The hashes of the turns before a position read from a record (which holds none), so that a
+    // search elsewhere sees the same repetitions.
+    void SetStateHashStack(std::vector<int32_t> hashes) { stateHashStack = std::move(hashes); }
 
     GameState DeepCopy() const override { return *this; }
 

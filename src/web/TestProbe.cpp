@@ -147,6 +147,14 @@ std::string Probe() {
     const engine::SceneObject* hint =
         probedHost->Tutorial() ? probedHost->Tutorial()->Object().FindChild("Hint") : nullptr;
 
+    // The open level list's options, top to bottom (the list is made at the top of the overlay).
+    nlohmann::json levelOptions = nlohmann::json::array();
+    if (const engine::SceneObject* list = overlay.FindChild("Dropdown List")) {
+        for (size_t i = 0; i < list->ChildCount(); ++i) {
+            levelOptions.push_back(element("Dropdown List/" + list->GetChild(i)->Name()));
+        }
+    }
+
     nlohmann::json state = {
         {"scene", static_cast<int>(ctrl.scene)},
         {"mode", static_cast<int>(ctrl.mode)},
@@ -163,7 +171,10 @@ std::string Probe() {
           {"dialogClose", element("1BtnDialog/Panel/Button1")},
           {"nextGame", element(OverlayPaths::NEXT_GAME)},
           {"home", element(OverlayPaths::HOME)},
-          {"nickname", element(OverlayPaths::NICKNAME)}}},
+          {"nickname", element(OverlayPaths::NICKNAME)},
+          {"level", element(OverlayPaths::LEVEL)}}},
+        {"levelOptions", levelOptions},
+        {"level", ctrl.lv},
         {"nickname", ctrl.nickname},
         {"nicknameField",
          {{"text", field ? field->GetText() : ""}, {"focused", field && field->IsFocused()}}},
@@ -175,6 +186,7 @@ std::string Probe() {
         {"rating", ctrl.rating},
         {"persisting", SavePersisting()},
         {"frames", engine.Clock().FrameCount()},
+        {"framesDrawn", engine.FramesDrawn()},
         {"longestWorkerRunMs", longestWorkerRun},
         {"frameWorkMedianMs", Median(frameWork)},
         {"layout", Layout(engine, ctrl, overlay)},

@@ -1,8 +1,10 @@
 // The game in a browser. The page's address may carry "?lang=ja" (otherwise the browser's languages
 // decide) and "?probe=1" (the state the browser tests read); online play goes to the relay that served
 // the page. The save lives in the browser's
-// persistent storage; frames run on the browser's animation frame; the computer's search runs on
-// this one thread between frames, as a page that is not cross-origin isolated has no threads.
+// persistent storage; frames run on the browser's animation frame, and a frame that would show what
+// the canvas shows already is not drawn. The computer's search runs in a Web Worker
+// (game/OpponentSearchWeb.cpp), as a page that is not cross-origin isolated has no threads; a job
+// queued for the engine's workers all the same runs on this thread between frames.
 #include <chrono>
 #include <cstdlib>
 #include <memory>

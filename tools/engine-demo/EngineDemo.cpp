@@ -265,6 +265,7 @@ int RunEngineDemo(const DemoOptions& options) {
     SdlBackend::Settings settings;
     settings.window.title = "tictactics engine demo";
     settings.window.vsync = options.vsync;
+    settings.drawEveryFrame = true;  // a demo shows the drawing
     SdlBackend backend(settings);
     if (!backend.Create(engine)) {
         return 1;

@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
     settings.window.width = width;
     settings.window.height = height;
     settings.window.vsync = false;
+    settings.drawEveryFrame = true;  // every frame's cost is the figure, changed or not
     settings.window.samples = game ? samples : std::optional<int>(samples.value_or(0));
     settings.window.hidden = true;
     settings.sound = false;

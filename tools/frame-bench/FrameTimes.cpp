@@ -19,12 +19,14 @@ double MsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void TimedBackend::Draw(engine::Engine& engine) {
+bool TimedBackend::Draw(engine::Engine& engine) {
     const auto start = std::chrono::steady_clock::now();
     const uint64_t before = inner.GetRenderer() != nullptr ? inner.GetRenderer()->Texts().Builds() : 0;
-    inner.Draw(engine);
+    const bool drawn = inner.Draw(engine);
     drawMs = MsSince(start);
     textsRendered = inner.GetRenderer() != nullptr ? inner.GetRenderer()->Texts().Builds() - before : 0;
+    presentMs = 0.0;  // stays 0 for a frame left out
+    return drawn;
 }
 
 void TimedBackend::Present() {
@@ -121,7 +123,8 @@ void PrintReport(const std::vector<FrameRecord>& frames, Target target) {
             const FrameRecord& w = frames[p.worst];
             const auto slow = std::count_if(p.ms.begin(), p.ms.end(), [&](double ms) { return ms > p99; });
             fmt::print(
-                "  {}: {} frames, {} over the p99, worst {:.2f} ms (step {:.2f}, draw {:.2f}, present {:.2f}, "
+                "  {}: {} frames, {} over the p99, worst {:.2f} ms (step {:.2f}, draw {:.2f}, present "
+                "{:.2f}, "
                 "finish {:.2f}), at most {} texts rendered in a frame\n",
                 name, p.frames, slow, w.ms, w.parts.step, w.parts.draw, w.parts.present, w.parts.finish,
                 p.mostTexts);

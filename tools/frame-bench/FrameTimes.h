@@ -35,7 +35,7 @@ class TimedBackend : public engine::Backend {
     explicit TimedBackend(engine::sdl::SdlBackend& inner) : inner(inner) {}
     bool Create(engine::Engine& engine) override { return inner.Create(engine); }
     bool BeginFrame(engine::Engine& engine) override { return inner.BeginFrame(engine); }
-    void Draw(engine::Engine& engine) override;
+    bool Draw(engine::Engine& engine) override;
     void Present() override;
     bool Capture(const std::string& path) override { return inner.Capture(path); }
     void Shutdown() override { inner.Shutdown(); }

@@ -87,9 +87,10 @@ bool HeadlessBackend::BeginFrame(Engine& engine) {
     return true;
 }
 
-void HeadlessBackend::Draw(Engine& engine) {
+bool HeadlessBackend::Draw(Engine& engine) {
     (void)engine;
     ++framesDrawn_;
+    return true;  // tests see every frame
 }
 
 bool HeadlessBackend::Capture(const std::string& path) {

@@ -60,7 +60,7 @@ class HeadlessBackend : public Backend {
     // Backend
     bool Create(Engine& engine) override;
     bool BeginFrame(Engine& engine) override;
-    void Draw(Engine& engine) override;
+    bool Draw(Engine& engine) override;
     void Present() override {}
     bool Capture(const std::string& path) override;
     void Shutdown() override {}

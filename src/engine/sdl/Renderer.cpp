@@ -139,7 +139,7 @@ void Renderer::Draw(const DrawList& list, glm::ivec2 drawableSize) {
     DrawWorldCanvases(list);
     DrawParticles(list, drawableSize.y);
     DrawOverlay(drawableSize);
-    PrepareHiddenTexts(list);
+    hiddenTextsReady = PrepareHiddenTexts(list);
     texts.EndFrame(KEEP_FRAMES);
     std::erase_if(images, [&](const auto& e) { return e.second.lastUsed + KEEP_FRAMES < frame; });
     CheckGl("frame");
@@ -155,16 +155,26 @@ TextKey Renderer::KeyOf(const OverlayItem& item) {
     return {item.text, item.fontSize, wrap, item.horizontal, item.bold};
 }
 
-void Renderer::PrepareHiddenTexts(const DrawList& list) {
+bool Renderer::PrepareHiddenTexts(const DrawList& list) {
     // Rendering a text costs up to some milliseconds: a few each frame, within a budget, after the
     // frame's own drawing has been handed over.
     constexpr auto BUDGET = std::chrono::microseconds(1500);
     const auto start = std::chrono::steady_clock::now();
+    bool all = true;
     for (const OverlayItem& item : list.hiddenTexts) {
         const TextKey key = KeyOf(item);
         if (texts.Has(key) || std::chrono::steady_clock::now() - start < BUDGET) {
             texts.Get(key);  // kept while it may be shown, rendered if new
+        } else {
+            all = false;
         }
+    }
+    return all;
+}
+
+void Renderer::PrepareAhead(const DrawList& list) {
+    if (!hiddenTextsReady) {
+        hiddenTextsReady = PrepareHiddenTexts(list);
     }
 }
 

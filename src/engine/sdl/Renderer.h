@@ -39,6 +39,9 @@ class Renderer {
 
     // Draws the frame into the current framebuffer of `drawableSize` pixels.
     void Draw(const DrawList& list, glm::ivec2 drawableSize);
+    // For a frame left out (it would show what the screen shows): goes on rendering the hidden texts
+    // of `list` ahead, within the same budget, until all are ready. Draws nothing.
+    void PrepareAhead(const DrawList& list);
 
     const TextCache& Texts() const { return texts; }
     // Draw calls issued for the last frame.
@@ -111,7 +114,8 @@ class Renderer {
     TextKey KeyOf(const OverlayItem& item);
     // Renders the hidden texts not yet rendered, as many as a small time budget allows, and keeps the
     // rendered ones, so that a panel fading in finds its texts ready.
-    void PrepareHiddenTexts(const DrawList& list);
+    // True when every hidden text is ready.
+    bool PrepareHiddenTexts(const DrawList& list);
     // Turns overlay items into quads of the current runs.
     void AddItems(const std::vector<OverlayItem>& items);
     // A text cursor after the last line of the text block `sprite` of `shown` (wrapped at `wrap`).
@@ -169,6 +173,7 @@ class Renderer {
     std::map<const ImageData*, GpuImage> images;
     uint64_t frame = 0;
     int drawCalls = 0;
+    bool hiddenTextsReady = false;  // the last pass over the hidden texts found them all rendered
 };
 
 }  // namespace engine::sdl

@@ -102,6 +102,7 @@ void SdlBackend::Shutdown() {
         textInput = false;
     }
     captured.reset();
+    redraw = true;
     fences.reset();
     renderer.reset();
     window.reset();
@@ -170,6 +171,12 @@ bool SdlBackend::HandleEvent(Engine& engine, const SDL_Event& e) {
             }
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 UpdateScreen(engine);
+            }
+            // The window system may have lost what was shown: the next frame is drawn in full.
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                redraw = true;
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -245,18 +252,30 @@ bool SdlBackend::BeginFrame(Engine& engine) {
     return running;
 }
 
-void SdlBackend::Draw(Engine& engine) {
+bool SdlBackend::Draw(Engine& engine) {
     if (renderer == nullptr) {
-        return;
+        return false;
     }
     const glm::ivec2 size = window->DrawableSize();
-    BuildDrawList(engine, size, list);
+    BuildDrawList(engine, size, next);
+    // Everything a frame shows is in its draw list: the same list on the same drawable shows the same
+    // picture, so the frame is left out (an idle screen then costs the step and this comparison only).
+    // Any change draws this very frame, so nothing waits for it.
+    if (!settings.drawEveryFrame && !redraw && engine.PendingCaptures().empty() && size == shownSize &&
+        next == list) {
+        renderer->PrepareAhead(list);
+        return false;
+    }
+    std::swap(list, next);
+    shownSize = size;
+    redraw = false;
     renderer->Draw(list, size);
     // The back buffer is undefined once presented: read it now if a capture will be asked for.
     captured.reset();
     if (!engine.PendingCaptures().empty()) {
         captured = ReadFramebuffer(size);
     }
+    return true;
 }
 
 void SdlBackend::Present() {

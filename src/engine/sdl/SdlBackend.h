@@ -37,6 +37,9 @@ class SdlBackend : public Backend {
         // Keep the loop within FrameFences::MAX_FRAMES_IN_FLIGHT frames of the renderer. Off where the
         // platform bounds the frames itself and a wait would fail (a browser: WebGL cannot block).
         bool boundFramesInFlight = true;
+        // Draw and present every frame, also those that would show what the screen shows already
+        // (the frame benchmark, demos); off, such frames are left out.
+        bool drawEveryFrame = false;
     };
 
     SdlBackend() : SdlBackend(Settings{}) {}
@@ -45,7 +48,7 @@ class SdlBackend : public Backend {
 
     bool Create(Engine& engine) override;
     bool BeginFrame(Engine& engine) override;
-    void Draw(Engine& engine) override;
+    bool Draw(Engine& engine) override;
     void Present() override;
     bool Capture(const std::string& path) override;
     void Shutdown() override;
@@ -56,6 +59,7 @@ class SdlBackend : public Backend {
     // The IME's composition in progress (shown by the IME itself on most systems), empty when none.
     const std::string& Composition() const { return composition; }
     Settings& GetSettings() { return settings; }
+    // What the screen shows: the list of the last frame drawn (equal to the last frame's when left out).
     const DrawList& LastDrawList() const { return list; }
     Window* GetWindow() const { return window.get(); }
     const Renderer* GetRenderer() const { return renderer.get(); }
@@ -71,7 +75,10 @@ class SdlBackend : public Backend {
     std::unique_ptr<Window> window;
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<FrameFences> fences;  // with the window's context
-    DrawList list;
+    DrawList list;                        // the frame shown
+    DrawList next;                        // the frame being built, compared with the one shown
+    glm::ivec2 shownSize{0};
+    bool redraw = true;              // the screen's content may be lost (new or exposed window): draw in full
     std::optional<Pixels> captured;  // the last drawn frame, read back when a capture was requested
     std::optional<int64_t> finger;   // the touch that drives the pointer
     bool textInput = false;
