@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "ai/Levels.h"
+#include "core/Expects.h"
 #include "engine/Engine.h"
 #include "engine/EventSystem.h"
 #include "engine/SceneObject.h"
@@ -24,7 +25,6 @@
 #include "game/PlayerGroupCtrl.h"
 #include "game/RemoteText.h"
 #include "records/EloRating.h"
-#include "core/Expects.h"
 #include "rules/RecordJson.h"
 
 namespace game {
