@@ -6,7 +6,8 @@ ARGS ?=
 BIND ?= 127.0.0.1
 PORT ?= 8080
 
-.PHONY: all deps run relay test build install debug asan tsan bench format clean web web-run web-test
+.PHONY: all deps run relay test build install debug asan tsan bench format clean web web-run web-test \
+	coverage lint chaos
 
 all: build
 
@@ -35,6 +36,11 @@ test: deps
 	ctest --preset tsan -j $(JOBS) -L threads
 	@$(MAKE) --no-print-directory web-test
 	JOBS=$(JOBS) scripts/fuzz-smoke
+
+# Online play on a bad network: every fault scenario on test hosts (network namespaces, so as root), about
+# ten minutes, one table at the end (make test runs a short form).
+chaos: build
+	python3 scripts/chaos.py $(ARGS)
 
 # make install PREFIX=/usr/local: the release build of the game, the relay and the tools, the string
 # tables, a desktop entry and its icon.
@@ -71,6 +77,22 @@ bench: deps
 	@cmake --preset release --log-level=WARNING >/dev/null
 	cmake --build --preset release -j $(JOBS) --target ai_bench
 	./build/release/bench/ai_bench
+
+# Line coverage of src/ by the tests (the coverage preset: gcov, no optimisation), reported per layer by
+# scripts/coverage-report. Left out: the timing-bound attack tests, and the search equivalence at depths
+# 3 to 5 (over half an hour each unoptimised; depths 1 and 2 reach the same code). Information for finding blind spots, not a gate:
+# a failing test is reported, and the report still counts what ran.
+coverage: deps
+	@cmake --preset coverage --log-level=WARNING >/dev/null
+	cmake --build --preset coverage -j $(JOBS)
+	find build/coverage -name '*.gcda' -delete
+	ctest --preset coverage -j $(JOBS) || echo "coverage: some tests failed; the report counts what ran"
+	JOBS=$(JOBS) scripts/coverage-report
+
+# clang-tidy-16 with .clang-tidy over the ci preset's compile database (LINT_DIRS="src tools tests" to
+# widen it). Not part of make test: it takes minutes and the tree is not clean yet.
+lint: deps
+	JOBS=$(JOBS) scripts/lint
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i

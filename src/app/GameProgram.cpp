@@ -11,6 +11,7 @@
 #include "game/AutoPlayer.h"
 #include "game/GameHost.h"
 #include "game/MainSceneCtrl.h"
+#include "game/MatchLog.h"
 
 namespace app {
 
@@ -81,6 +82,12 @@ int RunGame(const GameOptions& options) {
             }
             engine.Quit();
         };
+    }
+    if (options.matchLog) {
+        auto* log = engine.CreateObject("MatchLog").AddBehaviour<game::MatchLog>();
+        log->mainSceneCtrl = host.Ctrl();
+        log->store = host.Store();
+        log->path = *options.matchLog;
     }
     engine.Run(backend);
     backend.Shutdown();

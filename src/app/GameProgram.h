@@ -19,6 +19,8 @@ struct GameOptions {
     int matches = 1;                   // with autoplay: results to reach before the program ends
     std::optional<std::filesystem::path> capture;  // with autoplay: PNG of the last frame
     bool online = false;                           // with autoplay: online matches through the relay
+    // JSON lines of every online match's start and end with the saved record (for fault tests).
+    std::optional<std::filesystem::path> matchLog;
     // "IPv4:port" of the relay server for online play (checked by the caller).
     std::string relay = "127.0.0.1:5055";
     // Window drawing: vertical sync (off: the loop paces itself to 60 frames a second), and the

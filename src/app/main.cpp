@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
     app.add_option("--capture", game.capture, "With --autoplay: write the last frame as PNG");
     app.add_flag("--online", game.online, "With --autoplay: play online matches through the relay");
+    app.add_option("--match-log", game.matchLog,
+                   "Append a JSON line for every online match's start and end, with the saved record");
     app.add_option("--relay", game.relay,
                    "Relay server of online play, HOST:PORT with a numeric IPv4 host or localhost "
                    "(default: $TICTACTICS_RELAY, else 127.0.0.1:5055)");

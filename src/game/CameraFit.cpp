@@ -50,6 +50,14 @@ void CameraFit::Fit() {
     if (camera == nullptr) {
         return;
     }
+    const engine::Rect area = Area();
+    const engine::Screen& screen = GetEngine().GetScreen();
+    const glm::vec4 key{area.x, area.y, area.width, area.height};
+    if (key == fittedArea && glm::ivec2(screen.Width(), screen.Height()) == fittedScreen) {
+        return;  // the same screen: the same view
+    }
+    fittedArea = key;
+    fittedScreen = {screen.Width(), screen.Height()};
     if (Fits(minFieldOfView)) {
         camera->fieldOfView = minFieldOfView;
         return;

@@ -40,6 +40,9 @@ class CameraFit : public engine::BehaviourOf<CameraFit> {
   private:
     void Fit();
     bool Fits(float fieldOfView) const;
+    // The area and screen the view was last fitted to: it is fitted again only when they change.
+    glm::vec4 fittedArea{-1.0f};
+    glm::ivec2 fittedScreen{0};
 };
 
 }  // namespace game

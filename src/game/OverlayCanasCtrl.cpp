@@ -72,6 +72,11 @@ void OverlayCanasCtrl::FitSafeArea() {
     const engine::Rect safe = screen.SafeArea();
     const auto* canvas = Object().GetBehaviour<engine::Canvas>();
     const float scale = canvas ? canvas->ScaleFactor() : 1.0f;
+    const glm::vec4 fitted{safe.x, safe.y, safe.width, safe.height};
+    if (fittedSafeArea == fitted && fittedScreen == glm::ivec2(screen.Width(), screen.Height()))
+        return;  // nothing changed: nothing is written
+    fittedSafeArea = fitted;
+    fittedScreen = {screen.Width(), screen.Height()};
     // The insets in canvas units.
     const float left = safe.x / scale;
     const float bottom = safe.y / scale;

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "engine/AudioClip.h"
 #include "engine/Behaviour.h"
 #include "engine/Tween.h"
@@ -120,6 +122,9 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
 
     void FindAudioSource();
     void FitSafeArea();
+    // The screen and safe area the groups were last fitted to.
+    glm::vec4 fittedSafeArea{-1.0f};
+    glm::ivec2 fittedScreen{0};
     engine::SceneObject* FindGroup(std::string_view name) const;
     engine::SceneObject* FindElement(std::string_view path) const;
     void SetText(std::string_view path, const std::string& text) const;

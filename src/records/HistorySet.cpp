@@ -21,6 +21,7 @@ HistorySet::HistorySet(const std::vector<std::string>& names) {
 
 std::vector<std::string> HistorySet::Keys() const {
     std::vector<std::string> keys;
+    keys.reserve(histories.size());
     for (const auto& [name, history] : histories) {
         keys.push_back(name);
     }

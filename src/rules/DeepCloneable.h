@@ -14,9 +14,9 @@ class DeepCloneable {
   protected:
     DeepCloneable() = default;
     DeepCloneable(const DeepCloneable&) = default;
-    DeepCloneable(DeepCloneable&&) = default;
+    DeepCloneable(DeepCloneable&&) noexcept = default;
     DeepCloneable& operator=(const DeepCloneable&) = default;
-    DeepCloneable& operator=(DeepCloneable&&) = default;
+    DeepCloneable& operator=(DeepCloneable&&) noexcept = default;
 };
 
 }  // namespace rules
