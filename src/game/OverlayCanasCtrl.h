@@ -101,6 +101,8 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
     // --- History, battle information, result ---
     // One row per key: wins and losses "{0:N0}", winning percentage "{0:F1}%".
     void ShowHistory(const records::HistorySet& histories);
+    // What a record's row is called on screen: the online record by the word of the title menu.
+    static std::string HistoryTitle(const std::string& historyName);
     void ShowNicknames(const std::string& name1, const std::string& name2);
     // Element i goes to player i+1 (player 1 is the local player).
     void ShowNicknames(const std::vector<std::string>& nicknames);

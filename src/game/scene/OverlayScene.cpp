@@ -401,6 +401,9 @@ void BuildHistory(SceneObject& root, OverlayCanasCtrl& ctrl) {
         TableRow(table, HISTORY_ROWS[i], vec2(0.0f, -44.0f - TABLE_ROW_PITCH * static_cast<float>(i)),
                  HISTORY_ROWS[i],
                  i % 2 == 0 ? CARD_LIGHT : vec4(CARD_LIGHT.r, CARD_LIGHT.g, CARD_LIGHT.b, 0.55f));
+    // The online row keeps its stored name but reads as the title menu's button does.
+    if (SceneObject* online = table.Find(std::string(HISTORY_ROWS.back()) + "/Name/Text"))
+        Localize(*online, "MULTI_PLAY");
     auto& back = MakeButton(history, "Back", CENTER, vec2(0.0f, -232.0f), vec2(300.0f, 76.0f), BLUE, "Back",
                             30.0f, "BACK");
     // The way out of the history screen is the overlay's own: back to the title menu.
