@@ -417,18 +417,19 @@ void BuildHistory(SceneObject& root, OverlayCanasCtrl& ctrl) {
 
 void BuildTutorial(SceneObject& root) {
     auto& tutorial = Group(root, OverlayCanasCtrl::CANVAS_GROUP_TUTORIAL, false);
-    // Room for five lines of text (the longest pages) above the hint, which keeps its own row.
-    auto& panel = Card(tutorial, "Panel", TOP, vec2(0.0f, -12.0f), vec2(514.0f, 238.0f), CARD, BLUE, 22.0f);
-    auto& badge = Element(panel, "Badge", TOP_LEFT, vec2(18.0f, -12.0f), vec2(170.0f, 32.0f));
-    Fill(badge, BLUE, 17.0f);
-    Localize(Label(badge, "Text", CENTER, vec2(0.0f), vec2(170.0f, 32.0f), "How to play", 18.0f, WHITE,
+    // Over the top of the screen only, clear of the enemy's hand row (which starts where the match's
+    // top panel leaves room): four lines of text, the longest pages, beside the badge and the hint.
+    auto& panel = Card(tutorial, "Panel", TOP, vec2(0.0f, -6.0f), vec2(514.0f, 150.0f), CARD, BLUE, 18.0f);
+    auto& badge = Element(panel, "Badge", TOP_LEFT, vec2(14.0f, -8.0f), vec2(140.0f, 24.0f));
+    Fill(badge, BLUE, 12.0f);
+    Localize(Label(badge, "Text", CENTER, vec2(0.0f), vec2(140.0f, 24.0f), "How to play", 15.0f, WHITE,
                    TextAlignment::MiddleCenter, true),
              "TUTORIAL");
-    auto& text = Element(panel, "Text", TOP, vec2(0.0f, -50.0f), vec2(478.0f, 160.0f));
-    Write(text, "", 21.0f, WHITE, TextAlignment::UpperLeft);
+    auto& text = Element(panel, "Text", TOP, vec2(0.0f, -36.0f), vec2(490.0f, 94.0f));
+    Write(text, "", 17.0f, WHITE, TextAlignment::UpperLeft);
     text.AddBehaviour<engine::Typewriter>()->charactersPerSecond = 40.0f;
-    Localize(Label(panel, "Hint", BOTTOM, vec2(80.0f, 4.0f), vec2(320.0f, 24.0f), "Tap to continue ▼", 16.0f,
-                   MUTED, TextAlignment::MiddleRight),
+    Localize(Label(panel, "Hint", TOP_RIGHT, vec2(-14.0f, -8.0f), vec2(320.0f, 24.0f), "Tap to continue ▼",
+                   15.0f, MUTED, TextAlignment::MiddleRight),
              "TAP_TO_CONTINUE");
 }
 
