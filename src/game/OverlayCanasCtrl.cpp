@@ -235,6 +235,18 @@ void OverlayCanasCtrl::SetTextOn2ButtonDialog(const std::optional<std::string>& 
 void OverlayCanasCtrl::SetMessageOnMultiButtonDialog(std::string_view name,
                                                      const std::optional<std::string>& message) {
     SetText(Join(name, "Text"), message.value_or(""));
+    SetDialogFontSize(name, DIALOG_FONT_SIZE);
+}
+
+void OverlayCanasCtrl::SetSmallPrintOnMultiButtonDialog(std::string_view name, const std::string& message) {
+    SetText(Join(name, "Text"), message);
+    SetDialogFontSize(name, SMALL_PRINT_FONT_SIZE);
+}
+
+void OverlayCanasCtrl::SetDialogFontSize(std::string_view name, float size) const {
+    auto* element = FindElement(Join(name, "Text"));
+    if (auto* text = element ? element->GetBehaviour<engine::Text>() : nullptr)
+        text->fontSize = size;
 }
 
 // --- Title menu ---

@@ -89,6 +89,10 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
                                 const std::optional<std::string>& label1, Action func1,
                                 const std::optional<std::string>& label2, Action func2);
     void SetMessageOnMultiButtonDialog(std::string_view name, const std::optional<std::string>& message);
+    // A long notice (the licences) in small print; the next message is written at the usual size.
+    void SetSmallPrintOnMultiButtonDialog(std::string_view name, const std::string& message);
+    static constexpr float DIALOG_FONT_SIZE = 24.0f;
+    static constexpr float SMALL_PRINT_FONT_SIZE = 13.0f;
 
     // --- Title menu ---
     void SetLv(int32_t lv);  // selects entry `lv` (0 to 3) of the level list
@@ -116,6 +120,7 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
                      const std::string& lvName, const records::HistorySet::History& history);
 
   private:
+    void SetDialogFontSize(std::string_view name, float size) const;
     // A group's running fade, so that a later transition can tell a fade-out under way.
     struct Fade {
         engine::TweenHandle tween;

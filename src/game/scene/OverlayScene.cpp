@@ -508,7 +508,8 @@ void BuildDialog(SceneObject& root, std::string_view name, int buttons) {
     auto& dialog = Group(root, name, false);
     Fill(Stretched(dialog, "Backdrop"), SHADE, 0.0f, true);
     Card(dialog, "Card", CENTER, vec2(0.0f, 0.0f), vec2(470.0f, 330.0f));
-    Label(dialog, "Text", CENTER, vec2(0.0f, 46.0f), vec2(410.0f, 200.0f), "", 24.0f, WHITE);
+    Label(dialog, "Text", CENTER, vec2(0.0f, 46.0f), vec2(410.0f, 200.0f), "",
+          OverlayCanasCtrl::DIALOG_FONT_SIZE, WHITE);
     auto& panel = Element(dialog, "Panel", CENTER, vec2(0.0f, -104.0f), vec2(430.0f, 72.0f));
     if (buttons == 1) {
         MakeButton(panel, "Button1", CENTER, vec2(0.0f), vec2(280.0f, 70.0f), BLUE, "OK", 28.0f);
