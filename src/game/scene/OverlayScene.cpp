@@ -374,9 +374,15 @@ void TableHeader(SceneObject& table, vec2 pos, const char* firstKey, const char*
 void TableRow(SceneObject& table, std::string name, vec2 pos, const std::string& title, vec4 face) {
     auto& row = Element(table, std::move(name), TOP, pos, vec2(440.0f, TABLE_ROW_HEIGHT));
     Fill(row, face, 14.0f);
-    Label(Element(row, "Name", LEFT, vec2(14.0f, 0.0f), vec2(TABLE_NAME_WIDTH, TABLE_ROW_HEIGHT)), "Text",
-          CENTER, vec2(0.0f), vec2(TABLE_NAME_WIDTH, TABLE_ROW_HEIGHT), title, 22.0f, WHITE,
-          TextAlignment::MiddleLeft, true);
+    // One line, smaller if need be: "オンライン対戦" is wider than a level's name.
+    auto* nameText =
+        Label(Element(row, "Name", LEFT, vec2(14.0f, 0.0f), vec2(TABLE_NAME_WIDTH, TABLE_ROW_HEIGHT)), "Text",
+              CENTER, vec2(0.0f), vec2(TABLE_NAME_WIDTH, TABLE_ROW_HEIGHT), title, 22.0f, WHITE,
+              TextAlignment::MiddleLeft, true)
+            .GetBehaviour<engine::Text>();
+    nameText->wrap = false;
+    nameText->fitWidth = true;
+    nameText->minFontSize = 14.0f;
     for (const TableColumn& column : TABLE_COLUMNS) {
         auto& cell =
             Element(row, column.name, LEFT, vec2(column.x, 0.0f), vec2(column.width, TABLE_ROW_HEIGHT));
