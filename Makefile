@@ -43,7 +43,7 @@ chaos: build
 	python3 scripts/chaos.py $(ARGS)
 
 # make install PREFIX=/usr/local: the release build of the game, the relay and the tools, the string
-# tables, a desktop entry and its icon.
+# tables, a desktop entry and its icon, the relay's systemd unit and its options' environment file.
 PREFIX ?= /usr/local
 install: deps
 	@cmake --preset release --log-level=WARNING >/dev/null

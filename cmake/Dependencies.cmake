@@ -8,6 +8,7 @@ find_package(CLI11 REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(glm REQUIRED)
 find_package(Boost 1.74 REQUIRED)  # header-only: Beast (HTTP, WebSocket) and Asio for the relay
+find_package(OpenSSL 3 REQUIRED)  # TLS on the relay's web port, through Beast's SSL stream
 find_package(SDL2 CONFIG REQUIRED)
 find_package(SDL2_image CONFIG REQUIRED)  # no version: Debian's version file is broken
 find_package(SDL2_ttf CONFIG REQUIRED)

@@ -96,10 +96,11 @@ Twins& KnownTwins() {
 }
 
 // Queued for the host, which runs it on the page's thread between frames.
-engine::Task<std::optional<rules::Player::Action>> OnPageThread(std::shared_ptr<ai::BasePlayerAI> opponent,
-                                                                std::shared_ptr<const rules::GameState> position,
-                                                                std::stop_token token) {
-    auto queued = engine::RunOnWorker([opponent, position, token] { return opponent->Proc(*position, token); });
+engine::Task<std::optional<rules::Player::Action>> OnPageThread(
+    std::shared_ptr<ai::BasePlayerAI> opponent, std::shared_ptr<const rules::GameState> position,
+    std::stop_token token) {
+    auto queued =
+        engine::RunOnWorker([opponent, position, token] { return opponent->Proc(*position, token); });
     std::optional<rules::Player::Action> found = co_await queued;
     co_return found;
 }

@@ -111,6 +111,7 @@ void Clients::OnMessage(ConnectionId connection, std::span<const uint8_t> bytes,
     }
     Client& client = *found;
     ++counters_.messagesIn;
+    messageArrived_ = Clock::now();
     if (client.kicked) {
         return;
     }
@@ -411,6 +412,7 @@ void Clients::HandleRaiseEvent(Client& client, net::RaiseEvent request) {
     }
     SendToMembers(*room, client.actor, net::Event{request.code, std::move(request.content), client.actor});
     counters_.eventsRelayed += room->members.size() - 1;
+    counters_.relayHop.Observe(Clock::now() - messageArrived_);
 }
 
 void Clients::EnterRoom(Client& client, const Room& room) {

@@ -42,6 +42,17 @@ class Clients : public TransportEvents {
     void Tick();
 
     size_t Count() const { return clients_.size(); }
+    // Calls visit(actor, inRoom) for each client that said Hello.
+    template <class Visit>
+    void ForEachPlayer(Visit visit) const {
+        for (const auto& [actor, client] : clients_) {
+            if (client.ready) {
+                visit(actor, !client.room.empty());
+            }
+        }
+    }
+    // Joins waiting for a matchmaking pass.
+    size_t QueuedJoins() const { return joins_.size(); }
 
     void OnConnected(ConnectionId connection, const std::string& address) override;
     void OnMessage(ConnectionId connection, std::span<const uint8_t> bytes, bool wellFramed) override;
@@ -143,6 +154,7 @@ class Clients : public TransportEvents {
     std::vector<ActorId> receivers_;                                    // reused by SendToMembers
     Clock::time_point nextGuardCheck_;
     Clock::time_point lastServiceEnd_;
+    Clock::time_point messageArrived_;  // of the message being handled, for the relay hop's histogram
     Clock::duration stallAllowance_{};  // how far the clients' buckets may exceed their capacity
     Clock::time_point stallAllowanceUntil_;
     Clock::time_point nextSummary_;

@@ -100,9 +100,12 @@ std::optional<RedisReply> RedisConnection::Command(const std::vector<std::string
         argv.push_back(arg.data());
         lengths.push_back(arg.size());
     }
+    const auto start = std::chrono::steady_clock::now();
     auto* reply = static_cast<redisReply*>(
         redisCommandArgv(context_, static_cast<int>(argv.size()), argv.data(), lengths.data()));
+    calls_.Observe(std::chrono::steady_clock::now() - start);
     if (reply == nullptr) {
+        ++failures_;
         Close(context_->errstr[0] != '\0' ? context_->errstr : "no reply");
         return std::nullopt;
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "relay/LatencyHistogram.h"
+
 struct redisContext;
 
 namespace relay {
@@ -38,6 +40,9 @@ class RedisConnection {
     // Any command, for tests and tools; none on failure as above.
     std::optional<RedisReply> Command(const std::vector<std::string>& args);
     const std::string& LastError() const { return lastError_; }
+    // Every command's time to its reply (or failure), and the commands that got no reply.
+    const LatencyHistogram& Calls() const { return calls_; }
+    uint64_t Failures() const { return failures_; }
 
   private:
     void Close(const std::string& why);
@@ -49,6 +54,8 @@ class RedisConnection {
     redisContext* context_ = nullptr;
     std::string scriptSha_;
     std::string lastError_;
+    LatencyHistogram calls_;
+    uint64_t failures_ = 0;
 };
 
 }  // namespace relay

@@ -37,6 +37,7 @@ class RedisLobby : public Lobby {
     const std::string& ProcessId() const { return processId_; }
     // True while Redis answers.
     bool Available() const { return redis_.Connected() && published_; }
+    const RedisConnection& Redis() const { return redis_; }
 
     std::variant<const Room*, Refusal> Create(ActorId creator, const std::string& gameVersion,
                                               const net::CreateRoom& request) override;

@@ -36,7 +36,8 @@ RelayServer::RelayServer(ServerOptions options)
                  counters_.handshakesExpired),
       lobby_(MakeLobby(options_)),
       cluster_(dynamic_cast<RedisLobby*>(lobby_.get())),
-      clients_(options_, transport_, *lobby_, counters_) {}
+      clients_(options_, transport_, *lobby_, counters_),
+      metrics_({[this] { return Metrics(); }, [this] { return Unwell(); }}) {}
 
 bool RelayServer::Start() {
     if (!transport_.Enet().Listen(options_.bind, options_.port)) {
@@ -49,8 +50,18 @@ bool RelayServer::Start() {
         }
         transport_.Web().ServeFiles(std::move(*files));
     }
+    if (!options_.tlsCertificate.empty() &&
+        !transport_.Web().UseTls(options_.tlsCertificate, options_.tlsKey)) {
+        return false;
+    }
     if (options_.webPort && !transport_.ListenWeb(options_.bind, *options_.webPort)) {
         return false;
+    }
+    if (options_.metricsPort) {
+        if (!metrics_.Listen(options_.metricsBind, *options_.metricsPort)) {
+            return false;
+        }
+        metricsListening_ = true;
     }
     clients_.Begin(std::chrono::steady_clock::now());
     spdlog::info("relay: listening on {}:{} (protocol {}, at most {} clients and {} rooms, {} per address)",
@@ -69,6 +80,10 @@ bool RelayServer::Start() {
     return true;
 }
 
+bool RelayServer::ReloadTls() {
+    return transport_.Web().ReloadTls();
+}
+
 void RelayServer::Run(const std::function<bool()>& stopRequested) {
     while (!stopRequested()) {
         Poll(10);
@@ -84,6 +99,9 @@ void RelayServer::Poll(uint32_t timeoutMs) {
     clients_.NoteReadEnd(transport_.Poll(clients_.Wait(timeoutMs), clients_));
     clients_.Tick();
     lobby_->Tick(std::chrono::steady_clock::now());
+    if (metricsListening_) {
+        metrics_.Poll();
+    }
 }
 
 void RelayServer::Shutdown() {

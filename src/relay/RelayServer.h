@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "relay/Clients.h"
 #include "relay/Lobby.h"
+#include "relay/MetricsServer.h"
 #include "relay/RedisLobby.h"
 #include "relay/ServerCounters.h"
 #include "relay/ServerOptions.h"
@@ -27,7 +30,12 @@ class RelayServer {
     uint16_t Port() const { return transport_.Enet().Port(); }
     // The bound TCP port of WebSocket, 0 without one.
     uint16_t WebPort() const { return transport_.Web().Listening() ? transport_.Web().Port() : 0; }
+    // The bound TCP port of the metrics, 0 without one.
+    uint16_t MetricsPort() const { return metricsListening_ ? metrics_.Port() : 0; }
 
+    // Reads the web port's certificate and key again: the next connections get them, open ones keep
+    // theirs; on failure (logged) the ones in use stay.
+    bool ReloadTls();
     // Services until stopRequested() is true (checked at least every 10 ms), then shuts down.
     void Run(const std::function<bool()>& stopRequested);
     // One pass: waits up to timeoutMs for traffic, handles everything that arrived, sends.
@@ -42,6 +50,9 @@ class RelayServer {
     uint64_t FilterTests() const { return lobby_->FilterTests(); }
     // The cluster's lobby; null for a single process.
     const RedisLobby* Cluster() const { return cluster_; }
+    // What /metrics shows (RelayMetrics.cpp), and why /healthz would answer 503, or none.
+    std::string Metrics() const;
+    std::optional<std::string> Unwell() const;
 
   private:
     ServerOptions options_;
@@ -50,6 +61,8 @@ class RelayServer {
     std::unique_ptr<Lobby> lobby_;
     RedisLobby* cluster_ = nullptr;  // lobby_, when it is a cluster's
     Clients clients_;
+    MetricsServer metrics_;
+    bool metricsListening_ = false;
 };
 
 }  // namespace relay

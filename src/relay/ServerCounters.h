@@ -1,7 +1,10 @@
-// What the server has seen since it started; logged at shutdown and summed up in the info log.
+// What the server has seen since it started; logged at shutdown, summed up in the info log and
+// served as metrics.
 #pragma once
 
 #include <cstdint>
+
+#include "relay/LatencyHistogram.h"
 
 namespace relay {
 
@@ -23,6 +26,8 @@ struct ServerCounters {
     uint64_t reservedRefusals = 0;   // refused a slot kept for addresses holding few (counted in serverFull)
     uint64_t joinsDeferred = 0;      // joins left to a later pass by the matchmaking budget
     uint64_t redirects = 0;          // joins sent to the cluster's relay holding their room
+    // From an event's arrival in the client layer to its hand-over to the receivers' transport.
+    LatencyHistogram relayHop;
 };
 
 }  // namespace relay

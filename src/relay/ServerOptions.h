@@ -37,6 +37,12 @@ struct ServerOptions {
     uint32_t shutdownGraceMs = 1000;  // how long shutdown waits for clients to acknowledge
     uint64_t seed = 0;                // random room choice; 0 seeds from the clock
     ClusterOptions cluster;           // with a Redis address: one process of a cluster
+
+    // For operators: TLS on the web port, and the port of the metrics and health.
+    std::string tlsCertificate;             // PEM certificate chain: the web port speaks TLS; empty: plain
+    std::string tlsKey;                     // PEM private key of tlsCertificate, its owner's only
+    std::optional<uint16_t> metricsPort;    // TCP port of /metrics and /healthz; none: not served
+    std::string metricsBind = "127.0.0.1";  // numeric IPv4 address of the metrics port
 };
 
 }  // namespace relay

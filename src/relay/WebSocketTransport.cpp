@@ -14,13 +14,17 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include <deque>
 #include <unordered_map>
 #include <vector>
 
 #include "relay/LogLimiter.h"
+#include "relay/TcpListen.h"
+#include "relay/TlsContext.h"
 
 namespace relay {
 namespace {
@@ -30,6 +34,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 using ErrorCode = beast::error_code;
 using Clock = std::chrono::steady_clock;
 
@@ -83,7 +88,8 @@ rlim_t RaiseFileLimit() {
 bool EndedByThePeer(const ErrorCode& error) {
     return error == asio::error::operation_aborted || error == beast::error::timeout ||
            error == asio::error::eof || error == asio::error::connection_reset ||
-           error == asio::error::not_connected || error == asio::error::broken_pipe;
+           error == asio::error::not_connected || error == asio::error::broken_pipe ||
+           error == asio::ssl::error::stream_truncated;  // a TLS peer gone without saying so
 }
 
 std::shared_ptr<const std::vector<uint8_t>> Encoded(const net::ServerMessage& message) {
@@ -102,6 +108,11 @@ struct WebSocketTransport::State {
     ConnectionNumbers& numbers;
     uint64_t& handshakesExpired;
     std::optional<WebFiles> files;
+    std::shared_ptr<asio::ssl::context> tls;  // null: plain HTTP; each session holds the one it began with
+    std::string certificateFile;
+    std::string keyFile;
+    size_t queuedBytes = 0;           // waiting to be sent, over every connection
+    uint64_t refusedConnections = 0;  // closed at once: past the cap of all, or of their address
     size_t maxSockets = 0;
     std::unordered_map<std::string, uint32_t> perAddress;  // open TCP connections by IP address
     size_t sockets = 0;
@@ -134,29 +145,80 @@ struct WebSocketTransport::State {
 
 namespace {
 
-// One TCP connection: HTTP requests (files, or the upgrade at the endpoint), then WebSocket messages.
+// One TCP connection as the transport sees it, whether it speaks TLS or not; counted while it lives.
 class Session : public std::enable_shared_from_this<Session> {
   public:
     using State = WebSocketTransport::State;
 
-    Session(State& state, tcp::socket socket, std::string host, std::string address)
-        : state_(state), ws_(std::move(socket)), host_(std::move(host)), address_(std::move(address)) {
+    Session(State& state, std::string host, std::string address)
+        : state_(state), host_(std::move(host)), address_(std::move(address)) {
         ++state_.sockets;
         ++state_.perAddress[host_];
     }
-    ~Session() {
+    virtual ~Session() {
         --state_.sockets;
         if (auto it = state_.perAddress.find(host_); it != state_.perAddress.end() && --it->second == 0) {
             state_.perAddress.erase(it);
         }
     }
-
-    void Start() { ReadRequest(); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     const std::string& Address() const { return address_; }
     bool Dropped() const { return dropped_; }
 
-    void Send(std::shared_ptr<const std::vector<uint8_t>> bytes) {
+    virtual void Start() = 0;
+    // Queues one message; a connection not upgraded, closing or gone takes none.
+    virtual void Send(std::shared_ptr<const std::vector<uint8_t>> bytes) = 0;
+    // Sends the empty message when nothing else went out for a while.
+    virtual void KeepAlive(Clock::time_point now) = 0;
+    // Closes with the code once what is queued has gone.
+    virtual void Close(uint16_t code) = 0;
+    // Closes the socket at once and forgets the connection; its operations end, aborted.
+    virtual void Abort() = 0;
+
+    // Closes the socket at once; nothing more is reported.
+    void Drop() {
+        dropped_ = true;
+        Abort();
+    }
+
+  protected:
+    State& state_;
+    std::string host_;
+    std::string address_;
+    bool dropped_ = false;
+};
+
+// One connection over `NextLayer`, TCP or TLS over TCP: the TLS handshake first when it is TLS, then
+// HTTP requests (files, or the upgrade at the endpoint), then WebSocket messages.
+template <class NextLayer>
+class StreamSession final : public Session {
+  public:
+    static constexpr bool SECURE = std::is_same_v<NextLayer, TlsStream>;
+
+    // `tls` is the context of a TLS connection, null for plain TCP.
+    StreamSession(State& state, tcp::socket socket, std::shared_ptr<asio::ssl::context> tls, std::string host,
+                  std::string address)
+        : Session(state, std::move(host), std::move(address)),
+          tls_(std::move(tls)),
+          ws_(Layer(std::move(socket), tls_.get())) {}
+    ~StreamSession() override { state_.queuedBytes -= queuedBytes_; }
+    StreamSession(const StreamSession&) = delete;
+    StreamSession& operator=(const StreamSession&) = delete;
+
+    void Start() override {
+        if constexpr (SECURE) {
+            Tcp().expires_after(std::chrono::milliseconds(state_.limits.handshakeTimeoutMs));
+            Stream().async_handshake(asio::ssl::stream_base::server, [self = Self()](const ErrorCode& error) {
+                self->OnTlsHandshake(error);
+            });
+        } else {
+            ReadRequest();
+        }
+    }
+
+    void Send(std::shared_ptr<const std::vector<uint8_t>> bytes) override {
         if (connection_ == 0 || closing_ || gone_) {
             return;
         }
@@ -168,6 +230,7 @@ class Session : public std::enable_shared_from_this<Session> {
             return;
         }
         queuedBytes_ += bytes->size();
+        state_.queuedBytes += bytes->size();
         queue_.push_back(std::move(bytes));
         lastSent_ = Clock::now();
         if (!writing_) {
@@ -175,15 +238,13 @@ class Session : public std::enable_shared_from_this<Session> {
         }
     }
 
-    // Sends the empty message when nothing else went out for a while.
-    void KeepAlive(Clock::time_point now) {
+    void KeepAlive(Clock::time_point now) override {
         if (now - lastSent_ >= KEEP_ALIVE_INTERVAL) {
             Send(state_.empty);
         }
     }
 
-    // Closes with the code once what is queued has gone.
-    void Close(uint16_t code) {
+    void Close(uint16_t code) override {
         if (closing_ || gone_) {
             return;
         }
@@ -194,31 +255,50 @@ class Session : public std::enable_shared_from_this<Session> {
         }
     }
 
-    // Closes the socket at once; nothing more is reported.
-    void Drop() {
-        dropped_ = true;
-        Abort();
-    }
-
-    // Closes the socket at once and forgets the connection; its operations end, aborted.
-    void Abort() {
+    void Abort() override {
         gone_ = true;
         state_.connections.erase(connection_);
         ErrorCode ignored;
-        beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
-        beast::get_lowest_layer(ws_).close();
+        Tcp().socket().shutdown(tcp::socket::shutdown_both, ignored);
+        Tcp().close();
     }
 
   private:
-    beast::tcp_stream& Stream() { return ws_.next_layer(); }
+    static NextLayer Layer(tcp::socket socket, asio::ssl::context* tls) {
+        if constexpr (SECURE) {
+            return NextLayer(std::move(socket), *tls);
+        } else {
+            return NextLayer(std::move(socket));
+        }
+    }
+    std::shared_ptr<StreamSession> Self() {
+        return std::static_pointer_cast<StreamSession>(shared_from_this());
+    }
+    // What HTTP is read from and written to: the TCP stream, or the TLS stream over it.
+    NextLayer& Stream() { return ws_.next_layer(); }
+    // The TCP stream underneath, whose deadlines bound every step.
+    beast::tcp_stream& Tcp() { return beast::get_lowest_layer(ws_); }
+
+    void OnTlsHandshake(const ErrorCode& error) {
+        if (error) {
+            if (error == beast::error::timeout) {
+                ++state_.handshakesExpired;
+            } else if (!EndedByThePeer(error)) {
+                // Scanners and plain HTTP on the TLS port: common, and worth a line at debug only.
+                spdlog::debug("relay: TLS handshake with {} failed: {}", address_, error.message());
+            }
+            Abort();
+            return;
+        }
+        ReadRequest();
+    }
 
     void ReadRequest() {
         parser_.emplace();
         parser_->header_limit(MAX_REQUEST_HEADER_BYTES);
-        Stream().expires_after(std::chrono::milliseconds(state_.limits.handshakeTimeoutMs));
-        http::async_read_header(
-            Stream(), buffer_, *parser_,
-            [self = shared_from_this()](const ErrorCode& error, size_t) { self->OnRequest(error); });
+        Tcp().expires_after(std::chrono::milliseconds(state_.limits.handshakeTimeoutMs));
+        http::async_read_header(Stream(), buffer_, *parser_,
+                                [self = Self()](const ErrorCode& error, size_t) { self->OnRequest(error); });
     }
 
     void OnRequest(const ErrorCode& error) {
@@ -354,19 +434,18 @@ class Session : public std::enable_shared_from_this<Session> {
     template <class Response>
     void SendResponse(Response response, bool keepAlive, std::chrono::steady_clock::duration timeout) {
         auto held = std::make_shared<Response>(std::move(response));
-        Stream().expires_after(timeout);
-        http::async_write(Stream(), *held,
-                          [self = shared_from_this(), held, keepAlive](const ErrorCode& error, size_t) {
-                              if (error || !keepAlive) {
-                                  self->Abort();
-                              } else {
-                                  self->ReadRequest();
-                              }
-                          });
+        Tcp().expires_after(timeout);
+        http::async_write(Stream(), *held, [self = Self(), held, keepAlive](const ErrorCode& error, size_t) {
+            if (error || !keepAlive) {
+                self->Abort();
+            } else {
+                self->ReadRequest();
+            }
+        });
     }
 
     void Upgrade() {
-        Stream().expires_never();  // the WebSocket's own timeouts take over
+        Tcp().expires_never();  // the WebSocket's own timeouts take over
         websocket::stream_base::timeout timeouts{};
         timeouts.handshake_timeout = std::chrono::milliseconds(state_.limits.handshakeTimeoutMs);
         timeouts.idle_timeout = std::chrono::milliseconds(state_.limits.peerTimeoutMs);
@@ -379,7 +458,7 @@ class Session : public std::enable_shared_from_this<Session> {
         ws_.auto_fragment(false);
         ws_.binary(true);
         ws_.async_accept(parser_->release(),
-                         [self = shared_from_this()](const ErrorCode& error) { self->OnUpgraded(error); });
+                         [self = Self()](const ErrorCode& error) { self->OnUpgraded(error); });
     }
 
     void OnUpgraded(const ErrorCode& error) {
@@ -403,8 +482,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void Read() {
-        ws_.async_read(buffer_,
-                       [self = shared_from_this()](const ErrorCode& error, size_t) { self->OnRead(error); });
+        ws_.async_read(buffer_, [self = Self()](const ErrorCode& error, size_t) { self->OnRead(error); });
     }
 
     void OnRead(const ErrorCode& error) {
@@ -438,9 +516,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
     void Write() {
         writing_ = true;
-        ws_.async_write(
-            asio::buffer(*queue_.front()),
-            [self = shared_from_this()](const ErrorCode& error, size_t) { self->OnWritten(error); });
+        ws_.async_write(asio::buffer(*queue_.front()),
+                        [self = Self()](const ErrorCode& error, size_t) { self->OnWritten(error); });
     }
 
     void OnWritten(const ErrorCode& error) {
@@ -450,6 +527,7 @@ class Session : public std::enable_shared_from_this<Session> {
             return;
         }
         queuedBytes_ -= queue_.front()->size();
+        state_.queuedBytes -= queue_.front()->size();
         queue_.pop_front();
         if (gone_) {
             return;
@@ -463,7 +541,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
     void StartClose() {
         ws_.async_close(websocket::close_reason(closeCode_),
-                        [self = shared_from_this()](const ErrorCode&) { self->Gone(false); });
+                        [self = Self()](const ErrorCode&) { self->Gone(false); });
     }
 
     // The connection has ended: reported once (unless dropped), and the socket closed.
@@ -478,10 +556,8 @@ class Session : public std::enable_shared_from_this<Session> {
         Abort();
     }
 
-    State& state_;
-    websocket::stream<beast::tcp_stream> ws_;
-    std::string host_;
-    std::string address_;
+    std::shared_ptr<asio::ssl::context> tls_;  // before ws_, which refers to it
+    websocket::stream<NextLayer> ws_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
     uint64_t requests_ = 0;
@@ -492,7 +568,6 @@ class Session : public std::enable_shared_from_this<Session> {
     bool closing_ = false;
     uint16_t closeCode_ = websocket::close_code::normal;
     bool gone_ = false;
-    bool dropped_ = false;
     Clock::time_point lastSent_ = Clock::now();
 };
 
@@ -537,15 +612,24 @@ void WebSocketTransport::State::OnAccept(const ErrorCode& error, tcp::socket soc
     if (sockets >= maxSockets) {
         Warn(fmt::format("refused {}: {} connections are open, the most this process may hold", address,
                          sockets));
+        ++refusedConnections;
         socket.close(ignored);
     } else if (auto it = perAddress.find(host);
                it != perAddress.end() && it->second >= limits.maxPerAddress) {
         Warn(fmt::format("refused {}: {} holds {} connections, its limit", address, host, it->second));
+        ++refusedConnections;
         socket.close(ignored);
     } else {
         socket.set_option(tcp::no_delay(true), ignored);
         socket.set_option(asio::socket_base::send_buffer_size(SEND_BUFFER_BYTES), ignored);
-        auto session = std::make_shared<Session>(*this, std::move(socket), host, address);
+        std::shared_ptr<Session> session;
+        if (tls) {
+            session =
+                std::make_shared<StreamSession<TlsStream>>(*this, std::move(socket), tls, host, address);
+        } else {
+            session = std::make_shared<StreamSession<beast::tcp_stream>>(*this, std::move(socket), nullptr,
+                                                                         host, address);
+        }
         if (all.size() > 2 * sockets + 64) {
             std::erase_if(all, [](const std::weak_ptr<Session>& weak) { return weak.expired(); });
         }
@@ -566,30 +650,13 @@ bool WebSocketTransport::Listen(const std::string& bind, uint16_t port) {
     const rlim_t files = RaiseFileLimit();
     const size_t room = files > SPARE_DESCRIPTORS * 2 ? files - SPARE_DESCRIPTORS : files / 2;
     s.maxSockets = s.limits.maxConnections == 0 ? room : std::min<size_t>(s.limits.maxConnections, room);
-    ErrorCode error;
-    const auto address = asio::ip::make_address_v4(bind, error);
-    if (error) {
-        spdlog::error("relay: bind address '{}' is not a numeric IPv4 address", bind);
-        return false;
-    }
-    const tcp::endpoint endpoint(address, port);
-    s.acceptor.open(endpoint.protocol(), error);
-    if (!error) {
-        s.acceptor.set_option(asio::socket_base::reuse_address(true), error);
-        s.acceptor.bind(endpoint, error);
-    }
-    if (!error) {
-        s.acceptor.listen(asio::socket_base::max_listen_connections, error);
-    }
-    if (error) {
-        spdlog::error("relay: cannot listen on {}:{} for WebSocket ({})", bind, port, error.message());
-        s.acceptor.close(error);
+    if (!ListenTcp(s.acceptor, bind, port, "WebSocket")) {
         return false;
     }
     s.listening = true;
     s.Accept();
-    spdlog::info("relay: WebSocket at ws://{}:{}{} ({} connections at most, {} per address){}", bind, Port(),
-                 ENDPOINT, s.maxSockets, s.limits.maxPerAddress,
+    spdlog::info("relay: WebSocket at {}://{}:{}{} ({} connections at most, {} per address){}",
+                 s.tls ? "wss" : "ws", bind, Port(), ENDPOINT, s.maxSockets, s.limits.maxPerAddress,
                  s.files ? fmt::format(", serving {}", s.files->Root().string()) : std::string());
     return true;
 }
@@ -602,6 +669,49 @@ uint16_t WebSocketTransport::Port() const {
     ErrorCode error;
     const auto endpoint = state_->acceptor.local_endpoint(error);
     return error ? 0 : endpoint.port();
+}
+
+bool WebSocketTransport::UseTls(const std::string& certificateFile, const std::string& keyFile) {
+    State& s = *state_;
+    TlsContext loaded = LoadTlsContext(certificateFile, keyFile);
+    if (!loaded.context) {
+        spdlog::error("relay: {}", loaded.error);
+        return false;
+    }
+    s.tls = std::move(loaded.context);
+    s.certificateFile = certificateFile;
+    s.keyFile = keyFile;
+    spdlog::info("relay: TLS on the web port with the certificate {} ({})", certificateFile,
+                 loaded.certificate);
+    return true;
+}
+
+bool WebSocketTransport::ReloadTls() {
+    State& s = *state_;
+    if (!s.tls) {
+        return true;
+    }
+    TlsContext loaded = LoadTlsContext(s.certificateFile, s.keyFile);
+    if (!loaded.context) {
+        spdlog::error("relay: the TLS files were not reloaded, the ones in use stay: {}", loaded.error);
+        return false;
+    }
+    s.tls = std::move(loaded.context);
+    spdlog::info("relay: TLS certificate reloaded from {} ({}); open connections keep theirs",
+                 s.certificateFile, loaded.certificate);
+    return true;
+}
+
+bool WebSocketTransport::Secure() const {
+    return state_->tls != nullptr;
+}
+
+size_t WebSocketTransport::QueuedBytes() const {
+    return state_->queuedBytes;
+}
+
+uint64_t WebSocketTransport::RefusedConnections() const {
+    return state_->refusedConnections;
 }
 
 void WebSocketTransport::ServeFiles(WebFiles files) {

@@ -1,7 +1,8 @@
 // The relay's WebSocket transport, for the browser: TCP connections on the web port, upgraded at "/relay"
 // to WebSocket (one protocol message per binary message), and, with a web directory, the web build's
 // files over HTTP on the same port. Its guards: the upgrade deadline, connections per address and in all,
-// the message size, the bytes queued for a slow reader, and ping/pong within the peer time-out.
+// the message size, the bytes queued for a slow reader, and ping/pong within the peer time-out. With a
+// certificate the port speaks TLS: HTTPS and wss://.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,17 @@ class WebSocketTransport : public Transport {
     bool Listen(const std::string& bind, uint16_t port);
     bool Listening() const;
     uint16_t Port() const;
+    // Speaks TLS (HTTPS and wss://) with this certificate chain and key, both PEM files; before Listen.
+    // False (logged) when the files cannot be read, do not match, or the key is open to others.
+    bool UseTls(const std::string& certificateFile, const std::string& keyFile);
+    // Reads the certificate and key again (renewed, say): the next connections get the new ones, open
+    // connections keep theirs. On failure (logged) the ones in use stay. True without TLS.
+    bool ReloadTls();
+    bool Secure() const;
+    // Bytes of messages waiting to be sent, over every connection.
+    size_t QueuedBytes() const;
+    // TCP connections closed as they came, past the cap of all connections or of their address.
+    uint64_t RefusedConnections() const;
     // Serves these files over HTTP GET and HEAD beside the WebSocket endpoint.
     void ServeFiles(WebFiles files);
     // Poll's wait also ends when this descriptor (another transport's socket) becomes readable, so one

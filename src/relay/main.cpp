@@ -7,14 +7,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "relay/JsonLogFormatter.h"
 #include "relay/RelayServer.h"
 
 namespace {
 
 volatile std::sig_atomic_t stopSignal = 0;
+volatile std::sig_atomic_t reloadSignal = 0;
 
 void OnStopSignal(int signal) {
     stopSignal = signal;
+}
+
+void OnReloadSignal(int) {
+    reloadSignal = 1;
 }
 
 }  // namespace
@@ -22,11 +28,12 @@ void OnStopSignal(int signal) {
 int main(int argc, char** argv) {
     relay::ServerOptions options;
     std::string logLevel = "info";
+    std::string logFormat = "text";
     CLI::App app{
         "tictactics-relay: the relay server for tictactics online play.\n"
         "Players connect to it (the game's relay address setting, default 127.0.0.1:5055), meet in rooms\n"
         "of a lobby and exchange their moves through it. Stop it with Ctrl-C (SIGINT) or SIGTERM: connected\n"
-        "players are told the server is shutting down."};
+        "players are told the server is shutting down. SIGHUP reads the TLS certificate and key again."};
     app.add_option("--bind", options.bind, "IPv4 address to listen on; 0.0.0.0 for every interface")
         ->capture_default_str();
     app.add_option("--port", options.port, "UDP port to listen on; 0 picks a free one")
@@ -34,6 +41,23 @@ int main(int argc, char** argv) {
     app.add_option("--web-port", options.webPort,
                    "TCP port of WebSocket for the browser (ws://HOST:PORT/relay); none: ENet only")
         ->check(CLI::Range(0, 65535));
+    auto* certificate =
+        app.add_option("--tls-cert", options.tlsCertificate,
+                       "PEM certificate chain (full chain): --web-port speaks HTTPS and wss:// "
+                       "instead of HTTP and ws://; read again on SIGHUP")
+            ->check(CLI::ExistingFile);
+    auto* key = app.add_option("--tls-key", options.tlsKey,
+                               "PEM private key of --tls-cert; refused unless only its owner may read it")
+                    ->check(CLI::ExistingFile);
+    certificate->needs(key);
+    key->needs(certificate);
+    app.add_option("--metrics-port", options.metricsPort,
+                   "TCP port of GET /metrics (Prometheus text format) and GET /healthz; none: not served")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--metrics-bind", options.metricsBind,
+                   "IPv4 address the metrics port listens on; keep it off the internet")
+        ->capture_default_str()
+        ->check(CLI::ValidIPV4);
     app.add_option("--web", options.webDirectory,
                    "serve this directory's files (the web build, make web's build/web) on --web-port")
         ->check(CLI::ExistingDirectory);
@@ -121,6 +145,9 @@ int main(int argc, char** argv) {
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")
         ->capture_default_str()
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}));
+    app.add_option("--log-format", logFormat, "text, or json: one JSON object per line for log collectors")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"text", "json"}));
     CLI11_PARSE(app, argc, argv);
     // A secret stays out of the command line, which every user of the machine can read.
     if (const char* password = std::getenv("TICTACTICS_REDIS_PASSWORD")) {
@@ -130,15 +157,31 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "--web needs --web-port: the files are served on that port\n");
         return 2;
     }
+    if (!options.tlsCertificate.empty() && !options.webPort) {
+        fmt::print(stderr, "--tls-cert needs --web-port: TLS is spoken on that port\n");
+        return 2;
+    }
 
+    if (logFormat == "json") {
+        spdlog::set_formatter(std::make_unique<relay::JsonLogFormatter>());
+    }
     spdlog::set_level(spdlog::level::from_str(logLevel));
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
+    std::signal(SIGHUP, OnReloadSignal);
+    std::signal(SIGPIPE, SIG_IGN);
 
     relay::RelayServer server(options);
     if (!server.Start()) {
         return 1;
     }
-    server.Run([] { return stopSignal != 0; });
+    while (stopSignal == 0) {
+        if (reloadSignal != 0) {
+            reloadSignal = 0;
+            server.ReloadTls();
+        }
+        server.Poll(10);
+    }
+    server.Shutdown();
     return 0;
 }

@@ -41,8 +41,7 @@ TEST(ProtocolLimitsTest, TheLimitsArePinned) {
         {"CHANNEL", CHANNEL, 0},
         {"CHANNEL_COUNT", CHANNEL_COUNT, 1},
         {"ErrorCode::SeatExpired (the last code)", static_cast<uint64_t>(ErrorCode::SeatExpired), 18},
-        {"DisconnectReason::ServerFull (the last reason)",
-         static_cast<uint64_t>(DisconnectReason::ServerFull), 5},
+        {"DisconnectReason::Idle (the last reason)", static_cast<uint64_t>(DisconnectReason::Idle), 6},
     };
     for (const auto& limit : limits) {
         EXPECT_EQ(limit.value, limit.pinned) << limit.name;

@@ -51,6 +51,7 @@ class ServerThread {
     bool Started() const { return started_; }
     uint16_t Port() const { return server_.Port(); }
     uint16_t WebPort() const { return server_.WebPort(); }
+    uint16_t MetricsPort() const { return server_.MetricsPort(); }
     std::string Address() const { return "127.0.0.1:" + std::to_string(Port()); }
     // Asks the server thread to shut down (clients are told) without waiting for it.
     void RequestStop() { stop_ = true; }

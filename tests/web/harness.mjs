@@ -29,9 +29,9 @@ export function startServer() {
   });
 }
 
-export async function launchBrowser() {
+export async function launchBrowser(extraArgs = []) {
   const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-    '--autoplay-policy=user-gesture-required'];
+    '--autoplay-policy=user-gesture-required', ...extraArgs];
   // Chromium refuses to run as root with its sandbox on.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args });

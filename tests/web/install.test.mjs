@@ -49,9 +49,10 @@ const workerReady = (page) => page.evaluate(async () => {
 const matchShown = (s) => s.scene === SCENE.PLAYER_TURN || s.scene === SCENE.OPPOSITE_TURN;
 const gameErrors = (errors) => errors.filter((e) => !/WebSocket connection to|Failed to load resource/.test(e));
 
-// Plays the person's side by the probe's suggested drags until the result panel shows.
+// Plays the person's side by the probe's suggested drags until the result panel shows (a match takes
+// minutes at SwiftShader's pace on a busy machine).
 async function playToResult(page) {
-  const end = Date.now() + 240000;
+  const end = Date.now() + 420000;
   for (;;) {
     const state = await probe(page);
     if (state.scene === SCENE.GAME_END && state.groups.includes('GameEnd')) return state;

@@ -2,7 +2,8 @@
 // to it, ENet to the desktop game. The connection's ends (no relay, a silent one, one shutting down);
 // two phones play a match to a result; a phone plays the desktop game playing by itself; a phone killed
 // in the middle of a match leaves the other the win within the relay's drop time-out; two phones on two
-// relays of a cluster meet, one sent to the other's relay.
+// relays of a cluster meet, one sent to the other's relay; a phone loads the game over https and plays the
+// desktop game over wss://.
 import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -10,7 +11,7 @@ import {
   drag, launchBrowser, newPhone, openGame, outDir, probe, recordMeasurements, screenshot, startServer, tap,
   waitFor,
 } from './harness.mjs';
-import { startNativeGame, startRedis, startRelay } from './processes.mjs';
+import { makeCertificate, startNativeGame, startRedis, startRelay } from './processes.mjs';
 
 // The page's own time-out for a silent relay (net::DEFAULT_PEER_TIMEOUT_MS).
 const CLIENT_PEER_TIMEOUT_MS = 8000;
@@ -40,8 +41,8 @@ afterEach(async () => {
 
 // A phone on the relay's own page (or `url`), pressing Online play (and declining the first play's
 // tutorial).
-async function phoneSearching(url = relay.url) {
-  const browser = await launchBrowser();
+async function phoneSearching(url = relay.url, browserArgs = []) {
+  const browser = await launchBrowser(browserArgs);
   browsers.push(browser);
   const context = await newPhone(browser);
   const game = await openGame(context, url);
@@ -85,6 +86,20 @@ async function playByTouch(page, stop = () => false, timeoutMs = 300000) {
 function outcome(state) {
   const { win, lose } = state.online;
   return win === 1 && lose === 0 ? 'won' : win === 0 && lose === 1 ? 'lost' : win === 0 && lose === 0 ? 'draw' : 'odd';
+}
+
+// Plays the phone's side against the desktop game to a result, which the desktop game's own log must
+// mirror once it has finished and exited.
+async function playToMirroredResult(phone, native) {
+  const end = await playByTouch(phone.page);
+  assert.ok(resultShown(end), `the phone reached a result (scene ${end.scene})`);
+  const status = await Promise.race([native.exited, new Promise((r) => setTimeout(() => r('running'), 60000))]);
+  assert.equal(status, 0, 'the desktop game finished its match and exited');
+  const log = fs.readFileSync(`${outDir}/native-game.log`, 'utf8');
+  const nativeOutcome = log.match(/match over: (won|lost|draw) \(Multi Play/)?.[1];
+  const expected = { won: 'lost', lost: 'won', draw: 'draw' }[outcome(end)];
+  assert.equal(nativeOutcome, expected, `the desktop game's result mirrors the phone's (${outcome(end)})`);
+  assert.deepEqual(phone.errors, []);
 }
 
 test('a page whose server has no relay shows the connection failure and goes back to the title', async () => {
@@ -179,15 +194,7 @@ test('a phone plays the desktop game through the relay', async () => {
   try {
     const phone = await phoneSearching();
     await waitFor(phone.page, inMatch, 'the match against the desktop game', 60000);
-    const end = await playByTouch(phone.page);
-    assert.ok(resultShown(end), `the phone reached a result (scene ${end.scene})`);
-    const status = await Promise.race([native.exited, new Promise((r) => setTimeout(() => r('running'), 60000))]);
-    assert.equal(status, 0, 'the desktop game finished its match and exited');
-    const log = fs.readFileSync(`${outDir}/native-game.log`, 'utf8');
-    const nativeOutcome = log.match(/match over: (won|lost|draw) \(Multi Play/)?.[1];
-    const expected = { won: 'lost', lost: 'won', draw: 'draw' }[outcome(end)];
-    assert.equal(nativeOutcome, expected, `the desktop game's result mirrors the phone's (${outcome(end)})`);
-    assert.deepEqual(phone.errors, []);
+    await playToMirroredResult(phone, native);
   } finally {
     await native.stop();
     fs.rmSync(native.dataDir, { recursive: true, force: true });
@@ -214,4 +221,34 @@ test('a phone killed in the middle of a match leaves the other the win within th
   assert.ok(wonAfterMs < relay.peerTimeoutMs + 20000, `won ${wonAfterMs} ms after the kill`);
   recordMeasurements({ onlineWinAfterKillMs: wonAfterMs, relayPeerTimeoutMs: relay.peerTimeoutMs });
   assert.deepEqual(a.errors, []);
+});
+
+test('a phone loads the game over https from the relay and plays the desktop game over wss', async () => {
+  const dir = fs.mkdtempSync(`${outDir}/tls-`);
+  const tls = makeCertificate(dir);
+  const secure = await startRelay(outDir, { tls });
+  const native = startNativeGame(outDir, secure.enetAddress);
+  try {
+    assert.match(secure.url, /^https:/);
+    // The browser trusts this one certificate, as a phone trusts a public one: a secure context.
+    const phone = await phoneSearching(secure.url, [`--ignore-certificate-errors-spki-list=${tls.spki}`]);
+    const page = await phone.page.evaluate(async () => ({
+      secure: window.location.protocol === 'https:' && window.isSecureContext,
+      // The page's service worker (offline play) installs only where the certificate is trusted.
+      worker: 'serviceWorker' in navigator && await Promise.race([
+        navigator.serviceWorker.ready.then((registration) => registration.active !== null),
+        new Promise((resolve) => setTimeout(() => resolve(false), 20000))]),
+    }));
+    assert.ok(page.secure, 'the page runs over https, in a secure context');
+    assert.ok(page.worker, 'the service worker is active');
+    // An https page may open no ws:// socket: the match is played over wss://.
+    await waitFor(phone.page, inMatch, 'the match against the desktop game', 60000);
+    await playToMirroredResult(phone, native);
+    await screenshot(phone.page, 'online-https.png');
+  } finally {
+    await native.stop();
+    await secure.stop();
+    fs.rmSync(native.dataDir, { recursive: true, force: true });
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });

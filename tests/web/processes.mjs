@@ -1,7 +1,8 @@
 // The native programs the online browser tests play through and against, from the ci build (make test
 // builds it before the browser tests; scripts/web-test builds what is missing): the relay, serving the web
 // build and speaking WebSocket beside ENet, and the desktop game playing by itself online.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
+import https from 'node:https';
 import dgram from 'node:dgram';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -39,22 +40,46 @@ function run(executable, args, logFile, env = {}) {
   return { child, exited, stop: () => { if (child.exitCode === null) child.kill('SIGTERM'); return exited; } };
 }
 
+// A self-signed certificate for 127.0.0.1 in `dir` (cert.pem, and key.pem readable by its owner only):
+// { cert, key, spki }, spki the base64 SHA-256 of its public key, as Chromium's trust list takes it.
+export function makeCertificate(dir) {
+  const cert = path.join(dir, 'cert.pem');
+  const key = path.join(dir, 'key.pem');
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes',
+    '-days', '2', '-subj', '/CN=127.0.0.1', '-addext', 'subjectAltName=IP:127.0.0.1', '-keyout', key, '-out', cert],
+  { stdio: 'ignore' });
+  fs.chmodSync(key, 0o600);
+  const publicKey = execFileSync('openssl', ['x509', '-pubkey', '-noout', '-in', cert]);
+  const der = execFileSync('openssl', ['pkey', '-pubin', '-outform', 'der'], { input: publicKey });
+  const spki = execFileSync('openssl', ['dgst', '-sha256', '-binary'], { input: der }).toString('base64');
+  return { cert, key, spki };
+}
+
+// Whether `url` answers 200; over https with `ca` as the one certificate trusted.
+function answers(url, ca) {
+  if (!ca) return fetch(url).then((r) => r.ok, () => false);
+  return new Promise((resolve) => {
+    https.get(url, { ca }, (response) => { response.resume(); resolve(response.statusCode === 200); })
+      .on('error', () => resolve(false));
+  });
+}
+
 // Starts the relay on free ports, serving build/web (in a cluster when `redis` is the address of one's
-// lobby); resolves once its page answers, to { url, enetAddress, peerTimeoutMs, logFile, child, stop }.
-export async function startRelay(outDir, { peerTimeoutMs = 3000, redis = null, logLevel = 'info' } = {}) {
+// lobby; over HTTPS with `tls`, a makeCertificate's result); resolves once its page answers, to { url,
+// enetAddress, peerTimeoutMs, logFile, child, stop }.
+export async function startRelay(outDir, { peerTimeoutMs = 3000, redis = null, logLevel = 'info', tls = null } = {}) {
   const port = await freePort('udp');
   const webPort = await freePort('tcp');
   const logFile = path.join(outDir, `relay-${webPort}.log`);
   const relay = run(relayExecutable, ['--port', String(port), '--web-port', String(webPort),
     '--web', path.join(root, 'build', 'web'), '--peer-timeout-ms', String(peerTimeoutMs), '--log-level', logLevel,
-    ...(redis ? ['--redis', redis] : [])], logFile);
-  const url = `http://127.0.0.1:${webPort}/`;
+    ...(redis ? ['--redis', redis] : []), ...(tls ? ['--tls-cert', tls.cert, '--tls-key', tls.key] : [])], logFile);
+  const url = `${tls ? 'https' : 'http'}://127.0.0.1:${webPort}/`;
+  const ca = tls ? fs.readFileSync(tls.cert) : null;
   const end = Date.now() + 20000;
   for (;;) {
     if (relay.child.exitCode !== null) throw new Error(`the relay ended with ${relay.child.exitCode}`);
-    try {
-      if ((await fetch(url)).ok) break;
-    } catch { /* not listening yet */ }
+    if (await answers(url, ca)) break;
     if (Date.now() > end) throw new Error('the relay did not serve the page in 20 s');
     await new Promise((resolve) => setTimeout(resolve, 100));
   }

@@ -18,6 +18,8 @@
 
 #include <enet/enet.h>
 
+#include "Scrape.h"
+
 #include "Churn.h"
 #include "ClusterRun.h"
 #include "EchoBaseline.h"
@@ -118,6 +120,11 @@ int main(int argc, char** argv) {
            "--window", settings.window,
            "pings each pair keeps in flight, a new one per pong, instead of --rate: the relay's ceiling")
         ->check(CLI::Range(1, 64));
+    std::string metricsOut;
+    app.add_option(
+        "--metrics-out", metricsOut,
+        "give the relay a metrics port (printed at the start) and write its /metrics, read after the "
+        "relay phase, to this file: what the relay counted beside the counts here");
     bool pin = false;
     app.add_flag(
         "--pin", pin,
@@ -175,6 +182,10 @@ int main(int argc, char** argv) {
     if (webPort != 0) {
         args.insert(args.end(), {"--web-port", std::to_string(webPort)});
     }
+    const uint16_t metricsPort = metricsOut.empty() ? 0 : relayload::FreeTcpPort();
+    if (metricsPort != 0) {
+        args.insert(args.end(), {"--metrics-port", std::to_string(metricsPort)});
+    }
     std::vector<char*> argvRelay;
     for (auto& a : args) {
         argvRelay.push_back(a.data());
@@ -193,11 +204,22 @@ int main(int argc, char** argv) {
         fmt::print("relay: {} on 127.0.0.1:{} (pid {})\n", relayExecutable, port, relay);
     }
 
+    if (metricsPort != 0) {
+        fmt::print("metrics: http://127.0.0.1:{}/metrics\n", metricsPort);
+        std::fflush(stdout);
+    }
     if (churn > 0) {
         return RunChurn(relay, port, churn, settings);
     }
     spdlog::set_level(spdlog::level::info);
     auto relayResult = relayload::RunRelayPhase({port}, webPort, settings);
+    if (metricsPort != 0) {
+        const auto metrics = relayload::ScrapeMetrics(metricsPort);
+        std::ofstream(metricsOut) << metrics.value_or("");
+        if (!metrics) {
+            fmt::print(stderr, "the relay's metrics did not answer\n");
+        }
+    }
     double rssMb = MemoryMb(relay);
     kill(relay, SIGTERM);
     waitpid(relay, nullptr, 0);
