@@ -74,6 +74,8 @@ class Behaviour {
     virtual void OnEnable() {}
     virtual void Start() {}
     virtual void Update() {}
+    // After the frame's routines, tweens and animation: for what must follow where others ended up.
+    virtual void LateUpdate() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 

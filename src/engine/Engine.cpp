@@ -221,6 +221,14 @@ void Engine::RunUpdates() {
             b->Update();
 }
 
+void Engine::RunLateUpdates() {
+    std::vector<Behaviour*> list;
+    CollectBehaviours(list);
+    for (Behaviour* b : list)
+        if (b->started_ && !b->pendingDestroy_ && b->enabledState_ && !b->object_->pendingDestroy_)
+            b->LateUpdate();
+}
+
 void Engine::RunSystems(float dt) {
     for (SystemSlot slot : {SystemSlot::Animation, SystemSlot::Particles, SystemSlot::Audio}) {
         auto snapshot = systems_;
@@ -310,6 +318,8 @@ void Engine::Step(float unscaledDelta) {
     tweener_->Tick(clock_.DeltaTime());
     phase_ = FramePhase::Systems;
     RunSystems(clock_.DeltaTime());
+    phase_ = FramePhase::LateUpdates;
+    RunLateUpdates();
     phase_ = FramePhase::Destruction;
     RunDestruction();
     phase_ = FramePhase::Idle;

@@ -121,7 +121,18 @@ class Engine {
     uint64_t FramesDrawn() const { return framesDrawn_; }
     bool QuitRequested() const { return quit_; }
     // The step of the current frame being run; FramePhase::Idle outside Step.
-    enum class FramePhase { Idle, Input, Starts, Updates, Routines, Tasks, Tweens, Systems, Destruction };
+    enum class FramePhase {
+        Idle,
+        Input,
+        Starts,
+        Updates,
+        Routines,
+        Tasks,
+        Tweens,
+        Systems,
+        LateUpdates,
+        Destruction
+    };
     FramePhase Phase() const { return phase_; }
     // True on the thread that made the engine: the one its frames, routines and tasks run on.
     bool OnMainThread() const { return std::this_thread::get_id() == mainThread_; }
@@ -172,6 +183,7 @@ class Engine {
     void AddService(std::type_index type, std::unique_ptr<EngineService> service);
     void RunStarts();
     void RunUpdates();
+    void RunLateUpdates();
     void RunSystems(float dt);
     void RunDestruction();
     void QueueDestroy(SceneObject& object);

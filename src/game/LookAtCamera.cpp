@@ -11,7 +11,7 @@ void LookAtCamera::Awake() {
     offset = Object().LocalPosition();
 }
 
-void LookAtCamera::Update() {
+void LookAtCamera::LateUpdate() {
     const engine::Camera* camera = GetEngine().MainCamera();
     const engine::SceneObject* parent = Object().Parent();
     if (!camera || !parent) {
@@ -20,7 +20,8 @@ void LookAtCamera::Update() {
     const glm::vec3 cameraPosition = camera->Object().Position();
     const float length = glm::length(cameraPosition);
     const glm::vec3 d = length < 1e-5f ? glm::vec3{0.0f} : cameraPosition / length;
-    Object().SetLocalPosition(offset + PUSH * (parent->LocalRotation() * d));
+    // Undo the parent's world rotation, so the placement holds along the world's axes.
+    Object().SetLocalPosition(glm::inverse(parent->Rotation()) * (offset + PUSH * d));
     Object().SetRotation(camera->Object().Rotation());
 }
 

@@ -21,6 +21,7 @@
 #include "engine/Text.h"
 #include "engine/Toggle.h"
 #include "game/Localization.h"
+#include "game/MainSceneCtrl.h"
 
 namespace game {
 
@@ -234,6 +235,18 @@ void OverlayCanasCtrl::SetTextOn2ButtonDialog(const std::optional<std::string>& 
 void OverlayCanasCtrl::SetMessageOnMultiButtonDialog(std::string_view name,
                                                      const std::optional<std::string>& message) {
     SetText(Join(name, "Text"), message.value_or(""));
+    SetDialogFontSize(name, DIALOG_FONT_SIZE);
+}
+
+void OverlayCanasCtrl::SetSmallPrintOnMultiButtonDialog(std::string_view name, const std::string& message) {
+    SetText(Join(name, "Text"), message);
+    SetDialogFontSize(name, SMALL_PRINT_FONT_SIZE);
+}
+
+void OverlayCanasCtrl::SetDialogFontSize(std::string_view name, float size) const {
+    auto* element = FindElement(Join(name, "Text"));
+    if (auto* text = element ? element->GetBehaviour<engine::Text>() : nullptr)
+        text->fontSize = size;
 }
 
 // --- Title menu ---
@@ -252,8 +265,9 @@ void OverlayCanasCtrl::SetMultiPlayNotice(bool value) {
 
 void OverlayCanasCtrl::SetNickname(const std::string& nickname) {
     auto* element = FindElement("TitleMenu/Nickname/InputField");
+    // The default name is no name the player chose: it shows as the grey placeholder, as after a tap.
     if (auto* input = element ? element->GetBehaviour<engine::InputField>() : nullptr)
-        input->SetTextWithoutNotify(nickname);
+        input->SetTextWithoutNotify(nickname == MainSceneCtrl::DEFAULT_NICKNAME ? std::string{} : nickname);
 }
 
 void OverlayCanasCtrl::SetRating(int32_t rating) {
@@ -283,6 +297,13 @@ void OverlayCanasCtrl::WriteHistoryRow(std::string_view rowPath,
     }
     const float percentage = 100.0f * static_cast<float>(wins) / static_cast<float>(wins + losses);
     SetText(Join(rowPath, "WPCT/Text"), format.Format("{0:F1}%", percentage));
+}
+
+std::string OverlayCanasCtrl::HistoryTitle(const std::string& historyName) {
+    // The online record is stored under its old name; players read the title menu's word for it.
+    if (historyName != MainSceneCtrl::MULTI_NAME)
+        return historyName;
+    return Localization::GetLocalizedString("GameText", "MULTI_PLAY").value_or(historyName);
 }
 
 void OverlayCanasCtrl::ShowHistory(const records::HistorySet& histories) {
@@ -347,7 +368,7 @@ void OverlayCanasCtrl::ShowGameEnd(const std::optional<std::string>& result,
         }
     }
     SetText("GameEnd/Detail", detail.value_or(""));
-    SetText("GameEnd/Table/Row/Name/Text", lvName);
+    SetText("GameEnd/Table/Row/Name/Text", HistoryTitle(lvName));
     WriteHistoryRow("GameEnd/Table/Row", history);
 }
 

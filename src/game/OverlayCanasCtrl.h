@@ -89,6 +89,10 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
                                 const std::optional<std::string>& label1, Action func1,
                                 const std::optional<std::string>& label2, Action func2);
     void SetMessageOnMultiButtonDialog(std::string_view name, const std::optional<std::string>& message);
+    // A long notice (the licences) in small print; the next message is written at the usual size.
+    void SetSmallPrintOnMultiButtonDialog(std::string_view name, const std::string& message);
+    static constexpr float DIALOG_FONT_SIZE = 24.0f;
+    static constexpr float SMALL_PRINT_FONT_SIZE = 13.0f;
 
     // --- Title menu ---
     void SetLv(int32_t lv);  // selects entry `lv` (0 to 3) of the level list
@@ -101,6 +105,8 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
     // --- History, battle information, result ---
     // One row per key: wins and losses "{0:N0}", winning percentage "{0:F1}%".
     void ShowHistory(const records::HistorySet& histories);
+    // What a record's row is called on screen: the online record by the word of the title menu.
+    static std::string HistoryTitle(const std::string& historyName);
     void ShowNicknames(const std::string& name1, const std::string& name2);
     // Element i goes to player i+1 (player 1 is the local player).
     void ShowNicknames(const std::vector<std::string>& nicknames);
@@ -114,6 +120,7 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
                      const std::string& lvName, const records::HistorySet::History& history);
 
   private:
+    void SetDialogFontSize(std::string_view name, float size) const;
     // A group's running fade, so that a later transition can tell a fade-out under way.
     struct Fade {
         engine::TweenHandle tween;

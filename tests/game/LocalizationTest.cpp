@@ -11,6 +11,8 @@
 #include "engine/Engine.h"
 #include "engine/StringTables.h"
 #include "game/Localization.h"
+#include "game/MainSceneCtrl.h"
+#include "records/HistorySet.h"
 
 namespace game::test {
 namespace {
@@ -125,6 +127,24 @@ TEST_F(LocalizedOverlayTest, TitleTextsFollowTheLocaleOnceTheTablesAreReady) {
     ctrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL, OverlayCanasCtrl::CANVAS_GROUP_GAME_END);
     backend.Step();
     EXPECT_EQ(TextOf("GameEnd/NextGame/Text"), "次の対戦へ");
+}
+
+// Online play has one name in each language: the title's button, the record row and the result panel.
+TEST_F(LocalizedOverlayTest, OnlinePlayReadsTheSameOnTheTitleTheRecordAndTheResult) {
+    ASSERT_TRUE(tables.Initialize());
+    for (const char* locale : {"en", "ja"}) {
+        SCOPED_TRACE(locale);
+        ASSERT_TRUE(tables.SetSelectedLocale(locale));
+        for (std::string_view group :
+             {OverlayCanasCtrl::CANVAS_GROUP_HISTORY, OverlayCanasCtrl::CANVAS_GROUP_GAME_END})
+            Element(std::string(group)).SetActive(true);
+        ctrl->ShowGameEnd("WIN", std::nullopt, MainSceneCtrl::MULTI_NAME, records::HistorySet::History{});
+        backend.Step();
+        const std::string word = TextOf("TitleMenu/Menu/MultiPlay/Text");
+        EXPECT_EQ(word, std::string(locale) == "en" ? "Online play" : "オンライン対戦");
+        EXPECT_EQ(TextOf(std::string("History/Table/") + MainSceneCtrl::MULTI_NAME + "/Name/Text"), word);
+        EXPECT_EQ(TextOf("GameEnd/Table/Row/Name/Text"), word);
+    }
 }
 
 }  // namespace

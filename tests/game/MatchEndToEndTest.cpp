@@ -17,6 +17,7 @@
 #include "game/GridCtrl.h"
 #include "game/GridGroupCtrl.h"
 #include "game/Localization.h"
+#include "game/Notices.h"
 #include "game/scene/OverlayScene.h"
 #include "game/tutorial/OverviewTutorial.h"
 #include "game/tutorial/TutorialCtrl.h"
@@ -417,7 +418,7 @@ TEST_F(MatchEndToEnd, TheLicenceNoticeIsTheSameFixedTextInEveryLanguage) {
         game.ReachTitle();
         game.Press(OverlayPaths::LICENSE);
         game.StepSeconds(0.6);
-        EXPECT_EQ(game.TextOf("1BtnDialog/Text"), MainSceneCtrl::LICENSE_TEXT) << language;
+        EXPECT_EQ(game.TextOf("1BtnDialog/Text"), LicenceNotice(MainSceneCtrl::LICENSE_TEXT)) << language;
         EXPECT_EQ(game.TextOf("1BtnDialog/Panel/Button1/Text"), Localized("CLOSE")) << language;
         game.Press("1BtnDialog/Panel/Button1");
         game.StepSeconds(0.6);

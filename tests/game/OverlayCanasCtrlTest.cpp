@@ -17,6 +17,7 @@
 #include "engine/Slider.h"
 #include "engine/Toggle.h"
 #include "engine/Typewriter.h"
+#include "game/MainSceneCtrl.h"
 #include "records/HistorySet.h"
 
 namespace game::test {
@@ -363,6 +364,11 @@ TEST_F(OverlayCanasCtrlTest, NamesRatingsAndTitleControls) {
     EXPECT_FALSE(toggle->IsOn());
     EXPECT_EQ(input->GetText(), "Alice");
     EXPECT_EQ(changes, 0);
+    // The name nobody chose shows as the grey placeholder, not as a name.
+    ctrl->SetNickname(MainSceneCtrl::DEFAULT_NICKNAME);
+    EXPECT_EQ(input->GetText(), "");
+    backend.Step();
+    EXPECT_TRUE(Element("TitleMenu/Nickname/InputField/Placeholder").ActiveInHierarchy());
 }
 
 // --- Layout ---

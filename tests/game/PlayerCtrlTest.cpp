@@ -253,5 +253,64 @@ TEST_F(AttackSequenceTest, TheAttackerFacesItsVictimToStrikeAndTurnsBackAfter) {
     EXPECT_NEAR(player().Object().Forward().z, 1.0f, 1e-3f) << "back to its side's facing";
 }
 
+// A unit turning to face its target keeps its bar over its own head in every frame of the attack:
+// each team, striking sideways and diagonally.
+TEST_F(AttackSequenceTest, TheAttackersBarStaysOverItsOwnHeadInEveryFrame) {
+    const auto barAtScreen = [&] {
+        engine::DrawList list;
+        engine::BuildDrawList(engine, {540, 960}, list);
+        EXPECT_EQ(list.worldCanvases.size(), 1u);
+        if (list.worldCanvases.empty()) {
+            return glm::vec2{-1000.0f};
+        }
+        const engine::WorldCanvasDraw& bar = list.worldCanvases[0];
+        const engine::PixelRect& frame = bar.items[0].rect;
+        return glm::vec2(camera->WorldToScreenPoint(
+            glm::vec3(bar.toWorld *
+                      glm::vec4(frame.x + frame.width / 2.0f, frame.y + frame.height / 2.0f, 0.0f, 1.0f))));
+    };
+    struct Case {
+        const char* name;
+        bool playerAttacks;
+        glm::vec3 attacker, victim;
+    };
+    const Case cases[] = {
+        {"player strikes to its right", true, {0.0f, 0.5f, -1.0f}, {1.0f, 0.5f, -1.0f}},
+        {"player strikes diagonally", true, {0.0f, 0.5f, 0.0f}, {-1.0f, 0.5f, 1.0f}},
+        {"enemy strikes to its left", false, {-1.0f, 0.5f, 1.0f}, {0.0f, 0.5f, 1.0f}},
+        {"enemy strikes diagonally back", false, {1.0f, 0.5f, 1.0f}, {0.0f, 0.5f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerCtrl& attacker = c.playerAttacks ? player() : enemy();
+        PlayerCtrl& victim = c.playerAttacks ? enemy() : player();
+        Unit(c.playerAttacks ? 1 : 0).Hp = 2;
+        attacker.Object().SetLocalScale(glm::vec3(0.45f));
+        attacker.SetPosition(c.attacker);
+        victim.SetPosition(c.victim);
+        attacker.ShowHPBar(true);
+        victim.ShowHPBar(false);
+        backend.Step(DT);
+        const glm::vec2 rest = barAtScreen();
+        // The head box: a quarter of a cell to either side of the unit (the push towards the camera
+        // leans an outer unit's bar a little inwards).
+        const glm::vec2 feet = glm::vec2(camera->WorldToScreenPoint(c.attacker));
+        const float cell =
+            glm::distance(feet, glm::vec2(camera->WorldToScreenPoint(c.attacker + glm::vec3(1, 0, 0))));
+        ASSERT_NEAR(rest.x, feet.x, cell / 4.0f) << "over its unit before the attack";
+        ASSERT_GT(rest.y, feet.y) << "above its feet";
+        engine::Task<> attack = attacker.Attack(victim);
+        for (int frame = 0; frame < 200 && !attack.IsDone(); ++frame) {
+            backend.Step(DT);
+            const glm::vec2 at = barAtScreen();
+            ASSERT_NEAR(at.x, rest.x, 3.0f) << "frame " << frame;
+            ASSERT_NEAR(at.y, rest.y, 3.0f) << "frame " << frame;
+        }
+        EXPECT_TRUE(attack.IsDone());
+        backend.StepSeconds(0.3, DT);  // turned back
+        attacker.ShowHPBar(false);
+    }
+}
+
 }  // namespace
 }  // namespace game::test

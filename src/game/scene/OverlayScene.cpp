@@ -374,9 +374,15 @@ void TableHeader(SceneObject& table, vec2 pos, const char* firstKey, const char*
 void TableRow(SceneObject& table, std::string name, vec2 pos, const std::string& title, vec4 face) {
     auto& row = Element(table, std::move(name), TOP, pos, vec2(440.0f, TABLE_ROW_HEIGHT));
     Fill(row, face, 14.0f);
-    Label(Element(row, "Name", LEFT, vec2(14.0f, 0.0f), vec2(TABLE_NAME_WIDTH, TABLE_ROW_HEIGHT)), "Text",
-          CENTER, vec2(0.0f), vec2(TABLE_NAME_WIDTH, TABLE_ROW_HEIGHT), title, 22.0f, WHITE,
-          TextAlignment::MiddleLeft, true);
+    // One line, smaller if need be: "オンライン対戦" is wider than a level's name.
+    auto* nameText =
+        Label(Element(row, "Name", LEFT, vec2(14.0f, 0.0f), vec2(TABLE_NAME_WIDTH, TABLE_ROW_HEIGHT)), "Text",
+              CENTER, vec2(0.0f), vec2(TABLE_NAME_WIDTH, TABLE_ROW_HEIGHT), title, 22.0f, WHITE,
+              TextAlignment::MiddleLeft, true)
+            .GetBehaviour<engine::Text>();
+    nameText->wrap = false;
+    nameText->fitWidth = true;
+    nameText->minFontSize = 14.0f;
     for (const TableColumn& column : TABLE_COLUMNS) {
         auto& cell =
             Element(row, column.name, LEFT, vec2(column.x, 0.0f), vec2(column.width, TABLE_ROW_HEIGHT));
@@ -401,6 +407,9 @@ void BuildHistory(SceneObject& root, OverlayCanasCtrl& ctrl) {
         TableRow(table, HISTORY_ROWS[i], vec2(0.0f, -44.0f - TABLE_ROW_PITCH * static_cast<float>(i)),
                  HISTORY_ROWS[i],
                  i % 2 == 0 ? CARD_LIGHT : vec4(CARD_LIGHT.r, CARD_LIGHT.g, CARD_LIGHT.b, 0.55f));
+    // The online row keeps its stored name but reads as the title menu's button does.
+    if (SceneObject* online = table.Find(std::string(HISTORY_ROWS.back()) + "/Name/Text"))
+        Localize(*online, "MULTI_PLAY");
     auto& back = MakeButton(history, "Back", CENTER, vec2(0.0f, -232.0f), vec2(300.0f, 76.0f), BLUE, "Back",
                             30.0f, "BACK");
     // The way out of the history screen is the overlay's own: back to the title menu.
@@ -414,18 +423,19 @@ void BuildHistory(SceneObject& root, OverlayCanasCtrl& ctrl) {
 
 void BuildTutorial(SceneObject& root) {
     auto& tutorial = Group(root, OverlayCanasCtrl::CANVAS_GROUP_TUTORIAL, false);
-    // Room for five lines of text (the longest pages) above the hint, which keeps its own row.
-    auto& panel = Card(tutorial, "Panel", TOP, vec2(0.0f, -12.0f), vec2(514.0f, 238.0f), CARD, BLUE, 22.0f);
-    auto& badge = Element(panel, "Badge", TOP_LEFT, vec2(18.0f, -12.0f), vec2(170.0f, 32.0f));
-    Fill(badge, BLUE, 17.0f);
-    Localize(Label(badge, "Text", CENTER, vec2(0.0f), vec2(170.0f, 32.0f), "How to play", 18.0f, WHITE,
+    // Over the top of the screen only, clear of the enemy's hand row (which starts where the match's
+    // top panel leaves room): four lines of text, the longest pages, beside the badge and the hint.
+    auto& panel = Card(tutorial, "Panel", TOP, vec2(0.0f, -6.0f), vec2(514.0f, 150.0f), CARD, BLUE, 18.0f);
+    auto& badge = Element(panel, "Badge", TOP_LEFT, vec2(14.0f, -8.0f), vec2(140.0f, 24.0f));
+    Fill(badge, BLUE, 12.0f);
+    Localize(Label(badge, "Text", CENTER, vec2(0.0f), vec2(140.0f, 24.0f), "How to play", 15.0f, WHITE,
                    TextAlignment::MiddleCenter, true),
              "TUTORIAL");
-    auto& text = Element(panel, "Text", TOP, vec2(0.0f, -50.0f), vec2(478.0f, 160.0f));
-    Write(text, "", 21.0f, WHITE, TextAlignment::UpperLeft);
+    auto& text = Element(panel, "Text", TOP, vec2(0.0f, -36.0f), vec2(490.0f, 94.0f));
+    Write(text, "", 17.0f, WHITE, TextAlignment::UpperLeft);
     text.AddBehaviour<engine::Typewriter>()->charactersPerSecond = 40.0f;
-    Localize(Label(panel, "Hint", BOTTOM, vec2(80.0f, 4.0f), vec2(320.0f, 24.0f), "Tap to continue ▼", 16.0f,
-                   MUTED, TextAlignment::MiddleRight),
+    Localize(Label(panel, "Hint", TOP_RIGHT, vec2(-14.0f, -8.0f), vec2(320.0f, 24.0f), "Tap to continue ▼",
+                   15.0f, MUTED, TextAlignment::MiddleRight),
              "TAP_TO_CONTINUE");
 }
 
@@ -504,7 +514,8 @@ void BuildDialog(SceneObject& root, std::string_view name, int buttons) {
     auto& dialog = Group(root, name, false);
     Fill(Stretched(dialog, "Backdrop"), SHADE, 0.0f, true);
     Card(dialog, "Card", CENTER, vec2(0.0f, 0.0f), vec2(470.0f, 330.0f));
-    Label(dialog, "Text", CENTER, vec2(0.0f, 46.0f), vec2(410.0f, 200.0f), "", 24.0f, WHITE);
+    Label(dialog, "Text", CENTER, vec2(0.0f, 46.0f), vec2(410.0f, 200.0f), "",
+          OverlayCanasCtrl::DIALOG_FONT_SIZE, WHITE);
     auto& panel = Element(dialog, "Panel", CENTER, vec2(0.0f, -104.0f), vec2(430.0f, 72.0f));
     if (buttons == 1) {
         MakeButton(panel, "Button1", CENTER, vec2(0.0f), vec2(280.0f, 70.0f), BLUE, "OK", 28.0f);

@@ -4,9 +4,13 @@
 #include <array>
 #include <string>
 
+#include "game/GridGroupCtrl.h"
 #include "game/Localization.h"
 #include "game/MainSceneCtrl.h"
+#include "game/PlayerCtrl.h"
+#include "game/PlayerGroupCtrl.h"
 #include "game/tutorial/TutorialCtrl.h"
+#include "rules/GameState.h"
 
 namespace game {
 
@@ -15,6 +19,35 @@ namespace {
 using TEAM = rules::Player::TEAM;
 constexpr std::array<const char*, OverviewTutorial::MAX_PAGE> PAGE_KEYS{
     "TUTORIAL_1", "TUTORIAL_2", "TUTORIAL_3", "TUTORIAL_4", "TUTORIAL_5", "TUTORIAL_6", "TUTORIAL_7"};
+
+// The poses of a match, and the can-act ring on the player's own units only: whichever side the deal
+// made first, a newcomer reads a ring as "mine to move".
+void ShowUnits(MainSceneCtrl& main) {
+    main.SetAnimationsAndDD();
+    for (const rules::Player& unit : main.gameState->Players) {
+        if (PlayerCtrl* view = main.playerGroupCtrl->GetPlayerCtrl(unit)) {
+            const bool canAct =
+                unit.Status == rules::Player::STATUS::ACTIVE ||
+                (unit.Status == rules::Player::STATUS::HAND && main.gameState->IsFirstInHand(unit));
+            view->SetSelection(unit.Team == TEAM::PLAYER && canAct);
+        }
+    }
+}
+
+// The index MoveUnit and Attack take for the unit on `at` (units leave the list when they fall).
+int32_t IndexAt(const MainSceneCtrl& main, TEAM team, rules::Point at) {
+    int32_t index = 0;
+    for (const rules::Player& unit : main.gameState->Players) {
+        if (unit.Team != team) {
+            continue;
+        }
+        if (unit.Status != rules::Player::STATUS::HAND && unit.Pos() == at) {
+            return index;
+        }
+        ++index;
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -44,21 +77,21 @@ engine::Routine OverviewTutorial::PageRoutine(std::shared_ptr<OverviewTutorial> 
     switch (page) {
         case 0:
             main.StartGame(std::nullopt);
-            main.SetAnimationsAndDD();
+            ShowUnits(main);
             break;
         case 1:
             co_await engine::WaitForSeconds{1.0f};
             main.MoveUnit(0, TEAM::PLAYER, {1, 1});
-            main.SetAnimationsAndDD();
+            ShowUnits(main);
             co_await engine::WaitForSeconds{1.0f};
             main.MoveUnit(0, TEAM::ENEMY, {0, 0});
-            main.SetAnimationsAndDD();
+            ShowUnits(main);
             co_await engine::WaitForSeconds{1.0f};
             main.MoveUnit(1, TEAM::PLAYER, {0, 2});
-            main.SetAnimationsAndDD();
+            ShowUnits(main);
             co_await engine::WaitForSeconds{1.0f};
             main.MoveUnit(1, TEAM::ENEMY, {2, 0});
-            main.SetAnimationsAndDD();
+            ShowUnits(main);
             break;
         case 2:
             co_await engine::WaitForSeconds{1.0f};
@@ -68,8 +101,30 @@ engine::Routine OverviewTutorial::PageRoutine(std::shared_ptr<OverviewTutorial> 
             co_await engine::WaitForSeconds{1.0f};
             main.Attack(0, TEAM::PLAYER, {0, 0}, true);
             break;
+        case 5:
+            // Three in the middle column, marked in gold as the deciding move is in a match.
+            ShowUnits(main);
+            co_await engine::WaitForSeconds{1.0f};
+            main.MoveUnit(1, TEAM::PLAYER, THREE_IN_A_LINE[2]);
+            ShowUnits(main);
+            co_await engine::WaitForSeconds{1.0f};
+            main.MoveUnit(2, TEAM::PLAYER, THREE_IN_A_LINE[1]);
+            ShowUnits(main);
+            co_await engine::WaitForSeconds{0.5f};
+            main.gridGroupCtrl->ShowDeciding({THREE_IN_A_LINE.begin(), THREE_IN_A_LINE.end()});
+            break;
         case 6:
-            main.SetAnimationsAndDD();
+            // A position coming back: the enemy's corner unit steps out and back twice, so the board
+            // it left is seen a third time.
+            main.gridGroupCtrl->ResetSelection();
+            for (int i = 0; i < 2; ++i) {
+                co_await engine::WaitForSeconds{1.0f};
+                main.MoveUnit(IndexAt(main, TEAM::ENEMY, REPEATING), TEAM::ENEMY, REPEATING_STEP);
+                ShowUnits(main);
+                co_await engine::WaitForSeconds{1.0f};
+                main.MoveUnit(IndexAt(main, TEAM::ENEMY, REPEATING_STEP), TEAM::ENEMY, REPEATING);
+                ShowUnits(main);
+            }
             break;
         default:
             break;

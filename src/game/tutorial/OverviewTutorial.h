@@ -2,17 +2,24 @@
 // (units entering, a move, an attack) through the scene controller's own operations.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
 #include "engine/Routine.h"
 #include "game/tutorial/ITutorial.h"
+#include "rules/Point.h"
 
 namespace game {
 
 class OverviewTutorial : public ITutorial, public std::enable_shared_from_this<OverviewTutorial> {
   public:
     static constexpr int32_t MAX_PAGE = 7;
+    // The player's line on the three-in-a-line page (the middle column, from the player's side).
+    static constexpr std::array<rules::Point, 3> THREE_IN_A_LINE{{{1, 0}, {1, 1}, {1, 2}}};
+    // The last page: the enemy unit that steps out and back, repeating a position.
+    static constexpr rules::Point REPEATING{2, 0};
+    static constexpr rules::Point REPEATING_STEP{2, 1};
 
     MainSceneCtrl* mainSceneCtrl = nullptr;
     TutorialCtrl* tutorialCtrl = nullptr;
