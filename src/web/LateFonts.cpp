@@ -35,12 +35,23 @@ void Failed(const char* file) {
     spdlog::warn("font {} could not be fetched: its characters show as boxes", file);
 }
 
-void Fetch() {
+// The kanji blocks, the bulk of what the full fonts add: an emoji or a letter neither font has is
+// not worth their download.
+bool IsKanji(char32_t c) {
+    return (c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3134F);
+}
+
+bool Fetch(char32_t c) {
+    if (!IsKanji(c)) {
+        return false;
+    }
     std::error_code error;
     std::filesystem::create_directories(DIR, error);
     for (const char* name : {REGULAR, BOLD}) {
         emscripten_async_wget(name, InDir(name).c_str(), Arrived, Failed);
     }
+    return true;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 namespace web {
 
-// Asks the fonts to fetch the full M+ files when they first meet a character they lack.
+// Asks the fonts to fetch the full M+ files when they first meet a kanji they lack.
 void FetchFullFontsWhenNeeded();
 
 }  // namespace web

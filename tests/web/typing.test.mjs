@@ -104,10 +104,7 @@ test('kanji no game text uses fetch the full fonts and are drawn with them, not 
   let state = await waitFor(page, titleShown, 'the title menu');
   assert.deepEqual(fetched, [], 'the title alone fetches no font');
 
-  // Kanji outside the cut-down fonts, drawn first as boxes, then again once the fonts are there; and
-  // two kanji of a later plane no font has, the boxes to tell them from.
-  const shown = [];
-  for (const name of ['雪菜', '\u{2000B}\u{2A6B2}']) {
+  const typeName = async (name) => {
     await tap(page, state.controls.nickname);
     await waitFor(page, (s) => s.nicknameField.focused, 'the field to take the focus', 5000);
     await page.evaluate((text) => {
@@ -118,6 +115,17 @@ test('kanji no game text uses fetch the full fonts and are drawn with them, not 
     await waitFor(page, fieldIs(name), `the name ${name} typed`, 5000);
     await page.keyboard.press('Enter');
     state = await waitFor(page, (s) => !s.nicknameField.focused && s.nickname === name, `the name ${name} stored`, 5000);
+  };
+  // An emoji no font has is not worth the fonts' download: it stays a box.
+  await typeName('🦊');
+  await page.waitForTimeout(500);
+  assert.deepEqual(fetched, [], 'an emoji fetches no font');
+
+  // Kanji outside the cut-down fonts, drawn first as boxes, then again once the fonts are there; and
+  // two kanji of a later plane no font has, the boxes to tell them from.
+  const shown = [];
+  for (const name of ['雪菜', '\u{2000B}\u{2A6B2}']) {
+    await typeName(name);
     await waitFor(page, () => fetched.length === 2, 'the full fonts fetched', 30000);
     await page.waitForTimeout(500);  // a frame or two to draw the name with them
     const first = await fieldPixels(page, state.controls.nickname, `nickname-${shown.length}.png`);

@@ -44,7 +44,7 @@ char32_t DecodeAt(std::string_view text, size_t i, size_t& length) {
 
 // The late tier: asked for once, then the files every Fonts opens.
 struct LateFonts {
-    std::function<void()> request;
+    std::function<bool(char32_t)> request;
     bool requested = false;
     std::filesystem::path regular, bold;
     uint64_t generation = 0;
@@ -99,7 +99,7 @@ Fonts::Fonts(bool useFallback) {
     }
 }
 
-void Fonts::SetLateFontRequest(std::function<void()> request) {
+void Fonts::SetLateFontRequest(std::function<bool(char32_t)> request) {
     Late().request = std::move(request);
     Late().requested = false;
 }
@@ -169,8 +169,7 @@ std::vector<Fonts::Run> Fonts::Runs(std::string_view text, int pixelSize, bool b
             } else {
                 ++missing;
                 if (late.request && !late.requested) {
-                    late.requested = true;
-                    late.request();
+                    late.requested = late.request(c);
                 }
             }
         }

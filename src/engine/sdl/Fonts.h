@@ -37,10 +37,11 @@ class Fonts {
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
 
-    // A further tier for builds that ship the main fonts cut down (the browser's): `request` runs once,
-    // when a text needs a character no font at hand has; once the files are there, AddLateFonts makes
-    // every Fonts draw with them where the others lack a glyph. Process-wide, as the files are.
-    static void SetLateFontRequest(std::function<void()> request);
+    // A further tier for builds that ship the main fonts cut down (the browser's): `request` is shown
+    // each character no font at hand has until it answers true (it asked for the late fonts); once the
+    // files are there, AddLateFonts makes every Fonts draw with them where the others lack a glyph.
+    // Process-wide, as the files are.
+    static void SetLateFontRequest(std::function<bool(char32_t)> request);
     static void AddLateFonts(const std::filesystem::path& regular, const std::filesystem::path& bold);
     // Counts AddLateFonts calls: a text drawn before the latest one may have shown boxes.
     static uint64_t LateFontsGeneration();
