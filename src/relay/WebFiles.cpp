@@ -254,12 +254,13 @@ WebFiles::Response WebFiles::Respond(const Request& request) const {
 }
 
 std::optional<std::string_view> MediaTypeOf(const fs::path& file) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 10> TYPES{{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> TYPES{{
         {".html", "text/html; charset=utf-8"},
         {".js", "application/javascript"},
         {".mjs", "application/javascript"},
         {".wasm", "application/wasm"},
         {".data", "application/octet-stream"},
+        {".otf", "font/otf"},
         {".css", "text/css"},
         {".png", "image/png"},
         {".svg", "image/svg+xml"},

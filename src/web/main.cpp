@@ -16,6 +16,7 @@
 
 #include "BrowserPage.h"
 #include "HtmlTextInput.h"
+#include "LateFonts.h"
 #include "TestProbe.h"
 #include "engine/AudioSystem.h"
 #include "engine/Engine.h"
@@ -138,6 +139,7 @@ void Frame() {
 int main() {
     web::LogToBrowserConsole();
     setenv("TICTACTICS_FONT_DIR", FONT_DIR, 1);
+    web::FetchFullFontsWhenNeeded();
     web::MountSaveFolder(SAVE_DIR);
     // 0: on the browser's animation frame. main returns; the loop and the game live on.
     emscripten_set_main_loop(Frame, 0, false);

@@ -2,9 +2,11 @@
 // network. Its files are precached under a cache named after their version and served from there; the
 // page itself is asked of the network first (a new build shows at once) and taken from the cache when
 // the network is gone. A new version installs beside the running one and takes over on the next start.
-// scripts/web-pack fills in the version and the build's file list.
+// scripts/web-pack fills in the version and the build's file lists.
 const VERSION = '__VERSION__';
 const FILES = __FILES__;
+// Fetched only when the game needs them (the full fonts), then kept like the others.
+const LATER = __LATER__;
 const CACHE = 'tictactics-' + VERSION;
 const PAGE = 'tictactics.html';
 
@@ -39,5 +41,10 @@ self.addEventListener('fetch', (event) => {
   }
   if (FILES.includes(file)) {
     event.respondWith(caches.open(CACHE).then((cache) => cache.match(file)).then((cached) => cached || fetch(request)));
+  } else if (LATER.includes(file)) {
+    event.respondWith(caches.open(CACHE).then((cache) => cache.match(file).then((cached) => cached || fetch(request).then((response) => {
+      if (response.ok) cache.put(file, response.clone());
+      return response;
+    }))));
   }
 });

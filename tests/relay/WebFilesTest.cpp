@@ -35,6 +35,7 @@ class WebFilesTest : public ::testing::Test {
         Write("tictactics.0123abcd.data", "data");
         Write("manifest.webmanifest", "{}");
         Write("sw.js", "self");
+        Write("Mplus1-Regular.otf", "font");
         // A copy older than its file is left over from another build.
         Write("tictactics.data", "new");
         Write("tictactics.data.gz", "old");
@@ -114,6 +115,7 @@ TEST_F(WebFilesTest, OnlyHashedNamesAreCachedWithoutAsking) {
                           Case{"/sw.js", "application/javascript", "no-cache"},
                           Case{"/manifest.webmanifest", "application/manifest+json", "no-cache"},
                           Case{"/tictactics.wasm", "application/wasm", "no-cache"},
+                          Case{"/Mplus1-Regular.otf", "font/otf", "no-cache"},
                           Case{"/tictactics.0123abcd.data", "application/octet-stream",
                                "public, max-age=31536000, immutable"}}) {
         SCOPED_TRACE(c.target);

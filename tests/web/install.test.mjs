@@ -23,7 +23,7 @@ after(async () => {
 // its service worker's own included, as the browser's network events report them; what the worker
 // answered from its cache never left the phone and counts nothing.
 async function bytesOf(context, visit) {
-  const counted = { bytes: 0, requests: 0 };
+  const counted = { bytes: 0, requests: 0, files: [] };
   const pending = [];
   const onFinished = (request) => pending.push((async () => {
     const response = await request.response();
@@ -31,6 +31,7 @@ async function bytesOf(context, visit) {
     const sizes = await request.sizes();
     counted.bytes += sizes.responseHeadersSize + sizes.responseBodySize;
     counted.requests += 1;
+    counted.files.push(new URL(request.url()).pathname);
   })());
   context.on('requestfinished', onFinished);
   try {
@@ -107,6 +108,8 @@ describe('installed on a phone', () => {
     recordMeasurements({ firstVisitBytes: first.bytes, firstVisitRequests: first.requests,
       repeatVisitBytes: second.bytes, repeatVisitRequests: second.requests });
     assert.ok(first.bytes <= 1.5e6, `a first visit of ${first.bytes} bytes`);
+    // The full fonts wait until a text needs them: neither fetched nor precached.
+    assert.deepEqual(first.files.filter((f) => f.endsWith('.otf')), [], 'no full font on the first visit');
     assert.ok(second.requests > 0 && second.bytes < 50000, `a second visit of ${second.bytes} bytes in ${second.requests} requests`);
   });
 

@@ -1,10 +1,12 @@
 // Typing a nickname on a phone (390 x 844 at a device pixel ratio of 3): a tap on the field focuses a
 // real input, so a phone opens its keyboard; an IME's composition, an emoji, a paste and Backspace
 // arrive whole through the browser's own input events; the field's limit holds; the edit ends with
-// a tap elsewhere or Return, and the name is kept.
+// a tap elsewhere or Return, and the name is kept. Kanji the page's cut-down fonts lack fetch the full
+// fonts, and the name is drawn with them.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, newPhone, openGame, startServer, tap, titleShown, waitFor } from './harness.mjs';
+import { launchBrowser, newPhone, openGame, outDir, startServer, tap, titleShown, waitFor } from './harness.mjs';
+import path from 'node:path';
 
 let server;
 let browser;
@@ -80,6 +82,59 @@ test('a nickname in Japanese, with an emoji and a paste, typed by touch', async 
   await page.reload();
   state = await waitFor(page, titleShown, 'the title after a reload');
   assert.equal(state.nickname, cut);
+  assert.deepEqual(errors.filter((e) => !/WebSocket connection to/.test(e)), []);
+  await context.close();
+});
+
+// The nickname field's text on screen: a band around its centre, in page pixels.
+async function fieldPixels(page, point, name) {
+  const box = await page.locator('#canvas').boundingBox();
+  const x = box.x + point[0] * box.width;
+  const y = box.y + point[1] * box.height;
+  return page.screenshot({ path: path.join(outDir, name), clip: { x: x - 120, y: y - 14, width: 170, height: 28 } });
+}
+
+test('kanji no game text uses fetch the full fonts and are drawn with them, not as boxes', async () => {
+  const context = await newPhone(browser, { width: 390, height: 844, scale: 3 });
+  const fetched = [];
+  context.on('requestfinished', (request) => {
+    if (/Mplus1-(Regular|Bold)\.otf$/.test(request.url())) fetched.push(path.basename(request.url()));
+  });
+  const { page, errors } = await openGame(context, server.url);
+  let state = await waitFor(page, titleShown, 'the title menu');
+  assert.deepEqual(fetched, [], 'the title alone fetches no font');
+
+  const typeName = async (name) => {
+    await tap(page, state.controls.nickname);
+    await waitFor(page, (s) => s.nicknameField.focused, 'the field to take the focus', 5000);
+    await page.evaluate((text) => {
+      const e = document.activeElement;
+      e.value = text;
+      e.dispatchEvent(new InputEvent('input', { inputType: 'insertText', bubbles: true }));
+    }, name);
+    await waitFor(page, fieldIs(name), `the name ${name} typed`, 5000);
+    await page.keyboard.press('Enter');
+    state = await waitFor(page, (s) => !s.nicknameField.focused && s.nickname === name, `the name ${name} stored`, 5000);
+  };
+  // An emoji no font has is not worth the fonts' download: it stays a box.
+  await typeName('🦊');
+  await page.waitForTimeout(500);
+  assert.deepEqual(fetched, [], 'an emoji fetches no font');
+
+  // Kanji outside the cut-down fonts, drawn first as boxes, then again once the fonts are there; and
+  // two kanji of a later plane no font has, the boxes to tell them from.
+  const shown = [];
+  for (const name of ['雪菜', '\u{2000B}\u{2A6B2}']) {
+    await typeName(name);
+    await waitFor(page, () => fetched.length === 2, 'the full fonts fetched', 30000);
+    await page.waitForTimeout(500);  // a frame or two to draw the name with them
+    const first = await fieldPixels(page, state.controls.nickname, `nickname-${shown.length}.png`);
+    await page.waitForTimeout(300);
+    assert.ok(first.equals(await fieldPixels(page, state.controls.nickname, 'nickname-again.png')), 'the field holds still');
+    shown.push(first);
+  }
+  assert.ok(!shown[0].equals(shown[1]), 'the name is drawn with its glyphs, not boxes');
+  assert.deepEqual(fetched.sort(), ['Mplus1-Bold.otf', 'Mplus1-Regular.otf'], 'each font fetched once');
   assert.deepEqual(errors.filter((e) => !/WebSocket connection to/.test(e)), []);
   await context.close();
 });

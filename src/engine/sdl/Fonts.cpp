@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -39,6 +40,19 @@ char32_t DecodeAt(std::string_view text, size_t i, size_t& length) {
         c = (c << 6) | (byte(i + k) & 0x3F);
     }
     return c;
+}
+
+// The late tier: asked for once, then the files every Fonts opens.
+struct LateFonts {
+    std::function<bool(char32_t)> request;
+    bool requested = false;
+    std::filesystem::path regular, bold;
+    uint64_t generation = 0;
+    bool broken = false;  // the files could not be opened: not tried again
+};
+LateFonts& Late() {
+    static LateFonts late;
+    return late;
 }
 
 // The folder holding the fallback fonts ($TICTACTICS_FONT_DIR first, as for the main fonts), or none.
@@ -85,6 +99,22 @@ Fonts::Fonts(bool useFallback) {
     }
 }
 
+void Fonts::SetLateFontRequest(std::function<bool(char32_t)> request) {
+    Late().request = std::move(request);
+    Late().requested = false;
+}
+
+void Fonts::AddLateFonts(const std::filesystem::path& regular, const std::filesystem::path& bold) {
+    Late().regular = regular;
+    Late().bold = bold;
+    Late().broken = false;
+    ++Late().generation;
+}
+
+uint64_t Fonts::LateFontsGeneration() {
+    return Late().generation;
+}
+
 Fonts::~Fonts() {
     for (auto& [key, font] : open) {
         TTF_CloseFont(font);
@@ -92,8 +122,8 @@ Fonts::~Fonts() {
     TTF_Quit();
 }
 
-TTF_Font* Fonts::Open(const std::filesystem::path& file, int pixelSize, bool bold, bool fallback) {
-    auto [it, added] = open.try_emplace({pixelSize, bold, fallback}, nullptr);
+TTF_Font* Fonts::Open(const std::filesystem::path& file, int pixelSize, bool bold, Tier tier) {
+    auto [it, added] = open.try_emplace({pixelSize, bold, tier}, nullptr);
     if (added) {
         it->second = TTF_OpenFont(file.c_str(), pixelSize);
         if (it->second == nullptr) {
@@ -105,22 +135,43 @@ TTF_Font* Fonts::Open(const std::filesystem::path& file, int pixelSize, bool bol
 }
 
 TTF_Font* Fonts::Get(int pixelSize, bool bold) {
-    return Open(bold ? boldFile : regular, pixelSize, bold, false);
+    return Open(bold ? boldFile : regular, pixelSize, bold, Tier::Main);
 }
 
 std::vector<Fonts::Run> Fonts::Runs(std::string_view text, int pixelSize, bool bold) {
     TTF_Font* main = Get(pixelSize, bold);
-    TTF_Font* fallback =
-        HasFallback() ? Open(bold ? fallbackBold : fallbackRegular, pixelSize, bold, true) : nullptr;
+    TTF_Font* fallback = HasFallback()
+                             ? Open(bold ? fallbackBold : fallbackRegular, pixelSize, bold, Tier::Fallback)
+                             : nullptr;
+    LateFonts& late = Late();
+    TTF_Font* lateFont = nullptr;
+    if (!late.regular.empty() && !late.broken) {
+        try {
+            lateFont = Open(bold ? late.bold : late.regular, pixelSize, bold, Tier::Late);
+        } catch (const std::runtime_error&) {
+            // Unreadable late files: the texts keep their boxes.
+            spdlog::warn("late font {} could not be opened: {}", (bold ? late.bold : late.regular).string(),
+                         TTF_GetError());
+            late.broken = true;
+        }
+    }
     std::vector<Run> runs;
     for (size_t i = 0; i < text.size();) {
         size_t length = 1;
         const char32_t c = DecodeAt(text, i, length);
         // Controls and spaces take the main font's metrics, so words keep their spacing.
         TTF_Font* font = main;
-        if (c > U' ' && fallback != nullptr && !TTF_GlyphIsProvided32(main, c) &&
-            TTF_GlyphIsProvided32(fallback, c)) {
-            font = fallback;
+        if (c > U' ' && !TTF_GlyphIsProvided32(main, c)) {
+            if (fallback != nullptr && TTF_GlyphIsProvided32(fallback, c)) {
+                font = fallback;
+            } else if (lateFont != nullptr && TTF_GlyphIsProvided32(lateFont, c)) {
+                font = lateFont;
+            } else {
+                ++missing;
+                if (late.request && !late.requested) {
+                    late.requested = late.request(c);
+                }
+            }
         }
         if (!runs.empty() && runs.back().font == font) {
             runs.back().text = std::string_view(runs.back().text.data(), runs.back().text.size() + length);

@@ -3,7 +3,9 @@
 // emoticons), opened per pixel size with SDL2_ttf.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -35,11 +37,23 @@ class Fonts {
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
 
+    // A further tier for builds that ship the main fonts cut down (the browser's): `request` is shown
+    // each character no font at hand has until it answers true (it asked for the late fonts); once the
+    // files are there, AddLateFonts makes every Fonts draw with them where the others lack a glyph.
+    // Process-wide, as the files are.
+    static void SetLateFontRequest(std::function<bool(char32_t)> request);
+    static void AddLateFonts(const std::filesystem::path& regular, const std::filesystem::path& bold);
+    // Counts AddLateFonts calls: a text drawn before the latest one may have shown boxes.
+    static uint64_t LateFontsGeneration();
+    // How many characters so far no font had (each drawn as the main font's box).
+    uint64_t Missing() const { return missing; }
+
     // The main font at this pixel size, opened on first use and kept.
     TTF_Font* Get(int pixelSize, bool bold);
     bool HasFallback() const { return !fallbackRegular.empty(); }
     // `text` cut into runs of code points that share a font: the main font where it has the glyph,
-    // else the fallback where that has it, else the main font (its empty box).
+    // else the fallback where that has it, else the late fonts where they have it, else the main font
+    // (its empty box).
     std::vector<Run> Runs(std::string_view text, int pixelSize, bool bold);
     // Height of one line of the main font at this size, and the distance from one line to the next.
     int LineHeight(int pixelSize, bool bold);
@@ -51,11 +65,13 @@ class Fonts {
     SDL_Surface* RenderLine(std::string_view text, int pixelSize, bool bold);
 
   private:
-    TTF_Font* Open(const std::filesystem::path& file, int pixelSize, bool bold, bool fallback);
+    enum class Tier { Main, Fallback, Late };
+    TTF_Font* Open(const std::filesystem::path& file, int pixelSize, bool bold, Tier tier);
 
     std::filesystem::path regular, boldFile;
     std::filesystem::path fallbackRegular, fallbackBold;  // empty: no fallback
-    std::map<std::tuple<int, bool, bool>, TTF_Font*> open;
+    std::map<std::tuple<int, bool, Tier>, TTF_Font*> open;
+    uint64_t missing = 0;
 };
 
 }  // namespace engine::sdl

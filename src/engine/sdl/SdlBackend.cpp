@@ -260,14 +260,15 @@ bool SdlBackend::Draw(Engine& engine) {
     BuildDrawList(engine, size, next);
     // Everything a frame shows is in its draw list: the same list on the same drawable shows the same
     // picture, so the frame is left out (an idle screen then costs the step and this comparison only).
-    // Any change draws this very frame, so nothing waits for it.
+    // Any change draws this very frame, so nothing waits for it; so do fonts that arrived since.
     if (!settings.drawEveryFrame && !redraw && engine.PendingCaptures().empty() && size == shownSize &&
-        next == list) {
+        Fonts::LateFontsGeneration() == shownLateFonts && next == list) {
         renderer->PrepareAhead(list);
         return false;
     }
     std::swap(list, next);
     shownSize = size;
+    shownLateFonts = Fonts::LateFontsGeneration();
     redraw = false;
     renderer->Draw(list, size);
     // The back buffer is undefined once presented: read it now if a capture will be asked for.

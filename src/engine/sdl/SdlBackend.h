@@ -6,6 +6,7 @@
 // outlive the backend.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -78,6 +79,7 @@ class SdlBackend : public Backend {
     DrawList list;                        // the frame shown
     DrawList next;                        // the frame being built, compared with the one shown
     glm::ivec2 shownSize{0};
+    uint64_t shownLateFonts = 0;     // Fonts::LateFontsGeneration() of the frame shown
     bool redraw = true;              // the screen's content may be lost (new or exposed window): draw in full
     std::optional<Pixels> captured;  // the last drawn frame, read back when a capture was requested
     std::optional<int64_t> finger;   // the touch that drives the pointer

@@ -21,6 +21,10 @@ TextCache::TextCache(Fonts& fonts, int atlasSize)
     : fonts(fonts), atlasSize(atlasSize), atlas(Texture::Alpha(atlasSize, atlasSize, nullptr)) {}
 
 const TextSprite& TextCache::Get(const TextKey& key) {
+    if (lateFonts != Fonts::LateFontsGeneration()) {
+        lateFonts = Fonts::LateFontsGeneration();
+        std::erase_if(entries, [](const auto& e) { return e.second.missing; });
+    }
     auto it = entries.find(key);
     if (it == entries.end()) {
         it = entries.emplace(key, Build(key)).first;
@@ -60,6 +64,13 @@ bool TextCache::Pack(int width, int height, int& x, int& y) {
 }
 
 TextCache::Entry TextCache::Build(const TextKey& key) {
+    const uint64_t missingBefore = fonts.Missing();
+    Entry entry = Render(key);
+    entry.missing = fonts.Missing() != missingBefore;
+    return entry;
+}
+
+TextCache::Entry TextCache::Render(const TextKey& key) {
     TTF_Font* font = fonts.Get(std::max(key.size, 1), key.bold);
     const auto measure = [this, &key](std::string_view s) {
         return fonts.LineWidth(s, std::max(key.size, 1), key.bold);

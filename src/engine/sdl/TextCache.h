@@ -41,7 +41,8 @@ class TextCache {
   public:
     explicit TextCache(Fonts& fonts, int atlasSize = 2048);
 
-    // The text laid out (lines aligned within the widest), rendered on first use.
+    // The text laid out (lines aligned within the widest), rendered on first use, and again once
+    // late fonts arrive if some of its characters had no font.
     const TextSprite& Get(const TextKey& key);
     bool Has(const TextKey& key) const { return entries.contains(key); }
     // Forgets texts unused for the last `keepFrames` frames and, when the atlas is mostly used,
@@ -57,8 +58,10 @@ class TextCache {
         TextSprite sprite;
         std::unique_ptr<Texture> own;  // when the text did not fit in the atlas
         uint64_t lastUsed = 0;
+        bool missing = false;  // some character had no font: drawn again once the late fonts come
     };
     Entry Build(const TextKey& key);
+    Entry Render(const TextKey& key);
     bool Pack(int width, int height, int& x, int& y);
 
     Fonts& fonts;
@@ -68,6 +71,7 @@ class TextCache {
     std::map<TextKey, Entry> entries;
     uint64_t frame = 0;
     uint64_t builds = 0;
+    uint64_t lateFonts = 0;  // the late fonts' generation the entries were drawn with
 };
 
 }  // namespace engine::sdl
