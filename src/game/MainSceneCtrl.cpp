@@ -17,6 +17,7 @@
 #include "game/EffectGroupCtrl.h"
 #include "game/GridGroupCtrl.h"
 #include "game/Localization.h"
+#include "game/Notices.h"
 #include "game/OverlayCanasCtrl.h"
 #include "game/tutorial/OverviewTutorial.h"
 #include "game/tutorial/TutorialCtrl.h"
@@ -259,6 +260,9 @@ void MainSceneCtrl::ShowLicense() {
         overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG,
                                               OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU);
     });
+    // Below the fixed M+ sentence, the notices of everything else the game ships and links.
+    overlayCanvasCtrl->SetSmallPrintOnMultiButtonDialog(OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG,
+                                                        LicenceNotice(LICENSE_TEXT));
     overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU,
                                           OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG);
 }

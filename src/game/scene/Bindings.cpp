@@ -15,7 +15,6 @@
 #include "engine/Toggle.h"
 #include "engine/Typewriter.h"
 #include "game/MainSceneCtrl.h"
-#include "game/Notices.h"
 #include "game/OverlayCanasCtrl.h"
 #include "game/scene/OverlayScene.h"
 #include "game/tutorial/TutorialCtrl.h"
@@ -58,12 +57,7 @@ void BindMatchControls(MainSceneCtrl& main, engine::SceneObject& root) {
     }
     OnClick(root, OverlayPaths::TUTORIAL, [ctrl] { ctrl->OnStartTutorial(); });
     OnClick(root, OverlayPaths::HISTORY, [ctrl] { ctrl->ShowHistory(); });
-    // The dialog as the controller fills it, then the whole notice: the fixed M+ sentence first.
-    OnClick(root, OverlayPaths::LICENSE, [ctrl] {
-        ctrl->ShowLicense();
-        ctrl->overlayCanvasCtrl->SetSmallPrintOnMultiButtonDialog(
-            OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG, LicenceNotice(MainSceneCtrl::LICENSE_TEXT));
-    });
+    OnClick(root, OverlayPaths::LICENSE, [ctrl] { ctrl->ShowLicense(); });
     OnClick(root, OverlayPaths::SOUND, [ctrl] { ctrl->OnSound(); });
     OnClick(root, OverlayPaths::NOTICE_INFO, [ctrl] { ctrl->ShowMultiPlayNotice(); });
     OnClick(root, OverlayPaths::EXIT, [ctrl] { ctrl->ShowExitDialog(); });
