@@ -2,9 +2,11 @@
 // bar (the safe-area insets the page reads, set as a phone's browser would): at the title and in a
 // match every unit with its ring lies inside the view and every panel inside the safe area. The
 // screenshots are kept in build/web-test/fit-*.png.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SCENE, launchBrowser, newPhone, openGame, screenshot, startServer, tap, titleShown, waitFor } from './harness.mjs';
+import {
+  newPhone, openGame, SCENE, screenshot, tap, titleShown, waitFor, withServerAndBrowser,
+} from './harness.mjs';
 
 const SCREENS = [
   { width: 360, height: 740, scale: 3, insets: [24, 0, 0, 0] },
@@ -16,13 +18,9 @@ const SCREENS = [
 
 let server;
 let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
+withServerAndBrowser((s, b) => {
+  server = s;
+  browser = b;
 });
 
 const EPSILON = 0.002;

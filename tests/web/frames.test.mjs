@@ -4,12 +4,12 @@
 // worker chooses as the native search does (the arena's analysis of generated positions), and in a
 // match at each level the page's thread never searches. The page's frames and long tasks while the
 // computer thinks go to build/web-test/measurements.json.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import {
-  drag, launchBrowser, newPhone, openGame, probe, recordMeasurements, root, startServer, tap, waitFor,
+  drag, newPhone, openGame, probe, recordMeasurements, root, tap, waitFor, withServerAndBrowser,
 } from './harness.mjs';
 
 const SCENE = { TITLE: 0, PLAYER_TURN: 1, OPPOSITE_TURN: 2, GAME_END: 3 };
@@ -28,13 +28,9 @@ function mixSeed(seed, stream) {
 
 let server;
 let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
+withServerAndBrowser((s, b) => {
+  server = s;
+  browser = b;
 });
 
 test("the title's blossoms are drawn every frame", async () => {

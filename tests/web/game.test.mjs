@@ -6,8 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  SCENE, drag, launchBrowser, newPhone, openGame, probe, recordMeasurements, root, screenshot, startServer, tap,
-  titleShown, waitFor,
+  drag, newPhone, openGame, probe, recordMeasurements, root, SCENE, screenshot, tap, titleShown, waitFor, withServerAndBrowser,
 } from './harness.mjs';
 
 const gameText = (locale) =>
@@ -20,13 +19,9 @@ const gameErrors = (errors) => errors.filter((e) => !/^WebSocket connection to '
 
 let server;
 let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
+withServerAndBrowser((s, b) => {
+  server = s;
+  browser = b;
 });
 
 test('the page loads without console errors and draws the title', async () => {

@@ -5,18 +5,14 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  SCENE, drag, launchBrowser, newPhone, openGame, probe, recordMeasurements, startServer, tap, titleShown, waitFor,
+  drag, newPhone, openGame, probe, recordMeasurements, SCENE, tap, titleShown, waitFor, withServerAndBrowser,
 } from './harness.mjs';
 
 let server;
 let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
+withServerAndBrowser((s, b) => {
+  server = s;
+  browser = b;
 });
 
 // Bytes on the wire (headers and compressed bodies) of every request the phone made while `visit` ran,

@@ -2,19 +2,15 @@
 // with a CPU four times slower than this machine's: the time from asking for the page to the title's
 // first frame and to the title menu, on a first visit and on a second. Measured, not judged: they go to
 // build/web-test/measurements.json (docs/performance.md quotes them).
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, newPhone, probe, recordMeasurements, startServer, titleShown, waitFor } from './harness.mjs';
+import { newPhone, probe, recordMeasurements, titleShown, withServerAndBrowser } from './harness.mjs';
 
 let server;
 let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
+withServerAndBrowser((s, b) => {
+  server = s;
+  browser = b;
 });
 
 async function slowVisit(context) {

@@ -3,20 +3,16 @@
 // arrive whole through the browser's own input events; the field's limit holds; the edit ends with
 // a tap elsewhere or Return, and the name is kept. Kanji the page's cut-down fonts lack fetch the full
 // fonts, and the name is drawn with them.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, newPhone, openGame, outDir, startServer, tap, titleShown, waitFor } from './harness.mjs';
+import { newPhone, openGame, outDir, tap, titleShown, waitFor, withServerAndBrowser } from './harness.mjs';
 import path from 'node:path';
 
 let server;
 let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
+withServerAndBrowser((s, b) => {
+  server = s;
+  browser = b;
 });
 
 const focusedInput = (page) => page.evaluate(() => {
