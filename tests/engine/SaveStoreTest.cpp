@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 namespace engine {
 namespace {
@@ -62,7 +62,7 @@ std::string StoredText(const std::filesystem::path& file, const char* key) {
 }
 
 TEST(SaveStore, RoundTripsReplacesAndPersistsAcrossReopen) {
-    test::TempDir dir;
+    testing_support::TempDir dir;
     const json first = {
         {"appLaunchCnt", 1}, {"nickname", "ニックネーム"}, {"histories", {{"Normal", {{"win", 2}}}}}};
     const json second = {{"appLaunchCnt", 2}};
@@ -88,7 +88,7 @@ TEST(SaveStore, RoundTripsReplacesAndPersistsAcrossReopen) {
 }
 
 TEST(SaveStore, UsesWriteAheadLogging) {
-    test::TempDir dir;
+    testing_support::TempDir dir;
     SaveStore store(dir.Path());
     ASSERT_TRUE(store.Save("k", 1));
     sqlite3* db = nullptr;
@@ -102,7 +102,7 @@ TEST(SaveStore, UsesWriteAheadLogging) {
 }
 
 TEST(SaveStore, InvalidUtf8InATextIsReplacedNotFatal) {
-    test::TempDir dir;
+    testing_support::TempDir dir;
     SaveStore store(dir.Path());
     EXPECT_TRUE(store.Save("App", {{"nickname", std::string("ab\xff")}}));
     EXPECT_EQ(store.Load("App"), json({{"nickname", "ab\xEF\xBF\xBD"}}));
@@ -117,7 +117,7 @@ class SaveStoreDamage : public ::testing::TestWithParam<DamageCase> {};
 
 // Whatever the damage, the old file is kept byte for byte beside a fresh, empty, working store.
 TEST_P(SaveStoreDamage, MovesTheFileAsideAndStartsEmpty) {
-    test::TempDir dir;
+    testing_support::TempDir dir;
     const fs::path file = dir.Path() / SaveStore::FILE_NAME;
     GetParam().damage(file);
     const std::string before = ReadBytes(file);
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A program killed right after a save (no clean close) loses nothing.
 TEST(SaveStore, SaveSurvivesTheProcessDyingWithoutClosing) {
-    test::TempDir dir;
+    testing_support::TempDir dir;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -182,7 +182,7 @@ TEST(SaveStore, SaveSurvivesTheProcessDyingWithoutClosing) {
 // at least the last save the program saw succeed (synchronous=NORMAL keeps every commit in the log
 // across a process crash).
 TEST(SaveStore, KillNineInTheMiddleOfSavesKeepsEveryCommittedSave) {
-    test::TempDir dir;
+    testing_support::TempDir dir;
     for (int round = 0; round < 8; ++round) {
         int pipeFds[2];
         ASSERT_EQ(pipe(pipeFds), 0);
@@ -244,7 +244,7 @@ TEST(SaveStore, UnreadableRecordMovesTheFileAside) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempDir dir;
+        testing_support::TempDir dir;
         {
             SaveStore store(dir.Path());
             ASSERT_TRUE(store.Save("Other", 1));
@@ -276,7 +276,7 @@ TEST(SaveStore, UnreadableRecordMovesTheFileAside) {
 }
 
 TEST(SaveStore, KeepCopyWritesTheStoredTextBesideTheStore) {
-    test::TempDir dir;
+    testing_support::TempDir dir;
     SaveStore store(dir.Path());
     EXPECT_TRUE(store.KeepCopy("App", "nothing stored"));  // nothing to keep
     EXPECT_TRUE(MovedAside(dir.Path()).empty());
@@ -297,7 +297,7 @@ TEST(SaveStore, KeepCopyWritesTheStoredTextBesideTheStore) {
 // The web build copies the files to the browser's storage after each change: every committed save
 // and every file moved aside must say so, and nothing else.
 TEST(SaveStore, AfterWriteFollowsEachChangeOfTheFiles) {
-    test::TempDir dir;
+    testing_support::TempDir dir;
     {
         SaveStore store(dir.Path());
         ASSERT_TRUE(store.Save("Other", 1));
@@ -317,7 +317,7 @@ TEST(SaveStore, AfterWriteFollowsEachChangeOfTheFiles) {
 }
 
 TEST(SaveStore, UnusableDirectoryLeavesTheStoreUnavailableWithoutThrowing) {
-    test::TempDir dir;
+    testing_support::TempDir dir;
     const fs::path blocker = dir.Path() / "file";
     std::ofstream(blocker) << "not a folder";
     SaveStore store(blocker / "sub");

@@ -182,7 +182,7 @@ TEST(RelayJsonLogTest, AnyTextBecomesOneLineOfValidJson) {
 }
 
 TEST(RelayJsonLogTest, EveryLineIsOneJsonObjectWhateverANicknameHolds) {
-    TempDirectory dir;
+    testing_support::TempDir dir;
     const auto log = dir / "relay.log";
     const uint16_t port = FreeUdpPort();
     const std::string command = std::string(RELAY_EXECUTABLE) + " --port " + std::to_string(port) +

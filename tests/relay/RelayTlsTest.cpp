@@ -49,7 +49,7 @@ struct TlsRoom {
     TlsPeer web;
 };
 
-relay::ServerOptions TlsOptions(const TempDirectory& dir) {
+relay::ServerOptions TlsOptions(const testing_support::TempDir& dir) {
     auto options = WebOptions();
     options.tlsCertificate = (dir / "cert.pem").string();
     options.tlsKey = (dir / "key.pem").string();
@@ -57,7 +57,7 @@ relay::ServerOptions TlsOptions(const TempDirectory& dir) {
 }
 
 TEST(RelayTlsTest, APageOverWssMeetsADesktopOverEnetAndOnlyModernTlsIsSpoken) {
-    TempDirectory dir;
+    testing_support::TempDir dir;
     ASSERT_TRUE(MakeCertificate(dir / "cert.pem", dir / "key.pem", "relay-one"));
     auto options = TlsOptions(dir);
     options.handshakeTimeoutMs = 500;
@@ -94,7 +94,7 @@ TEST(RelayTlsTest, APageOverWssMeetsADesktopOverEnetAndOnlyModernTlsIsSpoken) {
 }
 
 TEST(RelayTlsKeyTest, AKeyOpenToOthersOrNotOfTheCertificateIsRefused) {
-    TempDirectory dir;
+    testing_support::TempDir dir;
     ASSERT_TRUE(MakeCertificate(dir / "cert.pem", dir / "key.pem", "one"));
     ASSERT_TRUE(MakeCertificate(dir / "other.pem", dir / "other-key.pem", "other"));
     struct Case {
@@ -136,7 +136,7 @@ std::unique_ptr<TlsPeer> ConnectWhenUp(uint16_t webPort) {
 }
 
 TEST(RelayTlsReloadTest, SighupBringsTheRenewedCertificateToNewConnectionsAndMatchesGoOn) {
-    TempDirectory dir;
+    testing_support::TempDir dir;
     const auto cert = dir / "cert.pem";
     const auto key = dir / "key.pem";
     ASSERT_TRUE(MakeCertificate(cert, key, "before"));

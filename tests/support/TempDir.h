@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-namespace engine::test {
+namespace testing_support {
 
 class TempDir {
   public:
@@ -24,9 +24,10 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& Path() const { return path; }
+    std::filesystem::path operator/(const std::string& name) const { return path / name; }
 
   private:
     std::filesystem::path path;
 };
 
-}  // namespace engine::test
+}  // namespace testing_support
