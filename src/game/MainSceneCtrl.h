@@ -265,6 +265,9 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     BoardShow& Board();
 
     int eventReceiver = 0;
+    // The play the person chose before the tutorial it was offered (true: online), started when the
+    // tutorial ends; none: the tutorial ends on the title.
+    std::optional<bool> matchAfterTutorial;
     std::shared_ptr<Match> match;
     std::shared_ptr<OnlineSession> session;
     // A key of the result panel's detail replacing the result type's (the opponent left).

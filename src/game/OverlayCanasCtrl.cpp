@@ -281,6 +281,10 @@ void OverlayCanasCtrl::SetUnmute(bool unmute) {
         face->SetActive(!unmute);
 }
 
+void OverlayCanasCtrl::SetTitleNotice(const std::string& text) {
+    SetText("TitleMenu/Notice", text);
+}
+
 // --- History, battle information, result ---
 
 void OverlayCanasCtrl::WriteHistoryRow(std::string_view rowPath,

@@ -101,6 +101,8 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
     void SetRating(int32_t rating);  // "{0:#,0}"
     // Shows the "Unmute" face when true, the "Mute" face when false.
     void SetUnmute(bool unmute);
+    // The line under the title's buttons about the last match left (empty: none).
+    void SetTitleNotice(const std::string& text);
 
     // --- History, battle information, result ---
     // One row per key: wins and losses "{0:N0}", winning percentage "{0:F1}%".
