@@ -3,6 +3,7 @@
 #include "game/MainSceneCtrl.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -108,6 +109,9 @@ engine::Routine MainSceneCtrl::StartUpRoutine() {
     }
     appLaunchCnt = std::min(appLaunchCnt + 1, MAX_APP_LAUNCH_COUNT);
     Save();
+    if (reviewOnStart) {
+        OpenReview(*std::exchange(reviewOnStart, std::nullopt));
+    }
 }
 
 void MainSceneCtrl::OnEnable() {
