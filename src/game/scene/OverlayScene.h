@@ -1,5 +1,5 @@
 // The overlay's scene content: a 540 × 960 portrait canvas that scales with the window, holding the
-// seven groups of OverlayCanasCtrl with every element it looks up, and the controls that the match
+// groups of OverlayCanasCtrl with every element it looks up, and the controls that the match
 // controller binds to its handlers (their paths are below, relative to the overlay root).
 #pragma once
 
@@ -39,6 +39,8 @@ struct OverlayPaths {
     static constexpr std::string_view EXIT = "BattleInfo/Exit";        // ShowExitDialog
     static constexpr std::string_view NEXT_GAME = "GameEnd/NextGame";  // OnNextGame
     static constexpr std::string_view HOME = "GameEnd/Home";           // OnBackHome
+    static constexpr std::string_view REVIEW = "GameEnd/Review";       // OnReview
+    static constexpr std::string_view REVIEW_GROUP = "Review";         // ReviewCtrl goes on it
     // The tutorial panel: TutorialCtrl goes on it; its child "Text" carries the engine::Typewriter,
     // whose onTextShowed is to be bound to TutorialCtrl::OnTextShowed.
     static constexpr std::string_view TUTORIAL_PANEL = "Tutorial/Panel";
