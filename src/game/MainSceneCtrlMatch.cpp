@@ -326,6 +326,30 @@ void MainSceneCtrl::EndGame(bool dropout) {
 void MainSceneCtrl::ShowGameEnd() {
     ShowResultPanel(*overlayCanvasCtrl, *effectGroupCtrl, *gameState->Result, resultNotice,
                     MatchHistoryName(), MatchHistory());
+    // Online, what the match did to the rating (settled already); against the computer, the hints.
+    const std::optional<Ledger>& booking = match != nullptr ? match->Booking() : std::nullopt;
+    overlayCanvasCtrl->ShowRatingChange(mode == MODE::Multi && booking && booking->OpponentRating()
+                                            ? RatingChangeText(booking->PreviousRating(), rating)
+                                            : "");
+    overlayCanvasCtrl->ShowHintsUsed(
+        mode == MODE::Single
+            ? Localization::GetLocalizedString(STRING_TABLE_NAME, "HINTS_USED", {hintsUsed}).value_or("")
+            : "");
+}
+
+void MainSceneCtrl::OnViewBoard() {
+    if (scene != SCENE::GAME_END) {
+        return;
+    }
+    overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_GAME_END, std::nullopt);
+    overlayCanvasCtrl->SetBoardView(true);
+}
+
+void MainSceneCtrl::OnBoardViewed() {
+    overlayCanvasCtrl->SetBoardView(false);
+    if (scene == SCENE::GAME_END) {
+        overlayCanvasCtrl->TransitCanvasGroup(std::nullopt, OverlayCanasCtrl::CANVAS_GROUP_GAME_END);
+    }
 }
 
 void MainSceneCtrl::OnNextGame() {
@@ -334,6 +358,7 @@ void MainSceneCtrl::OnNextGame() {
         return;
     }
     effectGroupCtrl->HideEffect(EffectGroupCtrl::EFFECT_ALL);
+    overlayCanvasCtrl->SetBoardView(false);
     NextGame();
 }
 
@@ -351,6 +376,7 @@ void MainSceneCtrl::NextGame() {
 
 void MainSceneCtrl::OnBackHome() {
     scene = SCENE::TITLE;
+    overlayCanvasCtrl->SetBoardView(false);
     SetInput(true);  // also when the match was left during the computer's turn
     overlayCanvasCtrl->SetLv(lv);
     overlayCanvasCtrl->SetMultiPlayNotice(multiPlayNotice);

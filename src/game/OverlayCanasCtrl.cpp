@@ -285,6 +285,19 @@ void OverlayCanasCtrl::SetTitleNotice(const std::string& text) {
     SetText("TitleMenu/Notice", text);
 }
 
+void OverlayCanasCtrl::ShowRatingChange(const std::string& text) {
+    SetText("GameEnd/RatingChange", text);
+}
+
+void OverlayCanasCtrl::ShowHintsUsed(const std::string& text) {
+    SetText("GameEnd/Hints", text);
+}
+
+void OverlayCanasCtrl::SetBoardView(bool shown) {
+    if (auto* cover = FindElement("BoardView"))
+        cover->SetActive(shown);
+}
+
 // --- History, battle information, result ---
 
 void OverlayCanasCtrl::WriteHistoryRow(std::string_view rowPath,

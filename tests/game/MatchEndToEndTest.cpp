@@ -623,6 +623,48 @@ TEST_F(MatchEndToEnd, ASecondTapOnPlayOrNextGameStartsNoSecondMatch) {
     EXPECT_EQ(ctrl.histories["Normal"].Lose(), 1);
 }
 
+// "View board" puts the result panel aside; the next tap, wherever it lands (here where "Next game"
+// was), brings it back and starts nothing.
+TEST_F(MatchEndToEnd, ViewBoardPutsTheResultPanelAsideUntilTheNextTap) {
+    GameHarness game(dir.path, 11);
+    game.ReachTitle();
+    MainSceneCtrl& ctrl = game.Ctrl();
+    ctrl.histories["Multi Play"].SetWin(1);  // no first-play question
+    game.Press(OverlayPaths::SINGLE_PLAY);
+    ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::PLAYER_TURN && game.InputOn(); }, 10.0));
+    game.StepSeconds(0.6);
+    ctrl.playerAI = std::make_shared<FailingAI>();  // the quickest way to a result
+    const auto [view, to] = PersonsChoice(game);
+    game.Drag(*view, to);
+    ASSERT_TRUE(game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END); }, 5.0));
+    game.StepSeconds(0.6);
+    EXPECT_EQ(game.TextOf("GameEnd/RatingChange"), "");  // single play has no rating
+    EXPECT_EQ(game.TextOf("GameEnd/Hints"),
+              Localization::GetLocalizedString(MainSceneCtrl::STRING_TABLE_NAME, "HINTS_USED", {0}));
+    const std::optional<glm::vec2> nextGame =
+        AutoPlayer::ElementScreenPoint(game.Overlay(), OverlayPaths::NEXT_GAME);
+    ASSERT_TRUE(nextGame);
+    const rules::GameState* finished = ctrl.gameState.get();
+    const int32_t losses = ctrl.histories["Normal"].Lose();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        game.Press(OverlayPaths::VIEW_BOARD);
+        game.StepSeconds(0.6);
+        EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END));
+        EXPECT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_BATTLE_INFO));  // the names stay
+        game.backend.Click(*nextGame);
+        game.StepSeconds(0.6);
+        EXPECT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END));
+        EXPECT_FALSE(game.Overlay().Find(OverlayPaths::BOARD_VIEW)->ActiveSelf());
+        EXPECT_EQ(ctrl.scene, SCENE::GAME_END);
+        EXPECT_EQ(ctrl.gameState.get(), finished);
+        EXPECT_EQ(ctrl.histories["Normal"].Lose(), losses);
+    }
+    game.Press(OverlayPaths::NEXT_GAME);  // the panel's buttons work again
+    EXPECT_NE(ctrl.gameState.get(), finished);
+}
+
 // A match that the opponent opens: no unit can be dragged from its first frame (not only after the
 // person's drop), while the ✕ stays at hand.
 TEST_F(MatchEndToEnd, AnOpponentsTurnThatOpensTheMatchTakesNoDrag) {
