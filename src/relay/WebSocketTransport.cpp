@@ -18,13 +18,16 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <array>
 #include <deque>
+#include <sstream>
 #include <unordered_map>
 #include <vector>
 
 #include "relay/LogLimiter.h"
 #include "relay/TcpListen.h"
 #include "relay/TlsContext.h"
+#include "relay/WebSocketTransportStream.h"
 
 namespace relay {
 namespace {
@@ -51,6 +54,8 @@ constexpr auto FILE_SEND_TIMEOUT = std::chrono::seconds(60);
 // should reach the queue cap soon rather than after megabytes of buffer.
 constexpr int SEND_BUFFER_BYTES = 64 * 1024;
 constexpr size_t MAX_REQUEST_HEADER_BYTES = 8 * 1024;
+// A connection closed for its frames gets this long to take the close frame.
+constexpr auto REFUSAL_WRITE_TIMEOUT = std::chrono::milliseconds(500);
 // A page never sees pings (the browser answers them), so a connection that was sent nothing for this
 // long gets an empty binary message: the client's sign of a live relay. Not a protocol message.
 constexpr auto KEEP_ALIVE_INTERVAL = std::chrono::seconds(1);
@@ -239,6 +244,7 @@ class StreamSession final : public Session {
     }
 
     void KeepAlive(Clock::time_point now) override {
+        CheckFrames(now);
         if (now - lastSent_ >= KEEP_ALIVE_INTERVAL) {
             Send(state_.empty);
         }
@@ -275,7 +281,7 @@ class StreamSession final : public Session {
         return std::static_pointer_cast<StreamSession>(shared_from_this());
     }
     // What HTTP is read from and written to: the TCP stream, or the TLS stream over it.
-    NextLayer& Stream() { return ws_.next_layer(); }
+    NextLayer& Stream() { return ws_.next_layer().next_layer(); }
     // The TCP stream underneath, whose deadlines bound every step.
     beast::tcp_stream& Tcp() { return beast::get_lowest_layer(ws_); }
 
@@ -324,6 +330,11 @@ class StreamSession final : public Session {
         if (websocket::is_upgrade(request)) {
             if (path != ENDPOINT) {
                 Reply(Refusal(http::status::not_found, "no WebSocket endpoint here"), false);
+                return;
+            }
+            if (hasBody) {
+                // What follows the request would be taken for frames.
+                Reply(Refusal(http::status::bad_request, "an upgrade has no body"), false);
                 return;
             }
             Upgrade();
@@ -457,7 +468,18 @@ class StreamSession final : public Session {
         ws_.read_message_max(net::ENET_PACKET_LIMIT);
         ws_.auto_fragment(false);
         ws_.binary(true);
-        ws_.async_accept(parser_->release(),
+        // The request is handed over as bytes with whatever came after it (a client may send its Hello
+        // in the same packet): Beast reads its frames from those first.
+        std::ostringstream request;
+        request << parser_->get();
+        std::string bytes = std::move(request).str();
+        const auto early = buffer_.cdata();
+        bytes.append(static_cast<const char*>(early.data()), early.size());
+        budget_ = FrameBudget(FrameLimits{}, Clock::now());
+        budget_.Feed({static_cast<const uint8_t*>(early.data()), early.size()}, Clock::now());
+        buffer_.consume(buffer_.size());
+        ws_.next_layer().Count(&budget_);
+        ws_.async_accept(asio::buffer(bytes),
                          [self = Self()](const ErrorCode& error) { self->OnUpgraded(error); });
     }
 
@@ -499,6 +521,10 @@ class StreamSession final : public Session {
     }
 
     void OnReadError(const ErrorCode& error) {
+        if (const auto breach = ws_.next_layer().Breach()) {
+            RefuseFrames(*breach);
+            return;
+        }
         if (error == websocket::error::closed) {
             const auto code = ws_.reason().code;
             Gone(code == websocket::close_code::normal ||
@@ -539,6 +565,48 @@ class StreamSession final : public Session {
         }
     }
 
+    // Closes with 1008 (policy) for frames past the budget: the frame written at once, nothing more read.
+    void RefuseFrames(FrameBudget::Breach breach) {
+        if (refused_ || gone_) {
+            return;
+        }
+        refused_ = true;
+        state_.Warn(fmt::format("closed #{} ({}): {}", connection_, address_, DescribeBreach(breach)));
+        if (writing_) {
+            Gone(false);  // a message is half sent: no room for a frame
+            return;
+        }
+        static constexpr std::array<uint8_t, 4> CLOSE_POLICY{0x88, 0x02, 0x03, 0xf0};
+        closing_ = true;
+        writing_ = true;
+        Tcp().expires_after(REFUSAL_WRITE_TIMEOUT);
+        asio::async_write(Stream(), asio::buffer(CLOSE_POLICY), [self = Self()](const ErrorCode&, size_t) {
+            self->writing_ = false;
+            self->Gone(false);
+        });
+    }
+
+    // The peer's signs of life: data messages and pongs, not pings or frames that finish nothing. One
+    // silent that long is pinged; one that stays so is gone.
+    void CheckFrames(Clock::time_point now) {
+        if (connection_ == 0 || closing_ || gone_) {
+            return;
+        }
+        if (const auto breach = budget_.Check(now)) {
+            RefuseFrames(*breach);
+            return;
+        }
+        const auto timeout = std::chrono::milliseconds(state_.limits.peerTimeoutMs);
+        const auto silent = now - budget_.LastLife();
+        if (silent > timeout) {
+            Gone(false);
+        } else if (silent > timeout / 2 && !pinging_) {
+            pinging_ = true;
+            ws_.async_ping(websocket::ping_data{},
+                           [self = Self()](const ErrorCode&) { self->pinging_ = false; });
+        }
+    }
+
     void StartClose() {
         ws_.async_close(websocket::close_reason(closeCode_),
                         [self = Self()](const ErrorCode&) { self->Gone(false); });
@@ -557,7 +625,10 @@ class StreamSession final : public Session {
     }
 
     std::shared_ptr<asio::ssl::context> tls_;  // before ws_, which refers to it
-    websocket::stream<NextLayer> ws_;
+    websocket::stream<BudgetedStream<NextLayer>> ws_;
+    FrameBudget budget_{FrameLimits{}, Clock::now()};
+    bool refused_ = false;
+    bool pinging_ = false;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
     uint64_t requests_ = 0;
