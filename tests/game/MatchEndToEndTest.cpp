@@ -861,6 +861,12 @@ TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndItsLastTapStar
     EXPECT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_BATTLE_INFO));
     EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG));  // not asked twice
     EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_TUTORIAL));
+    // The last page, left while it played, touches nothing of the match.
+    const rules::GameState* started = ctrl.gameState.get();
+    game.StepSeconds(9.0);
+    EXPECT_EQ(ctrl.gameState.get(), started);
+    EXPECT_EQ(ctrl.gameState->Players.size(), 12u);
+    EXPECT_LE(ctrl.gameState->StateHashStack().size(), 2u);  // at most the computer's opening move
     ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::PLAYER_TURN; }, 5.0));
     game.Press(OverlayPaths::EXIT);
     game.StepSeconds(0.6);
