@@ -337,6 +337,7 @@ void MainSceneCtrl::OnMatchDecided(Match& which) {
         resultNotice = "OPPONENT_LEFT";
     }
     const bool dropout = by == Match::EVENT::EXIT;
+    overlayCanvasCtrl->SetHintUsable(false);
     EndGame(dropout);
     if (dropout) {
         which.Close();
