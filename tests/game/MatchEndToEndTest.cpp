@@ -283,6 +283,35 @@ bool Marked(GameHarness& game, rules::Point point) {
     return mark != nullptr && mark->Name().starts_with("MiddleQuadGold");
 }
 
+// The ✕ on the computer's turn: its question comes over the match, which goes on behind it; when the
+// computer's move decides, the question goes and the result panel comes.
+TEST_F(MatchEndToEnd, TheExitQuestionDuringTheComputersTurnGivesWayToItsDecidingMove) {
+    using STATUS = rules::Player::STATUS;
+    using TYPE = rules::Player::TYPE;
+    GameHarness game(dir.path, 11);
+    Arrange(game, {
+                      rules::Player(TEAM::PLAYER, TYPE::SLIME, {0, 0}, STATUS::ACTIVE),
+                      rules::Player(TEAM::PLAYER, TYPE::MAGE, {1, 0}, STATUS::ACTIVE),
+                      rules::Player(TEAM::PLAYER, TYPE::SKELTON, {0, 1}, STATUS::ACTIVE),
+                      rules::Player(TEAM::ENEMY, TYPE::SLIME, {0, 2}, STATUS::ACTIVE),
+                      rules::Player(TEAM::ENEMY, TYPE::MAGE, {1, 2}, STATUS::ACTIVE),
+                      rules::Player(TEAM::ENEMY, TYPE::SKELTON, {2, 0}, STATUS::ACTIVE),
+                  });
+    MainSceneCtrl& ctrl = game.Ctrl();
+    game.Drag(*game.ViewOf(*ctrl.gameState->GetPlayer({0, 1})), {1, 1});  // quiet; the computer can win
+    ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::OPPOSITE_TURN; }, 2.0));
+    game.Press(OverlayPaths::EXIT);
+    ASSERT_TRUE(
+        game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG); }, 0.5));
+    ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::GAME_END; }, 5.0));
+    EXPECT_EQ(ctrl.gameState->Result->Team, TEAM::ENEMY);
+    EXPECT_EQ(ctrl.gameState->Result->Type, rules::GameResult::TYPE::THREE_MARKS);
+    ASSERT_TRUE(game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END); }, 4.0));
+    game.StepSeconds(0.6);
+    EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG));
+    EXPECT_EQ(game.TextOf("GameEnd/Result"), Localized("LOSE"));
+}
+
 TEST_F(MatchEndToEnd, TheWinningMoveEndsItsGlideAndItsLineIsMarkedBeforeThePanel) {
     using STATUS = rules::Player::STATUS;
     using TYPE = rules::Player::TYPE;
