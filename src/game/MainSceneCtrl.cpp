@@ -109,6 +109,9 @@ engine::Routine MainSceneCtrl::StartUpRoutine() {
     }
     appLaunchCnt = std::min(appLaunchCnt + 1, MAX_APP_LAUNCH_COUNT);
     Save();
+    if (reviewOnStart) {
+        OpenReview(*std::exchange(reviewOnStart, std::nullopt));
+    }
 }
 
 void MainSceneCtrl::OnEnable() {

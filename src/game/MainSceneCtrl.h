@@ -50,6 +50,7 @@ class MultiPlayAI;
 class OverlayCanasCtrl;
 class PlayerCtrl;
 class PlayerGroupCtrl;
+class ReviewCtrl;
 class TutorialCtrl;
 
 class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDragReceiver {
@@ -104,6 +105,7 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     PlayerGroupCtrl* playerGroupCtrl = nullptr;
     EffectGroupCtrl* effectGroupCtrl = nullptr;
     TutorialCtrl* tutorialCtrl = nullptr;
+    ReviewCtrl* reviewCtrl = nullptr;
     std::vector<std::shared_ptr<const engine::AudioClip>> bgms;  // BGM_TITLE and BGM_GAME
 
     // --- State ---
@@ -247,6 +249,16 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     void ShowLicense();
     void ShowExitDialog();
     void OnStartTutorial();
+
+    // --- Review ---
+    // A shared match's code to open once start-up has shown the title (the program's --review, the
+    // page's ?match=).
+    std::optional<std::string> reviewOnStart;
+    // The result panel's Review: the match just ended, step by step; its Back returns to the panel.
+    void OnReview();
+    // The review of a shared match over the title; a code that does not decode, or whose moves break
+    // the rules, shows why over the title instead and changes nothing. True when it opened.
+    bool OpenReview(std::string_view code);
 
     // The master volume rule: 1 when `unmute`, else 0.
     void ApplyMasterVolume();
