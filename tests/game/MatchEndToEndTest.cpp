@@ -312,6 +312,36 @@ TEST_F(MatchEndToEnd, TheExitQuestionDuringTheComputersTurnGivesWayToItsDeciding
     EXPECT_EQ(game.TextOf("GameEnd/Result"), Localized("LOSE"));
 }
 
+// The ✕ while the person's own attack plays out: the question comes, and Quit ends the match there.
+TEST_F(MatchEndToEnd, TheExitQuestionOpensWhileThePersonsAttackPlaysOut) {
+    using STATUS = rules::Player::STATUS;
+    using TYPE = rules::Player::TYPE;
+    GameHarness game(dir.path, 11);
+    Arrange(game, {
+                      rules::Player(TEAM::PLAYER, TYPE::SLIME, {0, 0}, STATUS::ACTIVE),
+                      rules::Player(TEAM::PLAYER, TYPE::MAGE, {1, 0}, STATUS::ACTIVE),
+                      rules::Player(TEAM::PLAYER, TYPE::SKELTON, {2, 2}, STATUS::ACTIVE),
+                      rules::Player(TEAM::ENEMY, TYPE::SLIME, {0, 2}, STATUS::ACTIVE),
+                      rules::Player(TEAM::ENEMY, TYPE::SKELTON, {1, 1}, STATUS::ACTIVE),
+                      rules::Player(TEAM::ENEMY, TYPE::MAGE, {2, 0}, STATUS::ACTIVE),
+                  });
+    MainSceneCtrl& ctrl = game.Ctrl();
+    game.Drag(*game.ViewOf(*ctrl.gameState->GetPlayer({1, 0})), {1, 1});  // mage on skeleton
+    ASSERT_EQ(ctrl.CurrentMatch()->Phase(), Match::PHASE::MY_ACTION);
+    EXPECT_FALSE(AnyDraggable(game));
+    game.Press(OverlayPaths::EXIT);
+    ASSERT_TRUE(
+        game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG); }, 0.5));
+    EXPECT_EQ(ctrl.CurrentMatch()->Phase(), Match::PHASE::MY_ACTION) << "the attack still plays";
+    game.StepSeconds(0.5);
+    game.Press("2BtnDialog/Panel/Button2");  // "Quit"
+    EXPECT_EQ(ctrl.scene, SCENE::TITLE);
+    EXPECT_EQ(ctrl.histories["Normal"].Lose(), 1);
+    game.StepSeconds(2.0);  // the attack's end changes nothing any more
+    EXPECT_EQ(ctrl.scene, SCENE::TITLE);
+    EXPECT_FALSE(ctrl.CurrentMatch()->Running());
+}
+
 TEST_F(MatchEndToEnd, TheWinningMoveEndsItsGlideAndItsLineIsMarkedBeforeThePanel) {
     using STATUS = rules::Player::STATUS;
     using TYPE = rules::Player::TYPE;
