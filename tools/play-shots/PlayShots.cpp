@@ -100,6 +100,9 @@ void Tour(Player& p, int level, uint64_t seed) {
     p.Press("2BtnDialog/Panel/Button1");
     p.Seconds(1.0);
     p.Shot("03_match_start");
+    p.Press(game::OverlayPaths::HINT);
+    p.Seconds(0.5);
+    p.Shot("03_hint");  // the Very Hard search's move: its unit ringed, its cell marked
 
     // The person's side plays the same moves every run too.
     p.game.StartAutoplay(
