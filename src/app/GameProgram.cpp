@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/Engine.h"
+#include "engine/sdl/Clipboard.h"
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SystemLocale.h"
 #include "game/AppRecord.h"
@@ -12,6 +13,7 @@
 #include "game/GameHost.h"
 #include "game/MainSceneCtrl.h"
 #include "game/MatchLog.h"
+#include "game/ReviewCtrl.h"
 
 namespace app {
 
@@ -66,6 +68,12 @@ int RunGame(const GameOptions& options) {
     if (!backend.Create(engine)) {
         spdlog::error("the game window could not be opened");
         return 1;
+    }
+    if (game::MainSceneCtrl* ctrl = host.Ctrl()) {
+        ctrl->reviewOnStart = options.review;
+        if (ctrl->reviewCtrl != nullptr) {
+            ctrl->reviewCtrl->copyText = [](const std::string& code) { engine::sdl::SetClipboardText(code); };
+        }
     }
     if (options.autoplayLevel) {
         auto* player = engine.CreateObject("AutoPlayer").AddBehaviour<game::AutoPlayer>();
