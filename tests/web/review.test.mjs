@@ -5,7 +5,9 @@
 // damaged link shows why over the title, and nothing else happens.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { newPhone, openGame, screenshot, tap, titleShown, waitFor, withServerAndBrowser } from './harness.mjs';
+import {
+  newPhone, openGame, recordMeasurements, screenshot, tap, titleShown, waitFor, withServerAndBrowser,
+} from './harness.mjs';
 
 let server;
 let browser;
@@ -46,6 +48,10 @@ test('a ?match= link opens its review, and ▶ steps to the last move', async ()
   assert.equal(link, `${server.url.replace(/\/$/, '')}/?match=${CODE}`);
   const answered = await page.evaluate(() => Module.searchesAnswered || 0);
   assert.ok(answered >= 5, `the search worker answered the positions (${answered})`);
+  recordMeasurements({
+    reviewLongestSearchMs: await page.evaluate(() => Module.longestSearchMs || 0),
+    loadAverage: (await import('node:os')).loadavg()[0],
+  });
   assert.deepEqual(gameErrors(errors), []);
   await context.close();
 });
