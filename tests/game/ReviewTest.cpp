@@ -163,6 +163,17 @@ TEST_F(Review, TheResultPanelsReviewStepsThroughTheMatchJustPlayedAndReturnsToTh
     EXPECT_EQ(Ctrl().Position(), 1u);
     game.Press(Path(ReviewCtrl::PREVIOUS));
     EXPECT_EQ(Ctrl().Position(), 0u);
+    // A finger swept to the left across the board plays the next move, to the right goes back.
+    const glm::vec2 middle(static_cast<float>(game.engine.GetScreen().Width()) * 0.5f,
+                           static_cast<float>(game.engine.GetScreen().Height()) * 0.5f);
+    const glm::vec2 sweep(static_cast<float>(game.engine.GetScreen().Width()) * 0.3f, 0.0f);
+    game.DragScreen(middle + sweep, middle - sweep);
+    AwaitPlayed();
+    EXPECT_EQ(Ctrl().Position(), 1u);
+    game.DragScreen(middle - sweep, middle + sweep);
+    EXPECT_EQ(Ctrl().Position(), 0u);
+    game.DragScreen(middle, middle + glm::vec2(10.0f, 200.0f));  // up and down: no step
+    EXPECT_EQ(Ctrl().Position(), 0u);
 
     game.Press(Path(ReviewCtrl::CLOSE));
     ASSERT_TRUE(game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END); }, 1.0));
