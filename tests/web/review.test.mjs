@@ -67,3 +67,17 @@ test('a damaged ?match= link shows why over the title, and nothing else', async 
   assert.deepEqual(gameErrors(errors), []);
   await context.close();
 });
+
+test('the review fits a 360-px-wide phone', async () => {
+  const context = await newPhone(browser, { width: 360, height: 740, scale: 3 });
+  const { page, errors } = await openGame(context, server.url, `&match=${CODE}`);
+  const state = await waitFor(page, (s) => s.review.open && !s.groups.includes('TitleMenu'), 'the review');
+  await page.waitForTimeout(2500);  // the title's fade-out, at SwiftShader's pace
+  await screenshot(page, 'review-360.png');
+  for (const name of ['previous', 'next', 'bar', 'copy']) {
+    const [x, y] = state.review[name];
+    assert.ok(x > 0 && x < 1 && y > 0 && y < 1, `${name} on the screen (${state.review[name]})`);
+  }
+  assert.deepEqual(gameErrors(errors), []);
+  await context.close();
+});
