@@ -5,11 +5,13 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/Engine.h"
+#include "engine/sdl/Clipboard.h"
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SystemLocale.h"
 #include "game/AppRecord.h"
 #include "game/GameHost.h"
 #include "game/MainSceneCtrl.h"
+#include "game/ReviewCtrl.h"
 
 namespace app {
 
@@ -73,6 +75,12 @@ int RunGame(const GameOptions& options) {
     if (!backend.Create(engine)) {
         spdlog::error("the game window could not be opened");
         return 1;
+    }
+    if (game::MainSceneCtrl* ctrl = host.Ctrl()) {
+        ctrl->reviewOnStart = options.review;
+        if (ctrl->reviewCtrl != nullptr) {
+            ctrl->reviewCtrl->copyText = [](const std::string& code) { engine::sdl::SetClipboardText(code); };
+        }
     }
     host.Run(backend);
     backend.Shutdown();

@@ -5,6 +5,7 @@
 // computer's search runs in a Web Worker (game/OpponentSearchWeb.cpp), as a page that is not cross-origin
 // isolated has no threads; a job queued for the engine's workers all the same runs on this thread between
 // frames.
+// "?match=CODE" opens the review of a shared match (MatchLink.cpp).
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "BrowserPage.h"
 #include "HtmlTextInput.h"
 #include "LateFonts.h"
+#include "MatchLink.h"
 #include "TestProbe.h"
 #include "engine/AudioSystem.h"
 #include "engine/Engine.h"
@@ -75,6 +77,7 @@ std::unique_ptr<WebGame> StartGame() {
     if (!web->backend->Create(web->host->GetEngine())) {
         return nullptr;
     }
+    web::ReviewFromAddress(*web->host);
     if (web::QueryParameter("probe") == "1") {
         web::EnableTestProbe(*web->host);
     }

@@ -20,6 +20,7 @@
 #include "game/MainSceneCtrl.h"
 #include "game/OverlayCanasCtrl.h"
 #include "game/ReviewCtrl.h"
+#include "game/ReviewSwipe.h"
 #include "game/scene/OverlayScene.h"
 #include "game/tutorial/TutorialCtrl.h"
 
@@ -116,6 +117,9 @@ ReviewCtrl* AttachReview(MainSceneCtrl& main, engine::SceneObject& root) {
         bar->onValueChanged.AddPersistentListener([review](float value) {
             review->StepTo(static_cast<size_t>(std::lround(std::max(value, 0.0f))));
         });
+    }
+    if (engine::SceneObject* swipe = group->Find(ReviewCtrl::SWIPE)) {
+        swipe->AddBehaviour<ReviewSwipe>()->review = review;
     }
     main.reviewCtrl = review;
     return review;
