@@ -56,6 +56,8 @@ std::unique_ptr<WebGame> StartGame() {
         return lang ? lang : engine::sdl::PreferredLanguage();  // the browser's navigator.languages
     };
     options.relayAddress = web::RelayAddress();
+    options.review = web::QueryParameter("match");
+    options.copyText = web::CopyMatchLink;
     web->host = std::make_unique<game::GameHost>(options);
     web->host->GetEngine().GetSystem<engine::AudioSystem>().SetVibrator(web::Vibrate);
     if (engine::SaveStore* store = web->host->Store()) {
@@ -77,7 +79,6 @@ std::unique_ptr<WebGame> StartGame() {
     if (!web->backend->Create(web->host->GetEngine())) {
         return nullptr;
     }
-    web::ReviewFromAddress(*web->host);
     if (web::QueryParameter("probe") == "1") {
         web::EnableTestProbe(*web->host);
     }
