@@ -144,6 +144,7 @@ struct WebSocketTransport::State {
     std::unordered_map<ConnectionId, std::shared_ptr<Session>> connections;  // upgraded, not gone
     std::vector<std::weak_ptr<Session>> all;                                 // every session, for shutdown
     std::vector<PendingEvent> pending;
+    std::vector<PendingEvent> delivering;  // the events being delivered, while handlers may queue more
     std::vector<std::shared_ptr<Session>> keepAlive;  // reused by KeepAlive
     size_t fileChunks = 0;                            // file chunks sent in this pass
     std::deque<std::function<void()>> fileWaiting;    // file chunks waiting for a pass with room
@@ -893,41 +894,53 @@ Transport::Clock::time_point WebSocketTransport::Poll(uint32_t timeoutMs, Transp
         s.fileWaiting.pop_front();
         next();
     }
-    const auto runReady = [&s] {
+    // Each handler's events are delivered as soon as it has run, not after the pass's other reads: a
+    // message read early in a busy pass is relayed at once.
+    size_t delivered = 0;
+    const auto deliver = [&s, &events, &delivered] {
+        while (!s.pending.empty()) {
+            std::swap(s.pending, s.delivering);
+            for (auto& event : s.delivering) {
+                ++delivered;
+                if (event.session->Dropped()) {
+                    continue;
+                }
+                switch (event.kind) {
+                    case PendingEvent::Kind::Connected:
+                        events.OnConnected(event.connection, event.session->Address());
+                        break;
+                    case PendingEvent::Kind::Message:
+                        events.OnMessage(event.connection, event.bytes, event.flag);
+                        break;
+                    case PendingEvent::Kind::Disconnected:
+                        events.OnDisconnected(event.connection, event.flag);
+                        break;
+                }
+            }
+            s.delivering.clear();
+        }
+    };
+    const auto runReady = [&s, &deliver] {
         s.io.restart();
         for (size_t i = 0; i < HANDLERS_PER_PASS && s.io.poll_one() > 0; ++i) {
+            deliver();
         }
     };
     runReady();
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (s.pending.empty() && !s.woken && s.fileWaiting.empty() && Clock::now() < deadline) {
+    while (delivered == 0 && !s.woken && s.fileWaiting.empty() && Clock::now() < deadline) {
         s.io.restart();
         if (s.io.run_one_until(deadline) == 0) {
             break;
         }
+        deliver();
         runReady();
     }
     const auto readEnd = Clock::now();
     if (readEnd >= s.nextKeepAlive) {
         s.KeepAlive(readEnd);
     }
-    auto batch = std::exchange(s.pending, {});
-    for (auto& event : batch) {
-        if (event.session->Dropped()) {
-            continue;
-        }
-        switch (event.kind) {
-            case PendingEvent::Kind::Connected:
-                events.OnConnected(event.connection, event.session->Address());
-                break;
-            case PendingEvent::Kind::Message:
-                events.OnMessage(event.connection, event.bytes, event.flag);
-                break;
-            case PendingEvent::Kind::Disconnected:
-                events.OnDisconnected(event.connection, event.flag);
-                break;
-        }
-    }
+    deliver();
     return readEnd;
 }
 
