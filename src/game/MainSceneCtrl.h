@@ -228,6 +228,9 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     void ShowGameEnd();
     void OnNextGame();
     void OnBackHome();
+    // Puts the result panel aside, so the final board shows, until the next tap (OnBoardViewed).
+    void OnViewBoard();
+    void OnBoardViewed();
     // Quits the running match as a loss and returns to the title.
     void OnExitGame();
     // Leaves the relay at a match's end: online, tells the opponent of a regular end (not after
@@ -277,6 +280,11 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     BoardShow& Board();
 
     int eventReceiver = 0;
+    // Hints shown in the current match (single play).
+    int32_t hintsUsed = 0;
+    // The play the person chose before the tutorial it was offered (true: online), started when the
+    // tutorial ends; none: the tutorial ends on the title.
+    std::optional<bool> matchAfterTutorial;
     std::shared_ptr<Match> match;
     std::shared_ptr<OnlineSession> session;
     // A key of the result panel's detail replacing the result type's (the opponent left).

@@ -102,6 +102,8 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
     void SetRating(int32_t rating);  // "{0:#,0}"
     // Shows the "Unmute" face when true, the "Mute" face when false.
     void SetUnmute(bool unmute);
+    // The line under the title's buttons about the last match left (empty: none).
+    void SetTitleNotice(const std::string& text);
 
     // --- History, battle information, result ---
     // One row per key: wins and losses "{0:N0}", winning percentage "{0:F1}%".
@@ -119,6 +121,11 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
     void ShowTime(rules::Player::TEAM team, std::optional<float> time, std::optional<float> limitTime);
     void ShowGameEnd(const std::optional<std::string>& result, const std::optional<std::string>& detail,
                      const std::string& lvName, const records::HistorySet::History& history);
+    // The result panel's lines under the record: the rating's change and the hints used (empty: none).
+    void ShowRatingChange(const std::string& text);
+    void ShowHintsUsed(const std::string& text);
+    // Shows or hides the transparent cover of the board that brings the result panel back.
+    void SetBoardView(bool shown);
 
   private:
     void SetDialogFontSize(std::string_view name, float size) const;

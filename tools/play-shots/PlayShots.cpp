@@ -125,6 +125,11 @@ void Tour(Player& p, int level, uint64_t seed) {
     p.Seconds(0.7);
     p.Shot("05_result");
     autoplay->SetEnabled(false);
+    p.Press(game::OverlayPaths::VIEW_BOARD);
+    p.Seconds(0.7);
+    p.Shot("05_view_board");  // the panel put aside until the next tap
+    p.Tap({270.0f, 480.0f});
+    p.Seconds(0.7);
 
     // The review of the match just played: its start, then a turning move if the computer found one
     // (with its better move ringed), else the last move.
@@ -180,6 +185,9 @@ void Tour(Player& p, int level, uint64_t seed) {
     p.Press(game::OverlayPaths::EXIT);
     p.Seconds(0.7);
     p.Shot("09_exit_question");
+    p.Press("2BtnDialog/Panel/Button2");
+    p.Seconds(1.0);
+    p.Shot("10_title_after_quit");  // with a word of the loss booked
 }
 
 }  // namespace

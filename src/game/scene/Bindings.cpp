@@ -69,6 +69,8 @@ void BindMatchControls(MainSceneCtrl& main, engine::SceneObject& root) {
     OnClick(root, OverlayPaths::NEXT_GAME, [ctrl] { ctrl->OnNextGame(); });
     OnClick(root, OverlayPaths::HOME, [ctrl] { ctrl->OnBackHome(); });
     OnClick(root, OverlayPaths::REVIEW, [ctrl] { ctrl->OnReview(); });
+    OnClick(root, OverlayPaths::VIEW_BOARD, [ctrl] { ctrl->OnViewBoard(); });
+    OnClick(root, OverlayPaths::BOARD_VIEW, [ctrl] { ctrl->OnBoardViewed(); });
     if (auto* level = Control<engine::Dropdown>(root, OverlayPaths::LEVEL)) {
         level->onValueChanged.AddPersistentListener([ctrl](int value) { ctrl->OnLvChanged(value); });
     }

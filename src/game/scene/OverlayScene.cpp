@@ -307,6 +307,8 @@ void BuildMenu(SceneObject& menu) {
                "HISTORY");
     MakeButton(sub, "License", RIGHT, vec2(0.0f, 0.0f), vec2(width, 68.0f), GREY_BUTTON, "Licence", 22.0f,
                "LICENSE");
+    // A word on the last match left with the ✕ (the loss it was booked as); empty otherwise.
+    Label(menu, "Notice", TOP, vec2(0.0f, -910.0f), vec2(510.0f, 36.0f), "", 17.0f, ORANGE);
 }
 
 // The title menu is laid out from the top of the 960-unit reference screen; on a taller screen the
@@ -495,20 +497,35 @@ void BuildBattleInfo(SceneObject& root) {
 void BuildGameEnd(SceneObject& root) {
     auto& end = Group(root, OverlayCanasCtrl::CANVAS_GROUP_GAME_END, false);
     Fill(Stretched(end, "Backdrop"), vec4(0.0f, 0.0f, 0.0f, 0.42f), 0.0f, true);
-    Card(end, "Card", CENTER, vec2(0.0f, -36.0f), vec2(480.0f, 662.0f), CARD, GOLD, 26.0f);
-    Label(end, "Result", CENTER, vec2(0.0f, 200.0f), vec2(440.0f, 130.0f), "WIN", 112.0f, GOLD,
+    Card(end, "Card", CENTER, vec2(0.0f, 0.0f), vec2(480.0f, 700.0f), CARD, GOLD, 26.0f);
+    Label(end, "Result", CENTER, vec2(0.0f, 250.0f), vec2(440.0f, 130.0f), "WIN", 112.0f, GOLD,
           TextAlignment::MiddleCenter, true);
-    Label(end, "Detail", CENTER, vec2(0.0f, 76.0f), vec2(444.0f, 80.0f), "", 22.0f, WHITE);
-    auto& table = Element(end, "Table", CENTER, vec2(0.0f, -40.0f), vec2(440.0f, 110.0f));
+    Label(end, "Detail", CENTER, vec2(0.0f, 126.0f), vec2(444.0f, 80.0f), "", 22.0f, WHITE);
+    auto& table = Element(end, "Table", CENTER, vec2(0.0f, 10.0f), vec2(440.0f, 110.0f));
     TableHeader(table, vec2(0.0f, 0.0f), "RECORD", "Record");
     TableRow(table, "Row", vec2(0.0f, -42.0f), "Normal", CARD_LIGHT);
-    MakeButton(end, "NextGame", CENTER, vec2(0.0f, -158.0f), vec2(420.0f, 82.0f), BLUE, "Next game", 32.0f,
+    // Under the record: online, the rating's change; against the computer, the hints used.
+    Label(end, "RatingChange", CENTER, vec2(0.0f, -58.0f), vec2(440.0f, 36.0f), "", 22.0f, GOLD,
+          TextAlignment::MiddleCenter, true);
+    Label(end, "Hints", CENTER, vec2(0.0f, -58.0f), vec2(440.0f, 36.0f), "", 20.0f, MUTED);
+    MakeButton(end, "NextGame", CENTER, vec2(0.0f, -130.0f), vec2(420.0f, 82.0f), BLUE, "Next game", 32.0f,
                "NEXT_GAME");
-    MakeButton(end, "Home", CENTER, vec2(0.0f, -246.0f), vec2(420.0f, 66.0f), GREY_BUTTON, "Back to title",
+    MakeButton(end, "Home", CENTER, vec2(0.0f, -216.0f), vec2(420.0f, 66.0f), GREY_BUTTON, "Back to title",
                26.0f, "BACK_HOME");
-    // The row of small buttons under "Home": the review on its right half.
-    MakeButton(end, "Review", CENTER, vec2(106.0f, -318.0f), vec2(208.0f, 56.0f), GREY_BUTTON, "Review",
+    // A row of two small buttons under "Home": "View board" and the review.
+    MakeButton(end, "ViewBoard", CENTER, vec2(-107.0f, -290.0f), vec2(206.0f, 54.0f), GREY_BUTTON,
+               "View board", 22.0f, "VIEW_BOARD");
+    MakeButton(end, "Review", CENTER, vec2(107.0f, -290.0f), vec2(206.0f, 54.0f), GREY_BUTTON, "Review",
                22.0f, "REVIEW");
+}
+
+// Over the board while the result panel is put aside: transparent, the whole screen, and a tap on it
+// brings the panel back. Outside the groups, so that no transition of theirs shows it.
+void BuildBoardView(SceneObject& root) {
+    auto& view = Stretched(root, std::string(OverlayPaths::BOARD_VIEW));
+    Fill(view, vec4(0.0f), 0.0f, true);
+    view.AddBehaviour<engine::Button>();
+    view.SetActive(false);
 }
 
 // --- Review ---
@@ -595,6 +612,7 @@ OverlayScene BuildOverlay(engine::Engine& engine, std::shared_ptr<const engine::
     BuildBattleInfo(root);
     BuildGameEnd(root);
     BuildReview(root);
+    BuildBoardView(root);
     BuildDialog(root, OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG, 1);
     BuildDialog(root, OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG, 2);
 
