@@ -1,6 +1,8 @@
 // AmbientRest: what counts as somebody there or something happening, and the two rests it drives.
 #include "game/AmbientRest.h"
 
+#include <algorithm>
+
 #include "engine/Animator.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -13,6 +15,25 @@ namespace game {
 
 double AmbientRest::QuietSeconds() const {
     return GetEngine().Clock().RealtimeSinceStartup() - lastActivity;
+}
+
+bool AmbientRest::BlossomsAtRest() const {
+    if (blossoms == nullptr) {
+        return true;
+    }
+    const auto emitters = blossoms->GetBehavioursInChildren<engine::ParticleSystem>(true);
+    return std::all_of(emitters.begin(), emitters.end(), [](const engine::ParticleSystem* emitter) {
+        return (emitter->EmissionHeld() || !emitter->IsPlaying()) && emitter->Particles().empty();
+    });
+}
+
+bool AmbientRest::UnitsAtRest() const {
+    if (roster == nullptr) {
+        return true;
+    }
+    const auto animators = roster->GetBehavioursInChildren<engine::Animator>();
+    return std::all_of(animators.begin(), animators.end(),
+                       [](const engine::Animator* animator) { return animator->Holding(); });
 }
 
 void AmbientRest::Start() {

@@ -30,6 +30,10 @@ class AmbientRest : public engine::BehaviourOf<AmbientRest> {
 
     // Seconds of real time since the last input or happening.
     double QuietSeconds() const;
+    // No blossom spawns nor falls any more (also when there are none).
+    bool BlossomsAtRest() const;
+    // Every unit's animation holds still (also when there are no units).
+    bool UnitsAtRest() const;
 
     void Start() override;
     // Both: input and what the last frame's end started are seen before this frame's animation, what

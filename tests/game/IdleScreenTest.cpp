@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,8 +15,6 @@
 #include <string>
 
 #include "GameHarness.h"
-#include "engine/Animator.h"
-#include "engine/ParticleSystem.h"
 #include "engine/sdl/SdlBackend.h"
 #include "game/AmbientRest.h"
 #include "game/EffectGroupCtrl.h"
@@ -119,20 +116,6 @@ class IdleScreenTest : public ::testing::Test {
         EXPECT_GT(Bytes(before).size(), 20000u) << "a drawn screen, not an empty frame (which packs small)";
     }
 
-    bool PetalsFalling() {
-        const engine::SceneObject* blossoms =
-            host.Scene().effectGroupCtrl->Object().FindChild(EffectGroupCtrl::EFFECT_BLOSSOM);
-        const auto petals = blossoms->GetBehavioursInChildren<engine::ParticleSystem>();
-        return std::any_of(petals.begin(), petals.end(),
-                           [](const auto* p) { return !p->Particles().empty(); });
-    }
-    bool UnitsHeld() {
-        const auto animators =
-            host.Scene().playerGroupCtrl->Object().GetBehavioursInChildren<engine::Animator>();
-        return !animators.empty() &&
-               std::all_of(animators.begin(), animators.end(), [](const auto* a) { return a->Holding(); });
-    }
-
     SaveDir dir;
     GameHost host{GameHarness::Options(dir.path, 3, std::string("en"))};
     engine::Engine& engine = host.GetEngine();
@@ -145,12 +128,8 @@ TEST_F(IdleScreenTest, TheTitleDrawsItsBlossomsEveryFrameThenComesToRestAndCosts
     EXPECT_EQ(falling.drawn, falling.frames) << "the blossoms fall";
     RecordProperty("title_falling_cpu_percent", std::to_string(100.0 * falling.cpuShare));
     // No new blossom after 8 quiet seconds, and the last ones fall for 10 s at most.
-    ExpectRestingCostsAlmostNothing(
-        [&] {
-            return host.Scene().ambientRest->QuietSeconds() >= AmbientRest::BLOSSOM_REST_SECONDS &&
-                   !PetalsFalling();
-        },
-        AmbientRest::BLOSSOM_REST_SECONDS + 10.5, "title");
+    ExpectRestingCostsAlmostNothing([&] { return host.Scene().ambientRest->BlossomsAtRest(); },
+                                    AmbientRest::BLOSSOM_REST_SECONDS + 10.5, "title");
 }
 
 TEST_F(IdleScreenTest, AMatchScreenDrawsItsBreathingUnitsEveryFrameThenRestsWhileThePersonThinks) {
@@ -172,8 +151,8 @@ TEST_F(IdleScreenTest, AMatchScreenDrawsItsBreathingUnitsEveryFrameThenRestsWhil
     EXPECT_EQ(breathing.drawn, breathing.frames) << "its units breathe";
     RecordProperty("match_breathing_cpu_percent", std::to_string(100.0 * breathing.cpuShare));
     // Five quiet seconds, then the idle loops play to their ends (1.6 s at most).
-    ExpectRestingCostsAlmostNothing([&] { return UnitsHeld(); }, AmbientRest::UNIT_REST_SECONDS + 2.0,
-                                    "match");
+    ExpectRestingCostsAlmostNothing([&] { return host.Scene().ambientRest->UnitsAtRest(); },
+                                    AmbientRest::UNIT_REST_SECONDS + 2.0, "match");
 }
 
 }  // namespace
