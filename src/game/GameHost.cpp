@@ -15,6 +15,7 @@
 #include "engine/PacedLoop.h"
 #include "engine/SceneObject.h"
 #include "engine/StringTables.h"
+#include "game/AmbientRest.h"
 #include "game/AutoPlayer.h"
 #include "game/GameSounds.h"
 #include "game/GridGroupCtrl.h"
@@ -155,6 +156,7 @@ void GameHost::BuildController(const Options& options) {
     ctrl->systemLanguage = options.systemLanguage;
     ctrl->relay = options.relay != nullptr ? options.relay : relayClient ? &*relayClient : nullptr;
     mainSceneCtrl = ctrl;
+    scene.ambientRest->mainSceneCtrl = ctrl;
     tutorialCtrl = AttachTutorial(*ctrl, *scene.overlay.root);
     BindMatchControls(*ctrl, *scene.overlay.root);
     AttachReview(*ctrl, *scene.overlay.root);

@@ -18,6 +18,7 @@
 #include "engine/RectTransform.h"
 #include "engine/SceneObject.h"
 #include "engine/Text.h"
+#include "game/AmbientRest.h"
 #include "game/AutoPlayer.h"
 #include "game/GameHost.h"
 #include "game/MainSceneCtrl.h"
@@ -156,6 +157,7 @@ std::string Probe() {
     engine::Engine& engine = probedHost->GetEngine();
     const game::MainSceneCtrl& ctrl = *probedHost->Ctrl();
     const engine::SceneObject& overlay = *probedHost->Scene().overlay.root;
+    const game::AmbientRest& rest = *probedHost->Scene().ambientRest;
 
     nlohmann::json groups = nlohmann::json::array();
     for (std::string_view name : OverlayCanasCtrl::CANVAS_GROUP_NAMES) {
@@ -217,6 +219,10 @@ std::string Probe() {
         {"persisting", SavePersisting()},
         {"frames", engine.Clock().FrameCount()},
         {"framesDrawn", engine.FramesDrawn()},
+        {"rest",
+         {{"quietSeconds", rest.QuietSeconds()},
+          {"blossoms", rest.BlossomsAtRest()},
+          {"units", rest.UnitsAtRest()}}},
         {"longestWorkerRunMs", longestWorkerRun},
         {"frameWorkMedianMs", Median(frameWork)},
         {"layout", Layout(engine, ctrl, overlay)},
