@@ -15,6 +15,7 @@
 #include "game/AppRecordStore.h"
 #include "game/Dialogs.h"
 #include "game/EffectGroupCtrl.h"
+#include "game/FriendDialog.h"
 #include "game/GridGroupCtrl.h"
 #include "game/Localization.h"
 #include "game/Notices.h"
@@ -118,9 +119,7 @@ void MainSceneCtrl::OnEnable() {
         OnlineSession::Hooks hooks;
         hooks.startGame = [this](const std::optional<std::string>& initial) { StartGame(initial); };
         hooks.leaveWithDialog = [this](const char* messageKey) {
-            if (std::string_view(messageKey) == "FAILED_TO_CONNECT") {
-                scene = SCENE::TITLE;  // nothing of the search acts any more; the dialog leads to the title
-            }
+            scene = SCENE::TITLE;  // nothing of the search acts any more; the dialog leads to the title
             LeaveWithDialog(messageKey);
         };
         hooks.showTime = [this](rules::Player::TEAM turn, float remaining) {
@@ -129,6 +128,13 @@ void MainSceneCtrl::OnEnable() {
         hooks.newState = [this] {
             return random != nullptr ? rules::GameState(*random) : rules::GameState();
         };
+        hooks.showCode = [this](const std::string& code) {
+            if (scene == SCENE::CONNECTING) {
+                ShowFriendDialog(*overlayCanvasCtrl, FRIEND_STEP::WAITING, std::nullopt, code);
+            }
+        };
+        hooks.rematchChanged = [this] { ShowRematch(); };
+        hooks.rematchAgreed = [this] { StartRematch(); };
         session = std::make_shared<OnlineSession>(*this, *relay, std::move(hooks));
     }
     net::RelayCallbacks callbacks;
@@ -140,6 +146,11 @@ void MainSceneCtrl::OnEnable() {
     callbacks.onRoomJoined = [this] { OnRoomJoined(); };
     callbacks.onOpponentEntered = [this](const net::PlayerInfo& player) { OnOpponentEntered(player); };
     callbacks.onOpponentLeft = [this](const net::PlayerInfo& player) { OnOpponentLeft(player); };
+    callbacks.onRoomCode = [this](const std::string& code) { session->OnRoomCode(code); };
+    callbacks.onCodeJoinFailed = [this](net::ErrorCode code, const std::string& message) {
+        session->OnCodeJoinFailed(code, message);
+    };
+    callbacks.onCodeExpired = [this] { session->OnCodeExpired(); };
     relay->SetCallbacks(std::move(callbacks));
     eventReceiver =
         relay->AddEventReceiver([this](const net::NetworkEvent& event) { OnNetworkEvent(event); });

@@ -176,6 +176,19 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
 
     // --- Online play (the session's, through these entry points) ---
     void StartMultiPlay();
+    // --- Play a friend and rematch (MainSceneCtrlFriend.cpp) ---
+    // The title's "Play a friend": the choice of making a code or entering one.
+    void OnPlayFriend();
+    void OnCreateCode();
+    void OnEnterCode();
+    // Joins with the code typed; one that is not a code is refused in the dialog, without connecting.
+    void OnJoinCode();
+    // Straight to joining the room of `code` (a link that carries it), from the title.
+    void JoinFriendByCode(const std::string& code);
+    // Cancel in the friend dialog: back to the title, leaving a room made for a code.
+    void OnCancelFriend();
+    // Rematch on the result panel: the opponent is asked; both asking starts the next match.
+    void OnRematch();
     // (Re)connects with the version, the nickname and the rating.
     void Connect();
     void OnServiceReady();
@@ -257,6 +270,12 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     void OnMatchTurn(Match& which);
     void OnMatchDecided(Match& which);
     void OnMatchEnded(Match& which, Match::OUTCOME outcome);
+    // An online search for a friend: a private room made (no code) or joined by code.
+    void StartFriendPlay(const std::optional<std::string>& code);
+    // The result panel's Rematch and its line, as the session says the rematch stands.
+    void ShowRematch();
+    // Both asked for a rematch: a new match in the same room.
+    void StartRematch();
     // Leaves the relay and shows the one-button dialog with the message, its button back to the title.
     void LeaveWithDialog(const char* messageKey);
     // The board shows an action the match has applied; the match hears when it is done.

@@ -318,6 +318,7 @@ void MainSceneCtrl::EndGame(bool dropout) {
 void MainSceneCtrl::ShowGameEnd() {
     ShowResultPanel(*overlayCanvasCtrl, *effectGroupCtrl, *gameState->Result, resultNotice,
                     MatchHistoryName(), MatchHistory());
+    ShowRematch();
 }
 
 void MainSceneCtrl::OnNextGame() {
@@ -342,6 +343,9 @@ void MainSceneCtrl::NextGame() {
 }
 
 void MainSceneCtrl::OnBackHome() {
+    if (session != nullptr) {
+        session->LeaveRematch();
+    }
     scene = SCENE::TITLE;
     SetInput(true);  // also when the match was left during the computer's turn
     overlayCanvasCtrl->SetLv(lv);

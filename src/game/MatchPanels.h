@@ -25,4 +25,10 @@ void ShowResultPanel(OverlayCanasCtrl& overlay, EffectGroupCtrl& effects, const 
                      const std::optional<std::string>& notice, const std::string& historyName,
                      const records::HistorySet::History& history);
 
+// The result panel's NextGame row: online it is split, NextGame on the left and Rematch on the right
+// (dimmed and deaf unless `pressable`), with `note` under it when there is one; otherwise NextGame is
+// the whole row.
+void ShowRematchRow(OverlayCanasCtrl& overlay, bool online, bool pressable,
+                    const std::optional<std::string>& note);
+
 }  // namespace game

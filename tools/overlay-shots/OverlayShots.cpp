@@ -18,9 +18,11 @@
 #include "engine/Typewriter.h"
 #include "engine/sdl/SdlBackend.h"
 #include "game/EffectGroupCtrl.h"
+#include "game/FriendDialog.h"
 #include "game/GameHost.h"
 #include "game/GridGroupCtrl.h"
 #include "game/Localization.h"
+#include "game/MatchPanels.h"
 #include "game/OverlayCanasCtrl.h"
 #include "game/PlayerCtrl.h"
 #include "game/PlayerGroupCtrl.h"
@@ -150,6 +152,32 @@ int main(int argc, char** argv) {
              c.ShowGameEnd(Text("LOSE"), Text("RESULT_LOSE_THREE_MARKS"), "Multi Play",
                            histories["Multi Play"]);
              c.TransitCanvasGroup(std::nullopt, C::CANVAS_GROUP_GAME_END);
+         }},
+        {"result_rematch_en", "en",
+         [&](OverlayCanasCtrl& c) {
+             battle(c);
+             c.ShowGameEnd(Text("WIN"), Text("RESULT_WIN_THREE_MARKS"), "Multi Play",
+                           histories["Multi Play"]);
+             game::ShowRematchRow(c, true, true, Text("REMATCH_OFFERED"));
+             c.TransitCanvasGroup(std::nullopt, C::CANVAS_GROUP_GAME_END);
+         }},
+        {"friend_choose_en", "en",
+         [&](OverlayCanasCtrl& c) {
+             title(c);
+             game::ShowFriendDialog(c, game::FRIEND_STEP::CHOOSE);
+         }},
+        {"friend_code_ja", "ja",
+         [&](OverlayCanasCtrl& c) {
+             title(c);
+             game::ShowFriendDialog(c, game::FRIEND_STEP::WAITING, std::nullopt, "K7MP9Q");
+         }},
+        {"friend_enter_en", "en",
+         [&](OverlayCanasCtrl& c) {
+             title(c);
+             game::ShowFriendDialog(c, game::FRIEND_STEP::ENTER);
+             overlay.root->Find(game::OverlayPaths::FRIEND_CODE_FIELD)
+                 ->GetBehaviour<engine::InputField>()
+                 ->SetText("k7mp");
          }},
         {"dialog_exit_en", "en",
          [&](OverlayCanasCtrl& c) {

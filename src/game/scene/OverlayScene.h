@@ -1,5 +1,5 @@
 // The overlay's scene content: a 540 × 960 portrait canvas that scales with the window, holding the
-// seven groups of OverlayCanasCtrl with every element it looks up, and the controls that the match
+// eight groups of OverlayCanasCtrl with every element it looks up, and the controls that the match
 // controller binds to its handlers (their paths are below, relative to the overlay root).
 #pragma once
 
@@ -23,6 +23,7 @@ struct OverlayPaths {
     // Title menu (buttons are engine::Button unless noted).
     static constexpr std::string_view SINGLE_PLAY = "TitleMenu/Menu/SinglePlay";  // OnStartPlay(false)
     static constexpr std::string_view MULTI_PLAY = "TitleMenu/Menu/MultiPlay";    // OnStartPlay(true)
+    static constexpr std::string_view FRIEND_PLAY = "TitleMenu/Menu/FriendPlay";  // OnPlayFriend
     static constexpr std::string_view TUTORIAL = "TitleMenu/SubMenu/Tutorial";    // OnStartTutorial
     static constexpr std::string_view HISTORY = "TitleMenu/SubMenu/History";      // ShowHistory
     static constexpr std::string_view LICENSE = "TitleMenu/SubMenu/License";      // ShowLicense
@@ -39,6 +40,15 @@ struct OverlayPaths {
     static constexpr std::string_view EXIT = "BattleInfo/Exit";        // ShowExitDialog
     static constexpr std::string_view NEXT_GAME = "GameEnd/NextGame";  // OnNextGame
     static constexpr std::string_view HOME = "GameEnd/Home";           // OnBackHome
+    static constexpr std::string_view REMATCH = "GameEnd/Rematch";     // OnRematch (online only)
+    static constexpr std::string_view REMATCH_NOTE = "GameEnd/RematchNote";
+    // The friend dialog: its steps show some of these (FriendDialog.h).
+    static constexpr std::string_view FRIEND_CREATE = "FriendDialog/Create";  // OnCreateCode
+    static constexpr std::string_view FRIEND_ENTER = "FriendDialog/Enter";    // OnEnterCode
+    static constexpr std::string_view FRIEND_JOIN = "FriendDialog/Join";      // OnJoinCode
+    static constexpr std::string_view FRIEND_CANCEL = "FriendDialog/Cancel";  // OnCancelFriend
+    static constexpr std::string_view FRIEND_CODE_FIELD =
+        "FriendDialog/CodeField";  // engine::InputField: Return joins (onEndEdit is not bound)
     // The tutorial panel: TutorialCtrl goes on it; its child "Text" carries the engine::Typewriter,
     // whose onTextShowed is to be bound to TutorialCtrl::OnTextShowed.
     static constexpr std::string_view TUTORIAL_PANEL = "Tutorial/Panel";
