@@ -109,6 +109,7 @@ engine::Routine MainSceneCtrl::StartUpRoutine() {
     }
     appLaunchCnt = std::min(appLaunchCnt + 1, MAX_APP_LAUNCH_COUNT);
     Save();
+    startedUp = true;
 }
 
 void MainSceneCtrl::OnEnable() {

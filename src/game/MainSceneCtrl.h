@@ -161,6 +161,8 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     const Match* CurrentMatch() const { return match.get(); }
     // Online play's session; none without a relay.
     const OnlineSession* Session() const { return session.get(); }
+    // True once the start-up has shown the title (its texts fading in, the launch counted).
+    bool StartedUp() const { return startedUp; }
 
     // --- Match start and turn loop ---
     // A match against the computer at `playingLv` (none: the chosen `lv`).
@@ -284,6 +286,7 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     BoardShow& Board();
 
     int eventReceiver = 0;
+    bool startedUp = false;
     std::shared_ptr<Match> match;
     std::shared_ptr<OnlineSession> session;
     // A key of the result panel's detail replacing the result type's (the opponent left).

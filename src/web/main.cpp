@@ -1,5 +1,6 @@
 // The game in a browser. The page's address may carry "?lang=ja" (otherwise the browser's languages
-// decide) and "?probe=1" (the state the browser tests read); online play goes to the relay that served
+// decide), "?join=CODE" (a friend's link: straight to joining that room once the title is up) and
+// "?probe=1" (the state the browser tests read); online play goes to the relay that served
 // the page. The save lives in the browser's
 // persistent storage; frames run on the browser's animation frame, and a frame that would show what
 // the canvas shows already is not drawn. The computer's search runs in a Web Worker
@@ -25,6 +26,7 @@
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SystemLocale.h"
 #include "game/GameHost.h"
+#include "game/MainSceneCtrl.h"
 
 namespace {
 
@@ -38,6 +40,7 @@ constexpr const char* SAVE_DIR = "/save";
 struct WebGame {
     std::unique_ptr<game::GameHost> host;
     std::unique_ptr<engine::sdl::SdlBackend> backend;
+    std::optional<std::string> joinCode;  // of a friend's link, until it has been used
     std::chrono::steady_clock::time_point lastFrame = std::chrono::steady_clock::now();
 };
 
@@ -78,7 +81,20 @@ std::unique_ptr<WebGame> StartGame() {
     if (web::QueryParameter("probe") == "1") {
         web::EnableTestProbe(*web->host);
     }
+    web->joinCode = web::QueryParameter("join");
     return web;
+}
+
+// A friend's link: once the title has come up, its code is joined as if typed; a code that is not one
+// is shown in the code dialog, as a typed one would be.
+void JoinFromLink(WebGame& web) {
+    game::MainSceneCtrl* ctrl = web.joinCode ? web.host->Ctrl() : nullptr;
+    if (ctrl == nullptr || !ctrl->StartedUp() || ctrl->scene != game::MainSceneCtrl::SCENE::TITLE) {
+        return;
+    }
+    const std::string code = std::move(*web.joinCode);
+    web.joinCode.reset();
+    ctrl->JoinFriendByCode(code);
 }
 
 // The queued search (or any worker job), after the frame that asked for it has been shown.
@@ -129,6 +145,7 @@ void Frame() {
     engine::Engine& engine = web.host->GetEngine();
     engine.RunFrame(*web.backend, dt);
     web::RecordFrameWork(emscripten_get_now() - start);
+    JoinFromLink(web);
     if (engine.Workers().HasQueued()) {
         emscripten_async_call(RunWorkerJobs, nullptr, 0);
     }

@@ -166,6 +166,11 @@ int main(int argc, char** argv) {
              title(c);
              game::ShowFriendDialog(c, game::FRIEND_STEP::CHOOSE);
          }},
+        {"friend_code_en", "en",
+         [&](OverlayCanasCtrl& c) {
+             title(c);
+             game::ShowFriendDialog(c, game::FRIEND_STEP::WAITING, std::nullopt, "K7MP9Q");
+         }},
         {"friend_code_ja", "ja",
          [&](OverlayCanasCtrl& c) {
              title(c);
