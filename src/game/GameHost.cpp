@@ -100,6 +100,7 @@ void GameHost::BuildController(const Options& options) {
     mainSceneCtrl = ctrl;
     tutorialCtrl = AttachTutorial(*ctrl, *scene.overlay.root);
     BindMatchControls(*ctrl, *scene.overlay.root);
+    AttachReview(*ctrl, *scene.overlay.root);
     object.SetActive(true);
 
     engine.CreateObject("ScreenShot").AddBehaviour<ScreenShot>();

@@ -49,6 +49,7 @@ class MultiPlayAI;
 class OverlayCanasCtrl;
 class PlayerCtrl;
 class PlayerGroupCtrl;
+class ReviewCtrl;
 class TutorialCtrl;
 
 class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDragReceiver {
@@ -103,6 +104,7 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     PlayerGroupCtrl* playerGroupCtrl = nullptr;
     EffectGroupCtrl* effectGroupCtrl = nullptr;
     TutorialCtrl* tutorialCtrl = nullptr;
+    ReviewCtrl* reviewCtrl = nullptr;
     std::vector<std::shared_ptr<const engine::AudioClip>> bgms;  // BGM_TITLE and BGM_GAME
 
     // --- State ---
@@ -241,6 +243,9 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     void ShowGameEnd();
     void OnNextGame();
     void OnBackHome();
+    // Puts the result panel aside, so the final board shows, until the next tap (OnBoardViewed).
+    void OnViewBoard();
+    void OnBoardViewed();
     // Quits the running match as a loss and returns to the title.
     void OnExitGame();
     // Leaves the relay at a match's end: online, tells the opponent of a regular end (not after
@@ -258,6 +263,16 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     void ShowLicense();
     void ShowExitDialog();
     void OnStartTutorial();
+
+    // --- Review ---
+    // A shared match's code to open once start-up has shown the title (the program's --review, the
+    // page's ?match=).
+    std::optional<std::string> reviewOnStart;
+    // The result panel's Review: the match just ended, step by step; its Back returns to the panel.
+    void OnReview();
+    // The review of a shared match over the title; a code that does not decode, or whose moves break
+    // the rules, shows why over the title instead and changes nothing. True when it opened.
+    bool OpenReview(std::string_view code);
 
     // The master volume rule: 1 when `unmute`, else 0.
     void ApplyMasterVolume();
@@ -287,6 +302,11 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
 
     int eventReceiver = 0;
     bool startedUp = false;
+    // Hints shown in the current match (single play).
+    int32_t hintsUsed = 0;
+    // The play the person chose before the tutorial it was offered (true: online), started when the
+    // tutorial ends; none: the tutorial ends on the title.
+    std::optional<bool> matchAfterTutorial;
     std::shared_ptr<Match> match;
     std::shared_ptr<OnlineSession> session;
     // A key of the result panel's detail replacing the result type's (the opponent left).

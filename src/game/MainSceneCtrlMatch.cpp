@@ -14,6 +14,7 @@
 #include "game/GridCtrl.h"
 #include "game/GridGroupCtrl.h"
 #include "game/Ledger.h"
+#include "game/Localization.h"
 #include "game/MainSceneCtrl.h"
 #include "game/MatchPanels.h"
 #include "game/MultiPlayAI.h"
@@ -143,9 +144,9 @@ void MainSceneCtrl::OnMatchTurn(Match& which) {
     const bool mine = which.Phase() == Match::PHASE::MY_TURN;
     scene = mine ? SCENE::PLAYER_TURN : SCENE::OPPOSITE_TURN;
     SetAnimationsAndDD();
-    // The board takes no drop outside the person's turn; online, the ✕ stays at hand meanwhile (the
-    // other side's turn can last 20 s), while no unit can be dragged.
-    SetInput(mine || mode == MODE::Multi);
+    // The board takes no drop outside the person's turn (no unit can be dragged then), but the ✕ stays
+    // at hand on either side's turn: the computer's search or the other device's 20 s.
+    SetInput(true);
     if (mode == MODE::Multi) {
         if (mine) {
             session->MyTurnBegan();
@@ -191,7 +192,6 @@ BoardShow& MainSceneCtrl::Board() {
 }
 
 engine::Task<> MainSceneCtrl::RunAI() {
-    SetInput(false);
     co_await PlayComputerTurn(playerAI, match);
 }
 
@@ -286,9 +286,17 @@ void MainSceneCtrl::OnMatchDecided(Match& which) {
     EndGame(dropout);
     if (dropout) {
         which.Close();
-        OnBackHome();  // no result panel, no poses
+        OnBackHome();  // no result panel, no poses; the title says what the quit cost
+        const records::HistorySet::History& booked = MatchHistory();
+        overlayCanvasCtrl->SetTitleNotice(
+            Localization::GetLocalizedString(
+                STRING_TABLE_NAME, "QUIT_COUNTED",
+                {OverlayCanasCtrl::HistoryTitle(MatchHistoryName()), booked.Win(), booked.Lose()})
+                .value_or(""));
         return;
     }
+    // A question opened over the match (the ✕'s) has nothing left to ask.
+    overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG, std::nullopt);
     // The record is settled at once; the board shows the ending before the panel covers it.
     gameEndRoutine.Stop();
     gameEndRoutine = StartRoutine(GameEndRoutine());
@@ -319,6 +327,30 @@ void MainSceneCtrl::ShowGameEnd() {
     ShowResultPanel(*overlayCanvasCtrl, *effectGroupCtrl, *gameState->Result, resultNotice,
                     MatchHistoryName(), MatchHistory());
     ShowRematch();
+    // Online, what the match did to the rating (settled already); against the computer, the hints.
+    const std::optional<Ledger>& booking = match != nullptr ? match->Booking() : std::nullopt;
+    overlayCanvasCtrl->ShowRatingChange(mode == MODE::Multi && booking && booking->OpponentRating()
+                                            ? RatingChangeText(booking->PreviousRating(), rating)
+                                            : "");
+    overlayCanvasCtrl->ShowHintsUsed(
+        mode == MODE::Single
+            ? Localization::GetLocalizedString(STRING_TABLE_NAME, "HINTS_USED", {hintsUsed}).value_or("")
+            : "");
+}
+
+void MainSceneCtrl::OnViewBoard() {
+    if (scene != SCENE::GAME_END) {
+        return;
+    }
+    overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_GAME_END, std::nullopt);
+    overlayCanvasCtrl->SetBoardView(true);
+}
+
+void MainSceneCtrl::OnBoardViewed() {
+    overlayCanvasCtrl->SetBoardView(false);
+    if (scene == SCENE::GAME_END) {
+        overlayCanvasCtrl->TransitCanvasGroup(std::nullopt, OverlayCanasCtrl::CANVAS_GROUP_GAME_END);
+    }
 }
 
 void MainSceneCtrl::OnNextGame() {
@@ -327,6 +359,7 @@ void MainSceneCtrl::OnNextGame() {
         return;
     }
     effectGroupCtrl->HideEffect(EffectGroupCtrl::EFFECT_ALL);
+    overlayCanvasCtrl->SetBoardView(false);
     NextGame();
 }
 
@@ -347,11 +380,13 @@ void MainSceneCtrl::OnBackHome() {
         session->LeaveRematch();
     }
     scene = SCENE::TITLE;
+    overlayCanvasCtrl->SetBoardView(false);
     SetInput(true);  // also when the match was left during the computer's turn
     overlayCanvasCtrl->SetLv(lv);
     overlayCanvasCtrl->SetMultiPlayNotice(multiPlayNotice);
     overlayCanvasCtrl->SetNickname(nickname);
     overlayCanvasCtrl->SetRating(rating);
+    overlayCanvasCtrl->SetTitleNotice("");
     effectGroupCtrl->HideEffect(EffectGroupCtrl::EFFECT_ALL);
     effectGroupCtrl->ShowEffect(EffectGroupCtrl::EFFECT_BLOSSOM);
     overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL,
@@ -361,7 +396,9 @@ void MainSceneCtrl::OnBackHome() {
 
 void MainSceneCtrl::OnExitGame() {
     if (match == nullptr || !match->Running()) {
+        // The match was decided behind the question: the question goes, the result stays.
         spdlog::warn("exit asked while no match is running");
+        overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG, std::nullopt);
         return;
     }
     // The match is lost; a search still running for it is told to stop, its answer dropped.

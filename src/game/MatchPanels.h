@@ -31,4 +31,7 @@ void ShowResultPanel(OverlayCanasCtrl& overlay, EffectGroupCtrl& effects, const 
 void ShowRematchRow(OverlayCanasCtrl& overlay, bool online, bool pressable,
                     const std::optional<std::string>& note);
 
+// The rating's change for the result panel: "Rating 1500 → 1516 (+16)", in the selected language.
+std::string RatingChangeText(int32_t before, int32_t after);
+
 }  // namespace game

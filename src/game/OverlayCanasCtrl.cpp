@@ -281,6 +281,23 @@ void OverlayCanasCtrl::SetUnmute(bool unmute) {
         face->SetActive(!unmute);
 }
 
+void OverlayCanasCtrl::SetTitleNotice(const std::string& text) {
+    SetText("TitleMenu/Notice", text);
+}
+
+void OverlayCanasCtrl::ShowRatingChange(const std::string& text) {
+    SetText("GameEnd/RatingChange", text);
+}
+
+void OverlayCanasCtrl::ShowHintsUsed(const std::string& text) {
+    SetText("GameEnd/Hints", text);
+}
+
+void OverlayCanasCtrl::SetBoardView(bool shown) {
+    if (auto* cover = FindElement("BoardView"))
+        cover->SetActive(shown);
+}
+
 // --- History, battle information, result ---
 
 void OverlayCanasCtrl::WriteHistoryRow(std::string_view rowPath,

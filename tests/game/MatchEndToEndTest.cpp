@@ -56,6 +56,15 @@ std::pair<PlayerCtrl*, rules::Point> PersonsChoice(GameHarness& game) {
     return {game.ViewOf(*action->Player), action->To()};
 }
 
+bool AnyDraggable(GameHarness& game) {
+    for (PlayerCtrl* view : game.host.Scene().playerGroupCtrl->playerCtrlList) {
+        if (auto* dragDrop = view->Object().GetBehaviour<DragDrop3D>(); dragDrop && dragDrop->Enabled()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class MatchEndToEnd : public ::testing::Test {
   protected:
     SaveDir dir;
@@ -71,11 +80,13 @@ TEST_F(MatchEndToEnd, AWholeSinglePlayMatchFromTheTitleToTheResultAndBackHome) {
 
     int turnsPlayed = 0;
     int opponentTurnFrames = 0;
-    int inputOnInOpponentTurn = 0;
+    int draggableInOpponentTurn = 0;
+    int inputOffInOpponentTurn = 0;  // the ✕ stays at hand
     const auto watch = [&] {
         if (ctrl.scene == SCENE::OPPOSITE_TURN) {
             ++opponentTurnFrames;
-            inputOnInOpponentTurn += game.InputOn() ? 1 : 0;
+            inputOffInOpponentTurn += game.InputOn() ? 0 : 1;
+            draggableInOpponentTurn += AnyDraggable(game) ? 1 : 0;
         }
     };
     for (int turn = 0; turn < 200 && ctrl.scene != SCENE::GAME_END; ++turn) {
@@ -102,7 +113,8 @@ TEST_F(MatchEndToEnd, AWholeSinglePlayMatchFromTheTitleToTheResultAndBackHome) {
     ASSERT_EQ(ctrl.scene, SCENE::GAME_END);
     EXPECT_GT(turnsPlayed, 2);
     EXPECT_GT(opponentTurnFrames, 0);
-    EXPECT_EQ(inputOnInOpponentTurn, 0);
+    EXPECT_EQ(draggableInOpponentTurn, 0);
+    EXPECT_EQ(inputOffInOpponentTurn, 0);
     for (PlayerCtrl* view : game.host.Scene().playerGroupCtrl->playerCtrlList) {
         if (auto* dragDrop = view->Object().GetBehaviour<DragDrop3D>()) {
             EXPECT_FALSE(dragDrop->Enabled()) << "a unit behind the result panel is still draggable";
@@ -611,9 +623,51 @@ TEST_F(MatchEndToEnd, ASecondTapOnPlayOrNextGameStartsNoSecondMatch) {
     EXPECT_EQ(ctrl.histories["Normal"].Lose(), 1);
 }
 
-// A match that the opponent opens starts from the title with input on: its turn switches input off
-// at once, not only the person's drop before it.
-TEST_F(MatchEndToEnd, AnOpponentsTurnThatOpensTheMatchTakesNoInput) {
+// "View board" puts the result panel aside; the next tap, wherever it lands (here where "Next game"
+// was), brings it back and starts nothing.
+TEST_F(MatchEndToEnd, ViewBoardPutsTheResultPanelAsideUntilTheNextTap) {
+    GameHarness game(dir.path, 11);
+    game.ReachTitle();
+    MainSceneCtrl& ctrl = game.Ctrl();
+    ctrl.histories["Multi Play"].SetWin(1);  // no first-play question
+    game.Press(OverlayPaths::SINGLE_PLAY);
+    ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::PLAYER_TURN && game.InputOn(); }, 10.0));
+    game.StepSeconds(0.6);
+    ctrl.playerAI = std::make_shared<FailingAI>();  // the quickest way to a result
+    const auto [view, to] = PersonsChoice(game);
+    game.Drag(*view, to);
+    ASSERT_TRUE(game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END); }, 5.0));
+    game.StepSeconds(0.6);
+    EXPECT_EQ(game.TextOf("GameEnd/RatingChange"), "");  // single play has no rating
+    EXPECT_EQ(game.TextOf("GameEnd/Hints"),
+              Localization::GetLocalizedString(MainSceneCtrl::STRING_TABLE_NAME, "HINTS_USED", {0}));
+    const std::optional<glm::vec2> nextGame =
+        AutoPlayer::ElementScreenPoint(game.Overlay(), OverlayPaths::NEXT_GAME);
+    ASSERT_TRUE(nextGame);
+    const rules::GameState* finished = ctrl.gameState.get();
+    const int32_t losses = ctrl.histories["Normal"].Lose();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        game.Press(OverlayPaths::VIEW_BOARD);
+        game.StepSeconds(0.6);
+        EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END));
+        EXPECT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_BATTLE_INFO));  // the names stay
+        game.backend.Click(*nextGame);
+        game.StepSeconds(0.6);
+        EXPECT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END));
+        EXPECT_FALSE(game.Overlay().Find(OverlayPaths::BOARD_VIEW)->ActiveSelf());
+        EXPECT_EQ(ctrl.scene, SCENE::GAME_END);
+        EXPECT_EQ(ctrl.gameState.get(), finished);
+        EXPECT_EQ(ctrl.histories["Normal"].Lose(), losses);
+    }
+    game.Press(OverlayPaths::NEXT_GAME);  // the panel's buttons work again
+    EXPECT_NE(ctrl.gameState.get(), finished);
+}
+
+// A match that the opponent opens: no unit can be dragged from its first frame (not only after the
+// person's drop), while the ✕ stays at hand.
+TEST_F(MatchEndToEnd, AnOpponentsTurnThatOpensTheMatchTakesNoDrag) {
     bool opened = false;
     for (uint64_t seed = 1; seed <= 20 && !opened; ++seed) {
         GameHarness game(dir.path, seed);
@@ -625,9 +679,10 @@ TEST_F(MatchEndToEnd, AnOpponentsTurnThatOpensTheMatchTakesNoInput) {
         ASSERT_TRUE(ctrl.scene == SCENE::PLAYER_TURN || ctrl.scene == SCENE::OPPOSITE_TURN);
         if (ctrl.scene == SCENE::OPPOSITE_TURN) {
             opened = true;
-            EXPECT_FALSE(game.InputOn()) << "seed " << seed;
+            EXPECT_FALSE(AnyDraggable(game)) << "seed " << seed;
+            EXPECT_TRUE(game.InputOn()) << "seed " << seed;
             ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::PLAYER_TURN; }, 5.0));
-            EXPECT_TRUE(game.InputOn());
+            EXPECT_TRUE(AnyDraggable(game));
         }
     }
     EXPECT_TRUE(opened) << "no seed let the opponent open a match";
@@ -655,7 +710,7 @@ TEST_F(MatchEndToEnd, TheAutoplayerPlaysMatchesThroughTheControlsAndStopsAfterIt
     EXPECT_EQ(game.Ctrl().scene, SCENE::GAME_END);  // it stops on the last result
 }
 
-TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndTheLastTapGoesHome) {
+TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndItsLastTapStartsTheMatchAskedFor) {
     GameHarness game(dir.path, 3);
     game.ReachTitle();
     MainSceneCtrl& ctrl = game.Ctrl();
@@ -714,19 +769,30 @@ TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndTheLastTapGoes
     ASSERT_TRUE(tutorial.IsEnd());
     EXPECT_FALSE(tutorial.textShowed);
     EXPECT_TRUE(hintShown());  // the last page leaves at any tap, even while it types
-    EXPECT_EQ(game.TextOf("Tutorial/Panel/Hint"), Localized(TutorialCtrl::HINT_FINISH));
+    EXPECT_EQ(game.TextOf("Tutorial/Panel/Hint"), Localized(TutorialCtrl::HINT_PLAY));
     // Nothing of the tutorial's board can be dragged.
     for (PlayerCtrl* view : game.host.Scene().playerGroupCtrl->playerCtrlList) {
         if (auto* dragDrop = view->Object().GetBehaviour<DragDrop3D>()) {
             EXPECT_FALSE(dragDrop->Enabled());
         }
     }
+    EXPECT_EQ(ctrl.histories.TotalGames(), 0);  // the tutorial books nothing
     game.Step();
-    game.backend.Click(tap);  // on the last page, while it types: home at once
-    EXPECT_EQ(ctrl.scene, SCENE::TITLE);
+    // On the last page, while it types: the match asked for before the tutorial starts at once.
+    game.backend.Click(tap);
+    EXPECT_TRUE(ctrl.scene == SCENE::PLAYER_TURN || ctrl.scene == SCENE::OPPOSITE_TURN);
+    EXPECT_EQ(ctrl.mode, MainSceneCtrl::MODE::Single);
+    EXPECT_EQ(ctrl.histories["Normal"].Lose(), 1);
     game.StepSeconds(0.6);
-    EXPECT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU));
-    EXPECT_EQ(ctrl.histories.TotalGames(), 0);  // the tutorial books nothing: the question stays
+    EXPECT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_BATTLE_INFO));
+    EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG));  // not asked twice
+    EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_TUTORIAL));
+    ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::PLAYER_TURN; }, 5.0));
+    game.Press(OverlayPaths::EXIT);
+    game.StepSeconds(0.6);
+    game.Press("2BtnDialog/Panel/Button2");  // "Quit"
+    game.StepSeconds(0.6);
+    ASSERT_EQ(ctrl.scene, SCENE::TITLE);
 
     // A second run, from "How to play", starts from page 0 again, without the title's blossoms.
     const auto blossoms = [&] {
@@ -741,6 +807,18 @@ TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndTheLastTapGoes
     EXPECT_EQ(again.page, 0);
     EXPECT_EQ(ctrl.scene, SCENE::TUTORIAL);
     EXPECT_FALSE(blossoms());
+    // That run ends on the title, as it began there.
+    for (int page = 1; page <= 6; ++page) {
+        ASSERT_TRUE(game.StepUntil([&] { return again.textShowed && again.pageShowed; }, 20.0));
+        game.backend.Click(tap);
+        ASSERT_EQ(again.page, page);
+    }
+    EXPECT_TRUE(hintShown());
+    EXPECT_EQ(game.TextOf("Tutorial/Panel/Hint"), Localized(TutorialCtrl::HINT_FINISH));
+    game.backend.Click(tap);
+    EXPECT_EQ(ctrl.scene, SCENE::TITLE);
+    game.StepSeconds(0.6);
+    EXPECT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU));
 }
 
 }  // namespace

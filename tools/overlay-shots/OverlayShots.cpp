@@ -151,16 +151,19 @@ int main(int argc, char** argv) {
              battle(c);
              c.ShowGameEnd(Text("LOSE"), Text("RESULT_LOSE_THREE_MARKS"), "Multi Play",
                            histories["Multi Play"]);
+             c.ShowRatingChange(game::RatingChangeText(1500, 1484));
              c.TransitCanvasGroup(std::nullopt, C::CANVAS_GROUP_GAME_END);
          }},
-        {"result_rematch_en", "en",
+        {"result_online_en", "en",
          [&](OverlayCanasCtrl& c) {
              battle(c);
              c.ShowGameEnd(Text("WIN"), Text("RESULT_WIN_THREE_MARKS"), "Multi Play",
                            histories["Multi Play"]);
+             c.ShowRatingChange(game::RatingChangeText(1500, 1516));
              game::ShowRematchRow(c, true, true, Text("REMATCH_OFFERED"));
              c.TransitCanvasGroup(std::nullopt, C::CANVAS_GROUP_GAME_END);
-         }},
+         },
+         game::EffectGroupCtrl::EFFECT_CONFETTI},
         {"friend_choose_en", "en",
          [&](OverlayCanasCtrl& c) {
              title(c);
