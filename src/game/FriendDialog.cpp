@@ -7,6 +7,7 @@
 #include "game/Localization.h"
 #include "game/MainSceneCtrl.h"
 #include "game/OverlayCanasCtrl.h"
+#include "game/QrCodeView.h"
 
 namespace game {
 
@@ -37,12 +38,20 @@ void Write(const OverlayCanasCtrl& overlay, std::string_view name, const std::st
 }  // namespace
 
 void ShowFriendDialog(OverlayCanasCtrl& overlay, FRIEND_STEP step, const std::optional<std::string>& message,
-                      const std::optional<std::string>& code) {
+                      const std::optional<std::string>& code, const std::optional<std::string>& link) {
     Show(overlay, "Create", step == FRIEND_STEP::CHOOSE);
     Show(overlay, "Enter", step == FRIEND_STEP::CHOOSE);
     Show(overlay, "CodeField", step == FRIEND_STEP::ENTER);
     Show(overlay, "Join", step == FRIEND_STEP::ENTER);
     Show(overlay, "Code", step == FRIEND_STEP::WAITING);
+    const bool linked = step == FRIEND_STEP::WAITING && code && link;
+    engine::SceneObject* qr = Part(overlay, "QR");
+    if (qr != nullptr) {
+        qr->SetActive(linked && DrawQrCode(*qr, *link));
+    }
+    Show(overlay, "Link", linked);
+    Show(overlay, "Share", linked);
+    Write(overlay, "Link", link.value_or(""));
     const char* own = step == FRIEND_STEP::CHOOSE  ? "FRIEND_CHOOSE"
                       : step == FRIEND_STEP::ENTER ? "FRIEND_ENTER"
                       : code                       ? "FRIEND_WAITING"

@@ -135,7 +135,9 @@ void MainSceneCtrl::OnEnable() {
         };
         hooks.showCode = [this](const std::string& code) {
             if (scene == SCENE::CONNECTING) {
-                ShowFriendDialog(*overlayCanvasCtrl, FRIEND_STEP::WAITING, std::nullopt, code);
+                shownLink = friendLink ? friendLink(code) : std::string();
+                ShowFriendDialog(*overlayCanvasCtrl, FRIEND_STEP::WAITING, std::nullopt, code,
+                                 shownLink.empty() ? std::nullopt : std::optional<std::string>(shownLink));
             }
         };
         hooks.rematchChanged = [this] { ShowRematch(); };

@@ -142,6 +142,10 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     std::function<std::optional<std::string>()> systemLanguage;
     // The relay service of online play; none: online play is not offered. Serviced once per frame here.
     net::RelayService* relay = nullptr;
+    // In a browser: the link that opens the page straight into joining a code, and how to share it;
+    // none elsewhere (the code alone is shown).
+    std::function<std::string(const std::string& code)> friendLink;
+    std::function<void(const std::string& link)> shareLink;
 
     // --- Saved settings (key "App") ---
     // Stores the saved fields, replacing the previous record.
@@ -191,6 +195,8 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     void JoinFriendByCode(const std::string& code);
     // Cancel in the friend dialog: back to the title, leaving a room made for a code.
     void OnCancelFriend();
+    // Share in the friend dialog: the link of the code shown, to the phone's share sheet.
+    void OnShareLink();
     // Rematch on the result panel: the opponent is asked; both asking starts the next match.
     void OnRematch();
     // (Re)connects with the version, the nickname and the rating.
@@ -302,6 +308,7 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
 
     int eventReceiver = 0;
     bool startedUp = false;
+    std::string shownLink;  // the friend's link the dialog shows, for Share
     // Hints shown in the current match (single play).
     int32_t hintsUsed = 0;
     // The play the person chose before the tutorial it was offered (true: online), started when the

@@ -74,6 +74,12 @@ void MainSceneCtrl::OnCancelFriend() {
     }
 }
 
+void MainSceneCtrl::OnShareLink() {
+    if (scene == SCENE::CONNECTING && shareLink && !shownLink.empty()) {
+        shareLink(shownLink);
+    }
+}
+
 void MainSceneCtrl::StartFriendPlay(const std::optional<std::string>& code) {
     if (session == nullptr) {
         return;

@@ -16,6 +16,7 @@
 #include <spdlog/spdlog.h>
 
 #include "BrowserPage.h"
+#include "FriendLink.h"
 #include "HtmlTextInput.h"
 #include "LateFonts.h"
 #include "TestProbe.h"
@@ -82,6 +83,10 @@ std::unique_ptr<WebGame> StartGame() {
         web::EnableTestProbe(*web->host);
     }
     web->joinCode = web::QueryParameter("join");
+    if (game::MainSceneCtrl* ctrl = web->host->Ctrl()) {
+        ctrl->friendLink = [](const std::string& code) { return web::FriendLink(code); };
+        ctrl->shareLink = web::ShareLink;
+    }
     return web;
 }
 

@@ -172,7 +172,8 @@ int main(int argc, char** argv) {
         {"friend_code_en", "en",
          [&](OverlayCanasCtrl& c) {
              title(c);
-             game::ShowFriendDialog(c, game::FRIEND_STEP::WAITING, std::nullopt, "K7MP9Q");
+             game::ShowFriendDialog(c, game::FRIEND_STEP::WAITING, std::nullopt, "K7MP9Q",
+                                    "http://192.168.1.20:8080/?join=K7MP9Q");
          }},
         {"friend_code_ja", "ja",
          [&](OverlayCanasCtrl& c) {

@@ -65,6 +65,7 @@ void BindMatchControls(MainSceneCtrl& main, engine::SceneObject& root) {
     OnClick(root, OverlayPaths::FRIEND_ENTER, [ctrl] { ctrl->OnEnterCode(); });
     OnClick(root, OverlayPaths::FRIEND_JOIN, [ctrl] { ctrl->OnJoinCode(); });
     OnClick(root, OverlayPaths::FRIEND_CANCEL, [ctrl] { ctrl->OnCancelFriend(); });
+    OnClick(root, OverlayPaths::FRIEND_SHARE, [ctrl] { ctrl->OnShareLink(); });
     OnClick(root, OverlayPaths::REMATCH, [ctrl] { ctrl->OnRematch(); });
     OnClick(root, OverlayPaths::TUTORIAL, [ctrl] { ctrl->OnStartTutorial(); });
     OnClick(root, OverlayPaths::HISTORY, [ctrl] { ctrl->ShowHistory(); });

@@ -591,18 +591,18 @@ void BuildReview(SceneObject& root) {
 void BuildFriendDialog(SceneObject& root) {
     auto& dialog = Group(root, OverlayCanasCtrl::CANVAS_GROUP_FRIEND_DIALOG, false);
     Fill(Stretched(dialog, "Backdrop"), SHADE, 0.0f, true);
-    Card(dialog, "Card", CENTER, vec2(0.0f, 0.0f), vec2(470.0f, 520.0f));
-    Localize(Label(dialog, "Title", CENTER, vec2(0.0f, 212.0f), vec2(420.0f, 52.0f), "Play a friend", 34.0f,
+    Card(dialog, "Card", CENTER, vec2(0.0f, 0.0f), vec2(470.0f, 640.0f));
+    Localize(Label(dialog, "Title", CENTER, vec2(0.0f, 268.0f), vec2(420.0f, 52.0f), "Play a friend", 34.0f,
                    WHITE, TextAlignment::MiddleCenter, true),
              "FRIEND_PLAY");
-    Label(dialog, "Text", CENTER, vec2(0.0f, 128.0f), vec2(420.0f, 110.0f), "", 21.0f, WHITE);
-    Label(dialog, "Code", CENTER, vec2(0.0f, 18.0f), vec2(420.0f, 100.0f), "", 72.0f, GOLD,
+    Label(dialog, "Text", CENTER, vec2(0.0f, 188.0f), vec2(420.0f, 100.0f), "", 21.0f, WHITE);
+    Label(dialog, "Code", CENTER, vec2(0.0f, 96.0f), vec2(420.0f, 90.0f), "", 72.0f, GOLD,
           TextAlignment::MiddleCenter, true);
-    MakeButton(dialog, "Create", CENTER, vec2(0.0f, 30.0f), vec2(380.0f, 76.0f), BLUE, "Create a code", 28.0f,
+    MakeButton(dialog, "Create", CENTER, vec2(0.0f, 60.0f), vec2(380.0f, 76.0f), BLUE, "Create a code", 28.0f,
                "CREATE_CODE");
-    MakeButton(dialog, "Enter", CENTER, vec2(0.0f, -62.0f), vec2(380.0f, 76.0f), VIOLET, "Enter a code",
+    MakeButton(dialog, "Enter", CENTER, vec2(0.0f, -32.0f), vec2(380.0f, 76.0f), VIOLET, "Enter a code",
                28.0f, "ENTER_CODE");
-    auto& field = Element(dialog, "CodeField", CENTER, vec2(0.0f, 30.0f), vec2(300.0f, 76.0f));
+    auto& field = Element(dialog, "CodeField", CENTER, vec2(0.0f, 60.0f), vec2(300.0f, 76.0f));
     Fill(field, BORDER, 14.0f, true);
     Fill(Stretched(field, "Face", 2.0f), FIELD, 12.0f);
     field.AddBehaviour<engine::InputField>()->characterLimit = net::MAX_CODE_BYTES;
@@ -612,8 +612,15 @@ void BuildFriendDialog(SceneObject& root) {
     Write(Stretched(field, "Text", 14.0f), "", 44.0f, WHITE, TextAlignment::MiddleCenter, true);
     Write(Stretched(field, "Placeholder", 14.0f), "ABC234", 44.0f, vec4(MUTED.r, MUTED.g, MUTED.b, 0.4f),
           TextAlignment::MiddleCenter, true);
-    MakeButton(dialog, "Join", CENTER, vec2(0.0f, -62.0f), vec2(300.0f, 76.0f), BLUE, "Join", 28.0f, "JOIN");
-    MakeButton(dialog, "Cancel", CENTER, vec2(0.0f, -196.0f), vec2(280.0f, 66.0f), GREY_BUTTON, "Cancel",
+    MakeButton(dialog, "Join", CENTER, vec2(0.0f, -32.0f), vec2(300.0f, 76.0f), BLUE, "Join", 28.0f, "JOIN");
+    // In a browser, the friend's link: a QR code of it for a camera, the link itself, and Share.
+    Element(dialog, "QR", CENTER, vec2(0.0f, -46.0f), vec2(172.0f, 172.0f)).SetActive(false);
+    Label(dialog, "Link", CENTER, vec2(0.0f, -148.0f), vec2(440.0f, 26.0f), "", 15.0f, MUTED)
+        .SetActive(false);
+    MakeButton(dialog, "Share", CENTER, vec2(0.0f, -200.0f), vec2(240.0f, 56.0f), BLUE, "Share", 24.0f,
+               "SHARE")
+        .SetActive(false);
+    MakeButton(dialog, "Cancel", CENTER, vec2(0.0f, -270.0f), vec2(280.0f, 62.0f), GREY_BUTTON, "Cancel",
                26.0f, "CANCEL");
 }
 

@@ -52,6 +52,7 @@ struct OverlayPaths {
     static constexpr std::string_view FRIEND_ENTER = "FriendDialog/Enter";    // OnEnterCode
     static constexpr std::string_view FRIEND_JOIN = "FriendDialog/Join";      // OnJoinCode
     static constexpr std::string_view FRIEND_CANCEL = "FriendDialog/Cancel";  // OnCancelFriend
+    static constexpr std::string_view FRIEND_SHARE = "FriendDialog/Share";    // OnShareLink (browser)
     static constexpr std::string_view FRIEND_CODE_FIELD =
         "FriendDialog/CodeField";  // engine::InputField: Return joins (onEndEdit is not bound)
     // The tutorial panel: TutorialCtrl goes on it; its child "Text" carries the engine::Typewriter,
