@@ -110,8 +110,9 @@ nlohmann::json Layout(engine::Engine& engine, const game::MainSceneCtrl& ctrl,
         }
     }
     nlohmann::json panels = nlohmann::json::object();
-    for (const char* path : {"BattleInfo/Player1", "BattleInfo/Player2", "BattleInfo/Exit", "TitleMenu/Sound",
-                             "TitleMenu/Emblem", "TitleMenu/SubMenu", "GameEnd/Card", "2BtnDialog/Card"}) {
+    for (const char* path :
+         {"BattleInfo/Player1", "BattleInfo/Player2", "BattleInfo/Exit", "BattleInfo/Hint", "TitleMenu/Sound",
+          "TitleMenu/Emblem", "TitleMenu/SubMenu", "GameEnd/Card", "2BtnDialog/Card"}) {
         const engine::SceneObject* element = overlay.Find(path);
         const auto* rect = element != nullptr ? element->GetBehaviour<engine::RectTransform>() : nullptr;
         if (rect != nullptr && element->ActiveInHierarchy()) {
@@ -198,6 +199,8 @@ std::string Probe() {
           {"dialogClose", element("1BtnDialog/Panel/Button1")},
           {"nextGame", element(OverlayPaths::NEXT_GAME)},
           {"home", element(OverlayPaths::HOME)},
+          {"viewBoard", element(OverlayPaths::VIEW_BOARD)},
+          {"hint", element(OverlayPaths::HINT)},
           {"nickname", element(OverlayPaths::NICKNAME)},
           {"level", element(OverlayPaths::LEVEL)}}},
         {"levelOptions", levelOptions},

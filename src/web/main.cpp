@@ -1,10 +1,10 @@
 // The game in a browser. The page's address may carry "?lang=ja" (otherwise the browser's languages
 // decide) and "?probe=1" (the state the browser tests read); online play goes to the relay that served
-// the page. The save lives in the browser's
-// persistent storage; frames run on the browser's animation frame, and a frame that would show what
-// the canvas shows already is not drawn. The computer's search runs in a Web Worker
-// (game/OpponentSearchWeb.cpp), as a page that is not cross-origin isolated has no threads; a job
-// queued for the engine's workers all the same runs on this thread between frames.
+// the page. The save lives in the browser's persistent storage; frames run on the browser's animation
+// frame (GameHost::Step), and a frame that would show what the canvas shows already is not drawn. The
+// computer's search runs in a Web Worker (game/OpponentSearchWeb.cpp), as a page that is not cross-origin
+// isolated has no threads; a job queued for the engine's workers all the same runs on this thread between
+// frames.
 // "?match=CODE" opens the review of a shared match (MatchLink.cpp).
 #include <chrono>
 #include <cstdlib>
@@ -56,6 +56,8 @@ std::unique_ptr<WebGame> StartGame() {
         return lang ? lang : engine::sdl::PreferredLanguage();  // the browser's navigator.languages
     };
     options.relayAddress = web::RelayAddress();
+    options.review = web::QueryParameter("match");
+    options.copyText = web::CopyMatchLink;
     web->host = std::make_unique<game::GameHost>(options);
     web->host->GetEngine().GetSystem<engine::AudioSystem>().SetVibrator(web::Vibrate);
     if (engine::SaveStore* store = web->host->Store()) {
@@ -77,7 +79,6 @@ std::unique_ptr<WebGame> StartGame() {
     if (!web->backend->Create(web->host->GetEngine())) {
         return nullptr;
     }
-    web::ReviewFromAddress(*web->host);
     if (web::QueryParameter("probe") == "1") {
         web::EnableTestProbe(*web->host);
     }
@@ -129,10 +130,9 @@ void Frame() {
     UpdateSafeArea(web);
     web::SyncTextInputs(web.host->GetEngine());
     const double start = emscripten_get_now();
-    engine::Engine& engine = web.host->GetEngine();
-    engine.RunFrame(*web.backend, dt);
+    web.host->Step(*web.backend, dt);
     web::RecordFrameWork(emscripten_get_now() - start);
-    if (engine.Workers().HasQueued()) {
+    if (web.host->GetEngine().Workers().HasQueued()) {
         emscripten_async_call(RunWorkerJobs, nullptr, 0);
     }
 }

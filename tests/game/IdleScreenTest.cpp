@@ -63,7 +63,7 @@ class IdleScreenTest : public ::testing::Test {
 
     void Frames(int count) {
         for (int i = 0; i < count; ++i) {
-            ASSERT_TRUE(engine.RunFrame(*backend, 1.0f / 60.0f));
+            ASSERT_TRUE(host.Step(*backend, 1.0f / 60.0f));
         }
     }
     struct Run {
@@ -71,7 +71,7 @@ class IdleScreenTest : public ::testing::Test {
         uint64_t frames;
         uint64_t drawn;
     };
-    // The program's loop (Engine::Run, 60 frames a second at most) for `seconds` of real time; once a
+    // The program's loop (GameHost::Run, 60 frames a second at most) for `seconds` of real time; once a
     // test, as the loop's end stays asked for.
     Run RunFor(double seconds) {
         engine::SceneObject& timer = engine.CreateObject("QuitAfter");
@@ -80,7 +80,7 @@ class IdleScreenTest : public ::testing::Test {
         const uint64_t drawn = engine.FramesDrawn();
         const double cpu = CpuSeconds();
         const auto start = std::chrono::steady_clock::now();
-        engine.Run(*backend);
+        host.Run(*backend);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return Run{(CpuSeconds() - cpu) / wall, engine.Clock().FrameCount() - frames,
                    engine.FramesDrawn() - drawn};
@@ -88,7 +88,7 @@ class IdleScreenTest : public ::testing::Test {
     std::filesystem::path Capture(const char* name) {
         const std::filesystem::path file = dir.path / name;
         engine.RequestCapture(file.string());
-        engine.RunFrame(*backend, 1.0f / 60.0f);  // after a run the loop's end is still asked for
+        host.Step(*backend, 1.0f / 60.0f);  // after a run the loop's end is still asked for
         return file;
     }
 

@@ -66,6 +66,7 @@ void BindMatchControls(MainSceneCtrl& main, engine::SceneObject& root) {
     OnClick(root, OverlayPaths::SOUND, [ctrl] { ctrl->OnSound(); });
     OnClick(root, OverlayPaths::NOTICE_INFO, [ctrl] { ctrl->ShowMultiPlayNotice(); });
     OnClick(root, OverlayPaths::EXIT, [ctrl] { ctrl->ShowExitDialog(); });
+    OnClick(root, OverlayPaths::HINT, [ctrl] { ctrl->OnHint(); });
     OnClick(root, OverlayPaths::NEXT_GAME, [ctrl] { ctrl->OnNextGame(); });
     OnClick(root, OverlayPaths::HOME, [ctrl] { ctrl->OnBackHome(); });
     OnClick(root, OverlayPaths::REVIEW, [ctrl] { ctrl->OnReview(); });

@@ -490,6 +490,11 @@ void BuildBattleInfo(SceneObject& root) {
     auto& exit = MakeButton(battle, "Exit", TOP_LEFT, vec2(14.0f, -21.0f), vec2(64.0f, 64.0f), GREY_BUTTON,
                             "×", 40.0f);
     exit.GetBehaviour<engine::Image>()->cornerRadius = 32.0f;
+    // Under the ✕, clear of the opponent's hand: the Very Hard search's move, shown, not played.
+    auto& hint = MakeButton(battle, "Hint", TOP_LEFT, vec2(14.0f, -98.0f), vec2(110.0f, 50.0f), ORANGE,
+                            "Hint", 22.0f, "HINT");
+    hint.AddBehaviour<engine::OpacityGroup>();
+    hint.SetActive(false);
 }
 
 // --- Result panel ---
