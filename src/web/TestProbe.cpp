@@ -184,6 +184,7 @@ std::string Probe() {
         {"drag", SuggestedDrag(engine, ctrl)},
         {"tutorialHint", hint != nullptr && hint->ActiveInHierarchy()},
         {"launches", ctrl.appLaunchCnt},
+        {"hintsUsed", ctrl.HintsUsed()},
         {"normal", {{"win", normal ? normal->Win() : 0}, {"lose", normal ? normal->Lose() : 0}}},
         {"online", {{"win", online ? online->Win() : 0}, {"lose", online ? online->Lose() : 0}}},
         {"rating", ctrl.rating},
