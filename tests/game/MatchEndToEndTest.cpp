@@ -823,18 +823,15 @@ TEST_F(MatchEndToEnd, AnOpponentsTurnThatOpensTheMatchTakesNoDrag) {
 
 TEST_F(MatchEndToEnd, TheAutoplayerPlaysMatchesThroughTheControlsAndStopsAfterItsCount) {
     GameHarness game(dir.path, 8);
-    auto* autoplay = game.engine.CreateObject("AutoPlayer").AddBehaviour<AutoPlayer>();
-    autoplay->mainSceneCtrl = &game.Ctrl();
-    autoplay->overlayRoot = &game.Overlay();
-    autoplay->level = 1;
-    autoplay->matches = 2;
-    autoplay->seed = 8;
     int finished = 0;
-    autoplay->onFinished = [&] { ++finished; };
+    const AutoPlayer& autoplay = game.host.StartAutoplay(
+        {.level = 1, .matches = 2, .online = false, .seed = 8, .capture = {}, .onFinished = [&] {
+             ++finished;
+         }});
     ASSERT_TRUE(game.StepUntil([&] { return finished > 0; }, 600.0));
     game.StepSeconds(2.0);
     EXPECT_EQ(finished, 1);
-    EXPECT_EQ(autoplay->MatchesPlayed(), 2);
+    EXPECT_EQ(autoplay.MatchesPlayed(), 2);
     EXPECT_EQ(game.Ctrl().lv, 1);  // chosen on the title menu
     const records::HistorySet::History& veryHard = game.Ctrl().histories["Very Hard"];
     const auto stored = game.Stored()->at("histories").at("histories").at("Very Hard");
