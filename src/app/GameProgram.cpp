@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/Engine.h"
+#include "engine/sdl/Clipboard.h"
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SystemLocale.h"
 #include "game/AppRecord.h"
@@ -58,6 +59,8 @@ int RunGame(const GameOptions& options) {
                                                      .onFinished = {}};
     }
     services.matchLog = options.matchLog;
+    services.review = options.review;
+    services.copyText = [](const std::string& code) { engine::sdl::SetClipboardText(code); };
     game::GameHost host(services);
     engine::Engine& engine = host.GetEngine();
 

@@ -21,6 +21,7 @@
 #include "game/GridGroupCtrl.h"
 #include "game/MainSceneCtrl.h"
 #include "game/MatchLog.h"
+#include "game/ReviewCtrl.h"
 #include "game/ScreenShot.h"
 #include "game/scene/Bindings.h"
 #include "game/tutorial/TutorialCtrl.h"
@@ -158,6 +159,11 @@ void GameHost::BuildController(const Options& options) {
     scene.ambientRest->mainSceneCtrl = ctrl;
     tutorialCtrl = AttachTutorial(*ctrl, *scene.overlay.root);
     BindMatchControls(*ctrl, *scene.overlay.root);
+    AttachReview(*ctrl, *scene.overlay.root);
+    ctrl->reviewOnStart = options.review;
+    if (ctrl->reviewCtrl != nullptr) {
+        ctrl->reviewCtrl->copyText = options.copyText;
+    }
     object.SetActive(true);
 
     engine.CreateObject("ScreenShot").AddBehaviour<ScreenShot>();

@@ -3,6 +3,7 @@
 #include "game/MainSceneCtrl.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -108,6 +109,9 @@ engine::Routine MainSceneCtrl::StartUpRoutine() {
     }
     appLaunchCnt = std::min(appLaunchCnt + 1, MAX_APP_LAUNCH_COUNT);
     Save();
+    if (reviewOnStart) {
+        OpenReview(*std::exchange(reviewOnStart, std::nullopt));
+    }
 }
 
 void MainSceneCtrl::OnEnable() {
@@ -160,8 +164,17 @@ void MainSceneCtrl::Update() {
     if (scene != SCENE::TUTORIAL || !GetEngine().GetInput().PrimaryPointerWentDown()) {
         return;
     }
-    if (tutorialCtrl->NextPageOrTutorial()) {
+    if (!tutorialCtrl->NextPageOrTutorial()) {
+        return;
+    }
+    // Asked for before a match: that match starts now, so the question is not asked twice in a row.
+    const std::optional<bool> next = std::exchange(matchAfterTutorial, std::nullopt);
+    if (!next) {
         OnBackHome();
+    } else if (*next) {
+        StartMultiPlay();
+    } else {
+        StartSinglePlay(std::nullopt);
     }
 }
 
@@ -208,9 +221,11 @@ void MainSceneCtrl::OnStartPlay(bool multiPlay) {
                 }
             },
             Text("YES"),
-            [this] {
+            [this, multiPlay] {
                 if (scene == SCENE::TITLE) {
                     OnStartTutorial();
+                    matchAfterTutorial = multiPlay;
+                    tutorialCtrl->leadsToMatch = true;
                 }
             });
         overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL,
@@ -278,6 +293,8 @@ void MainSceneCtrl::ShowExitDialog() {
 
 void MainSceneCtrl::OnStartTutorial() {
     mode = MODE::Tutorial;
+    matchAfterTutorial.reset();  // from "How to play": back to the title at the end
+    tutorialCtrl->leadsToMatch = false;
     // The title's blossoms (or a result's confetti or rain) do not drift over the lesson.
     effectGroupCtrl->HideEffect(EffectGroupCtrl::EFFECT_ALL);
     overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL,

@@ -17,6 +17,7 @@
 #include <glm/glm.hpp>
 
 #include "ai/BasePlayerAI.h"
+#include "ai/SearchPlayerAI.h"
 #include "engine/AudioClip.h"
 #include "engine/Behaviour.h"
 #include "engine/PointerHandlers.h"
@@ -49,6 +50,7 @@ class MultiPlayAI;
 class OverlayCanasCtrl;
 class PlayerCtrl;
 class PlayerGroupCtrl;
+class ReviewCtrl;
 class TutorialCtrl;
 
 class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDragReceiver {
@@ -103,6 +105,7 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     PlayerGroupCtrl* playerGroupCtrl = nullptr;
     EffectGroupCtrl* effectGroupCtrl = nullptr;
     TutorialCtrl* tutorialCtrl = nullptr;
+    ReviewCtrl* reviewCtrl = nullptr;
     std::vector<std::shared_ptr<const engine::AudioClip>> bgms;  // BGM_TITLE and BGM_GAME
 
     // --- State ---
@@ -226,6 +229,9 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     void ShowGameEnd();
     void OnNextGame();
     void OnBackHome();
+    // Puts the result panel aside, so the final board shows, until the next tap (OnBoardViewed).
+    void OnViewBoard();
+    void OnBoardViewed();
     // Quits the running match as a loss and returns to the title.
     void OnExitGame();
     // Leaves the relay at a match's end: online, tells the opponent of a regular end (not after
@@ -244,8 +250,34 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     void ShowExitDialog();
     void OnStartTutorial();
 
+    // --- Review ---
+    // A shared match's code to open once start-up has shown the title (the program's --review, the
+    // page's ?match=).
+    std::optional<std::string> reviewOnStart;
+    // The result panel's Review: the match just ended, step by step; its Back returns to the panel.
+    void OnReview();
+    // The review of a shared match over the title; a code that does not decode, or whose moves break
+    // the rules, shows why over the title instead and changes nothing. True when it opened.
+    bool OpenReview(std::string_view code);
+
     // The master volume rule: 1 when `unmute`, else 0.
     void ApplyMasterVolume();
+
+    // --- Hint (single play, the person's turn) ---
+    // The level whose search the hint shows: Very Hard.
+    static constexpr int32_t HINT_LEVEL = 1;
+    // What a hint showed: the unit ringed and its target cell marked; nothing is moved.
+    struct Hint {
+        std::string unitId;
+        rules::Point to;
+        rules::Player::Action::TYPE type = rules::Player::Action::TYPE::MOVE;
+    };
+    // Searches the person's position off the frames as the computer would, then shows its action.
+    void OnHint();
+    // The last hint shown, and the search that found it (its recipe makes a twin); none before one.
+    const std::optional<Hint>& LastHint() const { return lastHint; }
+    const std::shared_ptr<ai::SearchPlayerAI>& HintSearch() const { return hintSearch; }
+    int32_t HintsUsed() const { return hintsUsed; }
 
   private:
     // Set when the stored record was not read whole and no copy of it could be kept: saves are skipped.
@@ -265,6 +297,16 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     BoardShow& Board();
 
     int eventReceiver = 0;
+    // Hints shown in the current match (single play), counted once per turn.
+    int32_t hintsUsed = 0;
+    std::optional<int32_t> hintedTurn;
+    std::optional<Hint> lastHint;
+    std::shared_ptr<ai::SearchPlayerAI> hintSearch;
+    bool hintSearching = false;
+    engine::Task<> ShowHint(std::shared_ptr<Match> which);
+    // The play the person chose before the tutorial it was offered (true: online), started when the
+    // tutorial ends; none: the tutorial ends on the title.
+    std::optional<bool> matchAfterTutorial;
     std::shared_ptr<Match> match;
     std::shared_ptr<OnlineSession> session;
     // A key of the result panel's detail replacing the result type's (the opponent left).

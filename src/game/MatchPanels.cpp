@@ -58,4 +58,15 @@ void ShowResultPanel(OverlayCanasCtrl& overlay, EffectGroupCtrl& effects, const 
     overlay.TransitCanvasGroup(std::nullopt, OverlayCanasCtrl::CANVAS_GROUP_GAME_END);
 }
 
+std::string RatingChangeText(int32_t before, int32_t after) {
+    const int32_t change = after - before;
+    // A true minus sign, as the figure is read, not a hyphen.
+    const std::string signedChange = change > 0   ? "+" + std::to_string(change)
+                                     : change < 0 ? "\u2212" + std::to_string(-change)
+                                                  : "\u00b10";
+    return Localization::GetLocalizedString(MainSceneCtrl::STRING_TABLE_NAME, "RATING_CHANGE",
+                                            {before, after, signedChange})
+        .value_or("");
+}
+
 }  // namespace game

@@ -25,4 +25,7 @@ void ShowResultPanel(OverlayCanasCtrl& overlay, EffectGroupCtrl& effects, const 
                      const std::optional<std::string>& notice, const std::string& historyName,
                      const records::HistorySet::History& history);
 
+// The rating's change for the result panel: "Rating 1500 → 1516 (+16)", in the selected language.
+std::string RatingChangeText(int32_t before, int32_t after);
+
 }  // namespace game

@@ -42,6 +42,12 @@
 //                        visible     bool
 //  8 ClaimSeat      c>s  t           type
 //                        token       text        1..64
+// 12 CreatePrivate  c>s  lobby       Lobby
+//                        max         uint        2..16
+//                        props       room-props  0..8
+//                        t           type
+// 13 JoinByCode     c>s  code        text        1..16
+//                        t           type
 // 32 Welcome        s>c  actor       uint        1..2^31-1
 //                        inRooms     uint        0..2^32-1
 //                        online      uint        0..2^32-1
@@ -52,7 +58,7 @@
 //                        t           type
 // 34 Failed         s>c  code        uint        1..65535
 //                        msg         reason      0..256
-//                        op          uint        2|3|7|8
+//                        op          uint        2|3|7|8|12|13
 //                        t           type
 // 35 RoomJoined     s>c  master      uint        1..2^31-1
 //                        max         uint        1..16
@@ -81,6 +87,9 @@
 //                        t           type
 //                        token       text        1..64
 //                        web         uint        0..65535
+// 46 RoomCode       s>c  code        text        1..16
+//                        t           type
+// 47 CodeExpired    s>c  t           type
 //  - Lobby          -    name        text        0..32
 //                        type        uint        0..1
 //  - Player         -    actor       uint        1..2^31-1
@@ -116,6 +125,13 @@
 //                holds: host is numeric IPv4, web its WebSocket port (0 none); the client goes there, says
 //                Hello and claims the seat with the token within a few seconds, after which the seat is
 //                given up
+//   CreatePrivate  a room no random join reaches, found by the code that follows as RoomCode: answered
+//                RoomJoined, then RoomCode (its creator's alone), or Failed with op 12
+//   JoinByCode   the code of a private room, any case; answered as a join, RoomJoined or Failed with op 13
+//                (UnknownCode, RoomFull, TooManyGuesses); joins by code are limited per client and per
+//                address, and a wrong code is a strike
+//   CodeExpired  nobody joined the creator's private room in time: the server took the creator out of it
+//                and the code is free again
 //
 // Limits: a client message is at most MAX_MESSAGE_BYTES, a server message at most
 // MAX_SERVER_MESSAGE_BYTES (a relayed event gains its sender); ENet refuses packets over ENET_PACKET_LIMIT
@@ -167,6 +183,7 @@ constexpr size_t MAX_CONTENT_ITEMS = 16;
 constexpr size_t MAX_ERROR_TEXT_BYTES = 256;
 constexpr size_t MAX_HOST_BYTES = 64;
 constexpr size_t MAX_TOKEN_BYTES = 64;
+constexpr size_t MAX_CODE_BYTES = 16;  // a room code as typed (RoomCode.h gives its form)
 constexpr uint8_t LAST_GAME_EVENT_CODE = 199;
 constexpr uint8_t SERVICE_EVENT_JOIN = 255;   // content [actor]: a player entered the room
 constexpr uint8_t SERVICE_EVENT_LEAVE = 254;  // content [actor]: a player left or dropped
@@ -184,6 +201,8 @@ enum class MessageType : uint8_t {
     RaiseEvent = 6,
     JoinOrCreate = 7,
     ClaimSeat = 8,
+    CreatePrivate = 12,
+    JoinByCode = 13,
     Welcome = 32,
     Stats = 33,
     Failed = 34,
@@ -194,6 +213,8 @@ enum class MessageType : uint8_t {
     Event = 39,
     Error = 40,
     Redirect = 41,
+    RoomCode = 46,
+    CodeExpired = 47,
 };
 
 // Why a message or an operation was refused; sent as an unsigned integer.
@@ -216,6 +237,9 @@ enum class ErrorCode : uint16_t {
     NotMaster = 16,              // SetRoomOpen by a member who is not the room's master
     Unavailable = 17,            // matchmaking cannot reach the lobby a cluster shares: try again later
     SeatExpired = 18,            // ClaimSeat with an unknown, used or expired token
+    UnknownCode = 25,            // no private room has that code (mistyped, expired or closed)
+    RoomFull = 26,               // the private room of that code is full or closed
+    TooManyGuesses = 27,         // joins by code past the limit of the client or its address
 };
 
 // Sent as ENet disconnect data, so a client can tell a shutdown from a loss (which carries 0).
@@ -282,6 +306,15 @@ struct ClaimSeat {
 struct SetRoomOpen {
     bool isOpen = false;
 };
+// A two-player (or larger) room that only its code finds.
+struct CreatePrivate {
+    Lobby lobby;
+    uint32_t maxPlayers = 2;
+    RoomProperties properties;
+};
+struct JoinByCode {
+    std::string code;
+};
 // Content is null or an array of scalars (see the table).
 struct RaiseEvent {
     uint8_t code = 0;
@@ -339,11 +372,16 @@ struct Redirect {
     uint16_t webPort = 0;  // 0: that relay has no WebSocket port
     std::string token;
 };
+// The code of the private room just created, for the creator to pass on.
+struct RoomCode {
+    std::string code;
+};
+struct CodeExpired {};
 
-using ClientMessage =
-    std::variant<Hello, JoinRandom, CreateRoom, LeaveRoom, SetRoomOpen, RaiseEvent, JoinOrCreate, ClaimSeat>;
+using ClientMessage = std::variant<Hello, JoinRandom, CreateRoom, LeaveRoom, SetRoomOpen, RaiseEvent,
+                                   JoinOrCreate, ClaimSeat, CreatePrivate, JoinByCode>;
 using ServerMessage = std::variant<Welcome, Stats, Failed, RoomJoined, PlayerEntered, PlayerLeft, RoomUpdated,
-                                   Event, Error, Redirect>;
+                                   Event, Error, Redirect, RoomCode, CodeExpired>;
 
 struct DecodeError {
     ErrorCode code = ErrorCode::Malformed;

@@ -28,6 +28,11 @@ struct ServerOptions {
     uint32_t handshakeTimeoutMs = 3000;  // a connection not completed within this is dropped
     uint32_t helloTimeoutMs = 3000;      // a connection that has not said Hello within this is dropped
     uint32_t idleTimeoutMs = 30000;      // a welcomed client in no room this long is disconnected (Idle)
+    // Private rooms: a code nobody used in this time is freed, its creator taken out of the room; joins
+    // by code one client, and one IPv4 address, may try per minute (a wrong code is also a strike).
+    uint32_t codeTtlMs = 600000;
+    uint32_t codeTriesPerMinute = 5;
+    uint32_t codeTriesPerAddressPerMinute = 20;
     // The last of the client slots, in percent, go only to addresses holding fewer than fewPerAddress
     // clients: a crowd of idle players from many addresses cannot fill them.
     uint32_t reservedPercent = 25;

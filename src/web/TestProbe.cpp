@@ -25,6 +25,7 @@
 #include "game/OverlayCanasCtrl.h"
 #include "game/PlayerCtrl.h"
 #include "game/PlayerGroupCtrl.h"
+#include "game/ReviewCtrl.h"
 #include "game/scene/OverlayScene.h"
 #include "game/tutorial/TutorialCtrl.h"
 
@@ -110,8 +111,9 @@ nlohmann::json Layout(engine::Engine& engine, const game::MainSceneCtrl& ctrl,
         }
     }
     nlohmann::json panels = nlohmann::json::object();
-    for (const char* path : {"BattleInfo/Player1", "BattleInfo/Player2", "BattleInfo/Exit", "TitleMenu/Sound",
-                             "TitleMenu/Emblem", "TitleMenu/SubMenu", "GameEnd/Card", "2BtnDialog/Card"}) {
+    for (const char* path :
+         {"BattleInfo/Player1", "BattleInfo/Player2", "BattleInfo/Exit", "BattleInfo/Hint", "TitleMenu/Sound",
+          "TitleMenu/Emblem", "TitleMenu/SubMenu", "GameEnd/Card", "2BtnDialog/Card"}) {
         const engine::SceneObject* element = overlay.Find(path);
         const auto* rect = element != nullptr ? element->GetBehaviour<engine::RectTransform>() : nullptr;
         if (rect != nullptr && element->ActiveInHierarchy()) {
@@ -121,6 +123,32 @@ nlohmann::json Layout(engine::Engine& engine, const game::MainSceneCtrl& ctrl,
     }
     const engine::Rect safe = engine.GetScreen().SafeArea();
     return {{"units", units}, {"panels", panels}, {"safe", Box(engine, safe.Min(), safe.Max())}};
+}
+
+// The review screen: whether it is open, the position shown of how many, its texts, its controls.
+template <class Element>
+nlohmann::json Review(const engine::SceneObject& overlay, const Element& element,
+                      const game::MainSceneCtrl& ctrl) {
+    const game::ReviewCtrl* review = ctrl.reviewCtrl;
+    const auto text = [&](const char* path) {
+        const engine::SceneObject* object =
+            overlay.Find(std::string(game::OverlayPaths::REVIEW_GROUP) + "/" + path);
+        const engine::Text* t = object ? object->GetBehaviour<engine::Text>() : nullptr;
+        return t ? t->GetText() : std::string();
+    };
+    const auto control = [&](const char* path) {
+        return element(std::string(game::OverlayPaths::REVIEW_GROUP) + "/" + path);
+    };
+    return {{"open", review != nullptr && review->IsOpen()},
+            {"position", review != nullptr ? review->Position() : 0},
+            {"steps", review != nullptr && review->Current() ? review->Current()->Steps() : 0},
+            {"playing", review != nullptr && review->Playing()},
+            {"step", text(game::ReviewCtrl::STEP_TEXT)},
+            {"verdict", text(game::ReviewCtrl::VERDICT_TEXT)},
+            {"next", control(game::ReviewCtrl::NEXT)},
+            {"previous", control(game::ReviewCtrl::PREVIOUS)},
+            {"bar", control(game::ReviewCtrl::BAR)},
+            {"copy", control(game::ReviewCtrl::COPY)}};
 }
 
 std::string Probe() {
@@ -173,6 +201,8 @@ std::string Probe() {
           {"dialogClose", element("1BtnDialog/Panel/Button1")},
           {"nextGame", element(OverlayPaths::NEXT_GAME)},
           {"home", element(OverlayPaths::HOME)},
+          {"viewBoard", element(OverlayPaths::VIEW_BOARD)},
+          {"hint", element(OverlayPaths::HINT)},
           {"nickname", element(OverlayPaths::NICKNAME)},
           {"level", element(OverlayPaths::LEVEL)}}},
         {"levelOptions", levelOptions},
@@ -196,6 +226,7 @@ std::string Probe() {
         {"longestWorkerRunMs", longestWorkerRun},
         {"frameWorkMedianMs", Median(frameWork)},
         {"layout", Layout(engine, ctrl, overlay)},
+        {"review", Review(overlay, element, ctrl)},
     };
     return state.dump();
 }

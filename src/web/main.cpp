@@ -5,6 +5,7 @@
 // computer's search runs in a Web Worker (game/OpponentSearchWeb.cpp), as a page that is not cross-origin
 // isolated has no threads; a job queued for the engine's workers all the same runs on this thread between
 // frames.
+// "?match=CODE" opens the review of a shared match (MatchLink.cpp).
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "BrowserPage.h"
 #include "HtmlTextInput.h"
 #include "LateFonts.h"
+#include "MatchLink.h"
 #include "TestProbe.h"
 #include "engine/AudioSystem.h"
 #include "engine/Engine.h"
@@ -54,6 +56,8 @@ std::unique_ptr<WebGame> StartGame() {
         return lang ? lang : engine::sdl::PreferredLanguage();  // the browser's navigator.languages
     };
     options.relayAddress = web::RelayAddress();
+    options.review = web::QueryParameter("match");
+    options.copyText = web::CopyMatchLink;
     web->host = std::make_unique<game::GameHost>(options);
     web->host->GetEngine().GetSystem<engine::AudioSystem>().SetVibrator(web::Vibrate);
     if (engine::SaveStore* store = web->host->Store()) {

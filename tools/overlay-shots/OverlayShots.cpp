@@ -21,6 +21,7 @@
 #include "game/GameHost.h"
 #include "game/GridGroupCtrl.h"
 #include "game/Localization.h"
+#include "game/MatchPanels.h"
 #include "game/OverlayCanasCtrl.h"
 #include "game/PlayerCtrl.h"
 #include "game/PlayerGroupCtrl.h"
@@ -149,8 +150,18 @@ int main(int argc, char** argv) {
              battle(c);
              c.ShowGameEnd(Text("LOSE"), Text("RESULT_LOSE_THREE_MARKS"), "Multi Play",
                            histories["Multi Play"]);
+             c.ShowRatingChange(game::RatingChangeText(1500, 1484));
              c.TransitCanvasGroup(std::nullopt, C::CANVAS_GROUP_GAME_END);
          }},
+        {"result_online_en", "en",
+         [&](OverlayCanasCtrl& c) {
+             battle(c);
+             c.ShowGameEnd(Text("WIN"), Text("RESULT_WIN_THREE_MARKS"), "Multi Play",
+                           histories["Multi Play"]);
+             c.ShowRatingChange(game::RatingChangeText(1500, 1516));
+             c.TransitCanvasGroup(std::nullopt, C::CANVAS_GROUP_GAME_END);
+         },
+         game::EffectGroupCtrl::EFFECT_CONFETTI},
         {"dialog_exit_en", "en",
          [&](OverlayCanasCtrl& c) {
              battle(c);

@@ -1,6 +1,8 @@
 // Binding the overlay's controls to the match controller's handlers.
 #include "game/scene/Bindings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -12,10 +14,13 @@
 #include "engine/InputField.h"
 #include "engine/OpacityGroup.h"
 #include "engine/SceneObject.h"
+#include "engine/Slider.h"
 #include "engine/Toggle.h"
 #include "engine/Typewriter.h"
 #include "game/MainSceneCtrl.h"
 #include "game/OverlayCanasCtrl.h"
+#include "game/ReviewCtrl.h"
+#include "game/ReviewSwipe.h"
 #include "game/scene/OverlayScene.h"
 #include "game/tutorial/TutorialCtrl.h"
 
@@ -61,8 +66,12 @@ void BindMatchControls(MainSceneCtrl& main, engine::SceneObject& root) {
     OnClick(root, OverlayPaths::SOUND, [ctrl] { ctrl->OnSound(); });
     OnClick(root, OverlayPaths::NOTICE_INFO, [ctrl] { ctrl->ShowMultiPlayNotice(); });
     OnClick(root, OverlayPaths::EXIT, [ctrl] { ctrl->ShowExitDialog(); });
+    OnClick(root, OverlayPaths::HINT, [ctrl] { ctrl->OnHint(); });
     OnClick(root, OverlayPaths::NEXT_GAME, [ctrl] { ctrl->OnNextGame(); });
     OnClick(root, OverlayPaths::HOME, [ctrl] { ctrl->OnBackHome(); });
+    OnClick(root, OverlayPaths::REVIEW, [ctrl] { ctrl->OnReview(); });
+    OnClick(root, OverlayPaths::VIEW_BOARD, [ctrl] { ctrl->OnViewBoard(); });
+    OnClick(root, OverlayPaths::BOARD_VIEW, [ctrl] { ctrl->OnBoardViewed(); });
     if (auto* level = Control<engine::Dropdown>(root, OverlayPaths::LEVEL)) {
         level->onValueChanged.AddPersistentListener([ctrl](int value) { ctrl->OnLvChanged(value); });
     }
@@ -87,6 +96,33 @@ TutorialCtrl* AttachTutorial(MainSceneCtrl& main, engine::SceneObject& root) {
     typewriter->onTextShowed.AddPersistentListener([tutorial] { tutorial->OnTextShowed(); });
     main.tutorialCtrl = tutorial;
     return tutorial;
+}
+
+ReviewCtrl* AttachReview(MainSceneCtrl& main, engine::SceneObject& root) {
+    engine::SceneObject* group = root.Find(OverlayPaths::REVIEW_GROUP);
+    if (group == nullptr) {
+        spdlog::error("scene: the review group is missing");
+        return nullptr;
+    }
+    auto* review = group->AddBehaviour<ReviewCtrl>();
+    review->overlayCanvasCtrl = main.overlayCanvasCtrl;
+    review->gridGroupCtrl = main.gridGroupCtrl;
+    review->playerGroupCtrl = main.playerGroupCtrl;
+    OnClick(*group, ReviewCtrl::PREVIOUS, [review] { review->OnPrevious(); });
+    OnClick(*group, ReviewCtrl::NEXT, [review] { review->OnNext(); });
+    OnClick(*group, ReviewCtrl::SHOW_BEST, [review] { review->OnShowBest(); });
+    OnClick(*group, ReviewCtrl::COPY, [review] { review->OnCopy(); });
+    OnClick(*group, ReviewCtrl::CLOSE, [review] { review->OnClose(); });
+    if (auto* bar = Control<engine::Slider>(*group, ReviewCtrl::BAR)) {
+        bar->onValueChanged.AddPersistentListener([review](float value) {
+            review->StepTo(static_cast<size_t>(std::lround(std::max(value, 0.0f))));
+        });
+    }
+    if (engine::SceneObject* swipe = group->Find(ReviewCtrl::SWIPE)) {
+        swipe->AddBehaviour<ReviewSwipe>()->review = review;
+    }
+    main.reviewCtrl = review;
+    return review;
 }
 
 }  // namespace game

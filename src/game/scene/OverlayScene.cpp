@@ -307,6 +307,8 @@ void BuildMenu(SceneObject& menu) {
                "HISTORY");
     MakeButton(sub, "License", RIGHT, vec2(0.0f, 0.0f), vec2(width, 68.0f), GREY_BUTTON, "Licence", 22.0f,
                "LICENSE");
+    // A word on the last match left with the ✕ (the loss it was booked as); empty otherwise.
+    Label(menu, "Notice", TOP, vec2(0.0f, -910.0f), vec2(510.0f, 36.0f), "", 17.0f, ORANGE);
 }
 
 // The title menu is laid out from the top of the 960-unit reference screen; on a taller screen the
@@ -488,6 +490,11 @@ void BuildBattleInfo(SceneObject& root) {
     auto& exit = MakeButton(battle, "Exit", TOP_LEFT, vec2(14.0f, -21.0f), vec2(64.0f, 64.0f), GREY_BUTTON,
                             "×", 40.0f);
     exit.GetBehaviour<engine::Image>()->cornerRadius = 32.0f;
+    // Under the ✕, clear of the opponent's hand: the Very Hard search's move, shown, not played.
+    auto& hint = MakeButton(battle, "Hint", TOP_LEFT, vec2(14.0f, -98.0f), vec2(110.0f, 50.0f), ORANGE,
+                            "Hint", 22.0f, "HINT");
+    hint.AddBehaviour<engine::OpacityGroup>();
+    hint.SetActive(false);
 }
 
 // --- Result panel ---
@@ -495,17 +502,82 @@ void BuildBattleInfo(SceneObject& root) {
 void BuildGameEnd(SceneObject& root) {
     auto& end = Group(root, OverlayCanasCtrl::CANVAS_GROUP_GAME_END, false);
     Fill(Stretched(end, "Backdrop"), vec4(0.0f, 0.0f, 0.0f, 0.42f), 0.0f, true);
-    Card(end, "Card", CENTER, vec2(0.0f, 0.0f), vec2(480.0f, 590.0f), CARD, GOLD, 26.0f);
-    Label(end, "Result", CENTER, vec2(0.0f, 200.0f), vec2(440.0f, 130.0f), "WIN", 112.0f, GOLD,
+    Card(end, "Card", CENTER, vec2(0.0f, 0.0f), vec2(480.0f, 700.0f), CARD, GOLD, 26.0f);
+    Label(end, "Result", CENTER, vec2(0.0f, 250.0f), vec2(440.0f, 130.0f), "WIN", 112.0f, GOLD,
           TextAlignment::MiddleCenter, true);
-    Label(end, "Detail", CENTER, vec2(0.0f, 76.0f), vec2(444.0f, 80.0f), "", 22.0f, WHITE);
-    auto& table = Element(end, "Table", CENTER, vec2(0.0f, -40.0f), vec2(440.0f, 110.0f));
+    Label(end, "Detail", CENTER, vec2(0.0f, 126.0f), vec2(444.0f, 80.0f), "", 22.0f, WHITE);
+    auto& table = Element(end, "Table", CENTER, vec2(0.0f, 10.0f), vec2(440.0f, 110.0f));
     TableHeader(table, vec2(0.0f, 0.0f), "RECORD", "Record");
     TableRow(table, "Row", vec2(0.0f, -42.0f), "Normal", CARD_LIGHT);
-    MakeButton(end, "NextGame", CENTER, vec2(0.0f, -158.0f), vec2(420.0f, 82.0f), BLUE, "Next game", 32.0f,
+    // Under the record: online, the rating's change; against the computer, the hints used.
+    Label(end, "RatingChange", CENTER, vec2(0.0f, -58.0f), vec2(440.0f, 36.0f), "", 22.0f, GOLD,
+          TextAlignment::MiddleCenter, true);
+    Label(end, "Hints", CENTER, vec2(0.0f, -58.0f), vec2(440.0f, 36.0f), "", 20.0f, MUTED);
+    MakeButton(end, "NextGame", CENTER, vec2(0.0f, -130.0f), vec2(420.0f, 82.0f), BLUE, "Next game", 32.0f,
                "NEXT_GAME");
-    MakeButton(end, "Home", CENTER, vec2(0.0f, -246.0f), vec2(420.0f, 66.0f), GREY_BUTTON, "Back to title",
+    MakeButton(end, "Home", CENTER, vec2(0.0f, -216.0f), vec2(420.0f, 66.0f), GREY_BUTTON, "Back to title",
                26.0f, "BACK_HOME");
+    // A row of two small buttons under "Home": "View board" and the review.
+    MakeButton(end, "ViewBoard", CENTER, vec2(-107.0f, -290.0f), vec2(206.0f, 54.0f), GREY_BUTTON,
+               "View board", 22.0f, "VIEW_BOARD");
+    MakeButton(end, "Review", CENTER, vec2(107.0f, -290.0f), vec2(206.0f, 54.0f), GREY_BUTTON, "Review",
+               22.0f, "REVIEW");
+}
+
+// Over the board while the result panel is put aside: transparent, the whole screen, and a tap on it
+// brings the panel back. Outside the groups, so that no transition of theirs shows it.
+void BuildBoardView(SceneObject& root) {
+    auto& view = Stretched(root, std::string(OverlayPaths::BOARD_VIEW));
+    Fill(view, vec4(0.0f), 0.0f, true);
+    view.AddBehaviour<engine::Button>();
+    view.SetActive(false);
+}
+
+// --- Review ---
+
+// The match's step bar and its buttons at the bottom, the move's number, the verdict and the note at
+// the top; the board stays in sight between them. The paths are ReviewCtrl's.
+void BuildReview(SceneObject& root) {
+    auto& review = Group(root, OverlayCanasCtrl::CANVAS_GROUP_REVIEW, false);
+    // Behind the cards, over the board: a sweep across it steps (ReviewSwipe goes on it).
+    Fill(Stretched(review, "Swipe"), vec4(0.0f), 0.0f, true);
+    auto& top = Card(review, "Top", TOP, vec2(0.0f, -8.0f), vec2(524.0f, 132.0f), CARD, GOLD, 20.0f);
+    Localize(Label(top, "Title", TOP_LEFT, vec2(18.0f, -10.0f), vec2(230.0f, 28.0f), "Review", 18.0f, GOLD,
+                   TextAlignment::MiddleLeft, true),
+             "REVIEW");
+    Label(top, "Step", TOP_RIGHT, vec2(-18.0f, -10.0f), vec2(260.0f, 28.0f), "", 18.0f, MUTED,
+          TextAlignment::MiddleRight, true);
+    auto* verdict = Label(top, "Verdict", TOP, vec2(0.0f, -40.0f), vec2(496.0f, 46.0f), "", 30.0f, WHITE,
+                          TextAlignment::MiddleCenter, true)
+                        .GetBehaviour<engine::Text>();
+    verdict->wrap = false;
+    verdict->fitWidth = true;
+    verdict->minFontSize = 18.0f;
+    auto* note = Label(top, "Note", TOP, vec2(0.0f, -88.0f), vec2(496.0f, 34.0f), "", 20.0f, ORANGE,
+                       TextAlignment::MiddleCenter, true)
+                     .GetBehaviour<engine::Text>();
+    note->wrap = false;
+    note->fitWidth = true;
+    note->minFontSize = 14.0f;
+
+    // Low enough that the person's hand row stays in sight above it.
+    auto& bottom =
+        Card(review, "Bottom", BOTTOM, vec2(0.0f, 8.0f), vec2(524.0f, 140.0f), CARD, BORDER, 20.0f);
+    MakeButton(bottom, "Previous", TOP_LEFT, vec2(12.0f, -14.0f), vec2(84.0f, 56.0f), GREY_BUTTON, "◀",
+               26.0f);
+    MakeButton(bottom, "Next", TOP_RIGHT, vec2(-12.0f, -14.0f), vec2(84.0f, 56.0f), BLUE, "▶", 26.0f);
+    // The step bar between them: tap or drag along it to jump, marks above it at the turning moves.
+    auto& bar = Element(bottom, "Bar", TOP, vec2(0.0f, -28.0f), vec2(316.0f, 28.0f));
+    Fill(bar, FIELD, 14.0f, true);
+    bar.AddBehaviour<engine::Slider>()->wholeNumbers = true;
+    Fill(Stretched(Stretched(bar, "Fill Area", 4.0f), "Fill"), BLUE, 10.0f);
+    Stretched(bar, "Marks");
+    MakeButton(bottom, "ShowBest", TOP_LEFT, vec2(12.0f, -80.0f), vec2(200.0f, 48.0f), ORANGE, "Show best",
+               20.0f, "REVIEW_SHOW_BEST");
+    MakeButton(bottom, "Copy", TOP_RIGHT, vec2(-164.0f, -80.0f), vec2(140.0f, 48.0f), GREY_BUTTON, "Copy",
+               20.0f, "COPY");
+    MakeButton(bottom, "Close", TOP_RIGHT, vec2(-12.0f, -80.0f), vec2(140.0f, 48.0f), GREY_BUTTON, "Back",
+               20.0f, "BACK");
 }
 
 // --- Dialogs ---
@@ -544,6 +616,8 @@ OverlayScene BuildOverlay(engine::Engine& engine, std::shared_ptr<const engine::
     BuildTutorial(root);
     BuildBattleInfo(root);
     BuildGameEnd(root);
+    BuildReview(root);
+    BuildBoardView(root);
     BuildDialog(root, OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG, 1);
     BuildDialog(root, OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG, 2);
 

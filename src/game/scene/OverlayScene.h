@@ -1,5 +1,5 @@
 // The overlay's scene content: a 540 × 960 portrait canvas that scales with the window, holding the
-// seven groups of OverlayCanasCtrl with every element it looks up, and the controls that the match
+// groups of OverlayCanasCtrl with every element it looks up, and the controls that the match
 // controller binds to its handlers (their paths are below, relative to the overlay root).
 #pragma once
 
@@ -35,10 +35,16 @@ struct OverlayPaths {
         "TitleMenu/MultiPlayNotice";  // engine::Toggle: OnMultiPlayNotice
     static constexpr std::string_view NOTICE_INFO = "TitleMenu/MultiPlayNoticeInfo";  // ShowMultiPlayNotice
     // Other screens.
-    static constexpr std::string_view HISTORY_BACK = "History/Back";   // bound here: back to the title menu
-    static constexpr std::string_view EXIT = "BattleInfo/Exit";        // ShowExitDialog
-    static constexpr std::string_view NEXT_GAME = "GameEnd/NextGame";  // OnNextGame
-    static constexpr std::string_view HOME = "GameEnd/Home";           // OnBackHome
+    static constexpr std::string_view HISTORY_BACK = "History/Back";     // bound here: back to the title menu
+    static constexpr std::string_view EXIT = "BattleInfo/Exit";          // ShowExitDialog
+    static constexpr std::string_view HINT = "BattleInfo/Hint";          // OnHint (single play)
+    static constexpr std::string_view NEXT_GAME = "GameEnd/NextGame";    // OnNextGame
+    static constexpr std::string_view HOME = "GameEnd/Home";             // OnBackHome
+    static constexpr std::string_view REVIEW = "GameEnd/Review";         // OnReview
+    static constexpr std::string_view REVIEW_GROUP = "Review";           // ReviewCtrl goes on it
+    static constexpr std::string_view VIEW_BOARD = "GameEnd/ViewBoard";  // OnViewBoard
+    // Covers the screen while the result panel is put aside; a tap on it: OnBoardViewed.
+    static constexpr std::string_view BOARD_VIEW = "BoardView";
     // The tutorial panel: TutorialCtrl goes on it; its child "Text" carries the engine::Typewriter,
     // whose onTextShowed is to be bound to TutorialCtrl::OnTextShowed.
     static constexpr std::string_view TUTORIAL_PANEL = "Tutorial/Panel";
