@@ -11,7 +11,6 @@
 #include "game/AppRecord.h"
 #include "game/GameHost.h"
 #include "game/MainSceneCtrl.h"
-#include "game/ReviewCtrl.h"
 
 namespace app {
 
@@ -60,6 +59,8 @@ int RunGame(const GameOptions& options) {
                                                      .onFinished = {}};
     }
     services.matchLog = options.matchLog;
+    services.review = options.review;
+    services.copyText = [](const std::string& code) { engine::sdl::SetClipboardText(code); };
     game::GameHost host(services);
     engine::Engine& engine = host.GetEngine();
 
@@ -75,12 +76,6 @@ int RunGame(const GameOptions& options) {
     if (!backend.Create(engine)) {
         spdlog::error("the game window could not be opened");
         return 1;
-    }
-    if (game::MainSceneCtrl* ctrl = host.Ctrl()) {
-        ctrl->reviewOnStart = options.review;
-        if (ctrl->reviewCtrl != nullptr) {
-            ctrl->reviewCtrl->copyText = [](const std::string& code) { engine::sdl::SetClipboardText(code); };
-        }
     }
     host.Run(backend);
     backend.Shutdown();

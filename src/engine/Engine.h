@@ -115,6 +115,8 @@ class Engine {
     bool RunFrame(Backend& backend, float unscaledDelta);
     // Asks the loop to end after this frame (RunFrame returns false from then on).
     void Quit() { quit_ = true; }
+    // Forgets an earlier Quit, for a host that runs the loop again.
+    void ClearQuit() { quit_ = false; }
     // Frames RunFrame had the backend draw and present; frames that changed nothing on screen are not
     // drawn (see Backend::Draw), though they are stepped and counted by the clock.
     uint64_t FramesDrawn() const { return framesDrawn_; }

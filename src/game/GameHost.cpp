@@ -15,11 +15,13 @@
 #include "engine/PacedLoop.h"
 #include "engine/SceneObject.h"
 #include "engine/StringTables.h"
+#include "game/AmbientRest.h"
 #include "game/AutoPlayer.h"
 #include "game/GameSounds.h"
 #include "game/GridGroupCtrl.h"
 #include "game/MainSceneCtrl.h"
 #include "game/MatchLog.h"
+#include "game/ReviewCtrl.h"
 #include "game/ScreenShot.h"
 #include "game/scene/Bindings.h"
 #include "game/tutorial/TutorialCtrl.h"
@@ -154,9 +156,14 @@ void GameHost::BuildController(const Options& options) {
     ctrl->systemLanguage = options.systemLanguage;
     ctrl->relay = options.relay != nullptr ? options.relay : relayClient ? &*relayClient : nullptr;
     mainSceneCtrl = ctrl;
+    scene.ambientRest->mainSceneCtrl = ctrl;
     tutorialCtrl = AttachTutorial(*ctrl, *scene.overlay.root);
     BindMatchControls(*ctrl, *scene.overlay.root);
     AttachReview(*ctrl, *scene.overlay.root);
+    ctrl->reviewOnStart = options.review;
+    if (ctrl->reviewCtrl != nullptr) {
+        ctrl->reviewCtrl->copyText = options.copyText;
+    }
     object.SetActive(true);
 
     engine.CreateObject("ScreenShot").AddBehaviour<ScreenShot>();

@@ -68,6 +68,10 @@ class GameHost {
         std::optional<Autoplay> autoplay;
         // A JSON line is appended here at every online match's start and end (game/MatchLog.h).
         std::optional<std::filesystem::path> matchLog;
+        // A shared match's code, reviewed once start-up has shown the title (a bad one is refused there).
+        std::optional<std::string> review;
+        // Where the review's Copy puts a match's code (the platform's clipboard); empty: nowhere.
+        std::function<void(const std::string&)> copyText;
     };
 
     explicit GameHost(Options options);

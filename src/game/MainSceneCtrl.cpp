@@ -16,6 +16,7 @@
 #include "game/AppRecordStore.h"
 #include "game/Dialogs.h"
 #include "game/EffectGroupCtrl.h"
+#include "game/FriendDialog.h"
 #include "game/GridGroupCtrl.h"
 #include "game/Localization.h"
 #include "game/Notices.h"
@@ -109,6 +110,7 @@ engine::Routine MainSceneCtrl::StartUpRoutine() {
     }
     appLaunchCnt = std::min(appLaunchCnt + 1, MAX_APP_LAUNCH_COUNT);
     Save();
+    startedUp = true;
     if (reviewOnStart) {
         OpenReview(*std::exchange(reviewOnStart, std::nullopt));
     }
@@ -122,9 +124,7 @@ void MainSceneCtrl::OnEnable() {
         OnlineSession::Hooks hooks;
         hooks.startGame = [this](const std::optional<std::string>& initial) { StartGame(initial); };
         hooks.leaveWithDialog = [this](const char* messageKey) {
-            if (std::string_view(messageKey) == "FAILED_TO_CONNECT") {
-                scene = SCENE::TITLE;  // nothing of the search acts any more; the dialog leads to the title
-            }
+            scene = SCENE::TITLE;  // nothing of the search acts any more; the dialog leads to the title
             LeaveWithDialog(messageKey);
         };
         hooks.showTime = [this](rules::Player::TEAM turn, float remaining) {
@@ -133,6 +133,15 @@ void MainSceneCtrl::OnEnable() {
         hooks.newState = [this] {
             return random != nullptr ? rules::GameState(*random) : rules::GameState();
         };
+        hooks.showCode = [this](const std::string& code) {
+            if (scene == SCENE::CONNECTING) {
+                shownLink = friendLink ? friendLink(code) : std::string();
+                ShowFriendDialog(*overlayCanvasCtrl, FRIEND_STEP::WAITING, std::nullopt, code,
+                                 shownLink.empty() ? std::nullopt : std::optional<std::string>(shownLink));
+            }
+        };
+        hooks.rematchChanged = [this] { ShowRematch(); };
+        hooks.rematchAgreed = [this] { StartRematch(); };
         session = std::make_shared<OnlineSession>(*this, *relay, std::move(hooks));
     }
     net::RelayCallbacks callbacks;
@@ -144,6 +153,11 @@ void MainSceneCtrl::OnEnable() {
     callbacks.onRoomJoined = [this] { OnRoomJoined(); };
     callbacks.onOpponentEntered = [this](const net::PlayerInfo& player) { OnOpponentEntered(player); };
     callbacks.onOpponentLeft = [this](const net::PlayerInfo& player) { OnOpponentLeft(player); };
+    callbacks.onRoomCode = [this](const std::string& code) { session->OnRoomCode(code); };
+    callbacks.onCodeJoinFailed = [this](net::ErrorCode code, const std::string& message) {
+        session->OnCodeJoinFailed(code, message);
+    };
+    callbacks.onCodeExpired = [this] { session->OnCodeExpired(); };
     relay->SetCallbacks(std::move(callbacks));
     eventReceiver =
         relay->AddEventReceiver([this](const net::NetworkEvent& event) { OnNetworkEvent(event); });

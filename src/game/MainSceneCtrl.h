@@ -143,6 +143,10 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     std::function<std::optional<std::string>()> systemLanguage;
     // The relay service of online play; none: online play is not offered. Serviced once per frame here.
     net::RelayService* relay = nullptr;
+    // In a browser: the link that opens the page straight into joining a code, and how to share it;
+    // none elsewhere (the code alone is shown).
+    std::function<std::string(const std::string& code)> friendLink;
+    std::function<void(const std::string& link)> shareLink;
 
     // --- Saved settings (key "App") ---
     // Stores the saved fields, replacing the previous record.
@@ -164,6 +168,8 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     const Match* CurrentMatch() const { return match.get(); }
     // Online play's session; none without a relay.
     const OnlineSession* Session() const { return session.get(); }
+    // True once the start-up has shown the title (its texts fading in, the launch counted).
+    bool StartedUp() const { return startedUp; }
 
     // --- Match start and turn loop ---
     // A match against the computer at `playingLv` (none: the chosen `lv`).
@@ -179,6 +185,21 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
 
     // --- Online play (the session's, through these entry points) ---
     void StartMultiPlay();
+    // --- Play a friend and rematch (MainSceneCtrlFriend.cpp) ---
+    // The title's "Play a friend": the choice of making a code or entering one.
+    void OnPlayFriend();
+    void OnCreateCode();
+    void OnEnterCode();
+    // Joins with the code typed; one that is not a code is refused in the dialog, without connecting.
+    void OnJoinCode();
+    // Straight to joining the room of `code` (a link that carries it), from the title.
+    void JoinFriendByCode(const std::string& code);
+    // Cancel in the friend dialog: back to the title, leaving a room made for a code.
+    void OnCancelFriend();
+    // Share in the friend dialog: the link of the code shown, to the phone's share sheet.
+    void OnShareLink();
+    // Rematch on the result panel: the opponent is asked; both asking starts the next match.
+    void OnRematch();
     // (Re)connects with the version, the nickname and the rating.
     void Connect();
     void OnServiceReady();
@@ -289,6 +310,12 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     void OnMatchTurn(Match& which);
     void OnMatchDecided(Match& which);
     void OnMatchEnded(Match& which, Match::OUTCOME outcome);
+    // An online search for a friend: a private room made (no code) or joined by code.
+    void StartFriendPlay(const std::optional<std::string>& code);
+    // The result panel's Rematch and its line, as the session says the rematch stands.
+    void ShowRematch();
+    // Both asked for a rematch: a new match in the same room.
+    void StartRematch();
     // Leaves the relay and shows the one-button dialog with the message, its button back to the title.
     void LeaveWithDialog(const char* messageKey);
     // The board shows an action the match has applied; the match hears when it is done.
@@ -297,6 +324,8 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     BoardShow& Board();
 
     int eventReceiver = 0;
+    bool startedUp = false;
+    std::string shownLink;  // the friend's link the dialog shows, for Share
     // Hints shown in the current match (single play), counted once per turn.
     int32_t hintsUsed = 0;
     std::optional<int32_t> hintedTurn;

@@ -381,6 +381,7 @@ void MainSceneCtrl::EndGame(bool dropout) {
 void MainSceneCtrl::ShowGameEnd() {
     ShowResultPanel(*overlayCanvasCtrl, *effectGroupCtrl, *gameState->Result, resultNotice,
                     MatchHistoryName(), MatchHistory());
+    ShowRematch();
     // Online, what the match did to the rating (settled already); against the computer, the hints.
     const std::optional<Ledger>& booking = match != nullptr ? match->Booking() : std::nullopt;
     overlayCanvasCtrl->ShowRatingChange(mode == MODE::Multi && booking && booking->OpponentRating()
@@ -430,6 +431,9 @@ void MainSceneCtrl::NextGame() {
 }
 
 void MainSceneCtrl::OnBackHome() {
+    if (session != nullptr) {
+        session->LeaveRematch();
+    }
     scene = SCENE::TITLE;
     overlayCanvasCtrl->SetBoardView(false);
     SetInput(true);  // also when the match was left during the computer's turn

@@ -33,8 +33,9 @@ namespace game {
 class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
   public:
     // The groups, in this order; the named constants below are its elements.
-    static constexpr std::array<std::string_view, 8> CANVAS_GROUP_NAMES{
-        "TitleMenu", "History", "Tutorial", "BattleInfo", "GameEnd", "1BtnDialog", "2BtnDialog", "Review"};
+    static constexpr std::array<std::string_view, 9> CANVAS_GROUP_NAMES{
+        "TitleMenu",  "History",    "Tutorial", "BattleInfo",  "GameEnd",
+        "1BtnDialog", "2BtnDialog", "Review",   "FriendDialog"};
     static constexpr std::string_view CANVAS_GROUP_TITLE_MENU = CANVAS_GROUP_NAMES[0];
     static constexpr std::string_view CANVAS_GROUP_HISTORY = CANVAS_GROUP_NAMES[1];
     static constexpr std::string_view CANVAS_GROUP_TUTORIAL = CANVAS_GROUP_NAMES[2];
@@ -43,6 +44,7 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
     static constexpr std::string_view CANVAS_GROUP_1BUTTON_DIALOG = CANVAS_GROUP_NAMES[5];
     static constexpr std::string_view CANVAS_GROUP_2BUTTON_DIALOG = CANVAS_GROUP_NAMES[6];
     static constexpr std::string_view CANVAS_GROUP_REVIEW = CANVAS_GROUP_NAMES[7];
+    static constexpr std::string_view CANVAS_GROUP_FRIEND_DIALOG = CANVAS_GROUP_NAMES[8];
     // Stands for every name of CANVAS_GROUP_NAMES.
     static constexpr std::string_view CANVAS_GROUP_ALL = "__All";
     static constexpr float TRANSITION_DURATION = 0.5f;

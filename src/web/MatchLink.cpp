@@ -1,14 +1,9 @@
-// The page's match links: read from the address, written to the clipboard.
+// The page's match links, written to the clipboard.
 #include "MatchLink.h"
 
 #include <string>
 
 #include <emscripten.h>
-
-#include "BrowserPage.h"
-#include "game/GameHost.h"
-#include "game/MainSceneCtrl.h"
-#include "game/ReviewCtrl.h"
 
 namespace web {
 
@@ -38,15 +33,8 @@ EM_JS(void, CopyMatchLinkJs, (const char* code), {
 
 }  // namespace
 
-void ReviewFromAddress(game::GameHost& host) {
-    game::MainSceneCtrl* ctrl = host.Ctrl();
-    if (ctrl == nullptr) {
-        return;
-    }
-    ctrl->reviewOnStart = QueryParameter("match");
-    if (ctrl->reviewCtrl != nullptr) {
-        ctrl->reviewCtrl->copyText = [](const std::string& code) { CopyMatchLinkJs(code.c_str()); };
-    }
+void CopyMatchLink(const std::string& code) {
+    CopyMatchLinkJs(code.c_str());
 }
 
 }  // namespace web

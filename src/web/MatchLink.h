@@ -1,15 +1,13 @@
-// "?match=CODE" in the page's address: the review of a shared match, read from the code alone (no
-// server keeps it), and the review's Copy putting the page's own link to a match on the clipboard.
+// "?match=CODE" in the page's address opens the review of a shared match, read from the code alone (no
+// server keeps it; main.cpp hands the address's code to the game); the review's Copy puts the page's own
+// link to a match on the clipboard.
 #pragma once
 
-namespace game {
-class GameHost;
-}
+#include <string>
 
 namespace web {
 
-// Opens the review of the address's match once start-up has shown the title (a bad code shows why
-// instead), and points the review's Copy at the browser's clipboard.
-void ReviewFromAddress(game::GameHost& host);
+// The page's own address with only "?match=CODE", to the browser's clipboard.
+void CopyMatchLink(const std::string& code);
 
 }  // namespace web

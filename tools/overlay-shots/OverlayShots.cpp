@@ -18,6 +18,7 @@
 #include "engine/Typewriter.h"
 #include "engine/sdl/SdlBackend.h"
 #include "game/EffectGroupCtrl.h"
+#include "game/FriendDialog.h"
 #include "game/GameHost.h"
 #include "game/GridGroupCtrl.h"
 #include "game/Localization.h"
@@ -159,9 +160,34 @@ int main(int argc, char** argv) {
              c.ShowGameEnd(Text("WIN"), Text("RESULT_WIN_THREE_MARKS"), "Multi Play",
                            histories["Multi Play"]);
              c.ShowRatingChange(game::RatingChangeText(1500, 1516));
+             game::ShowRematchRow(c, true, true, Text("REMATCH_OFFERED"));
              c.TransitCanvasGroup(std::nullopt, C::CANVAS_GROUP_GAME_END);
          },
          game::EffectGroupCtrl::EFFECT_CONFETTI},
+        {"friend_choose_en", "en",
+         [&](OverlayCanasCtrl& c) {
+             title(c);
+             game::ShowFriendDialog(c, game::FRIEND_STEP::CHOOSE);
+         }},
+        {"friend_code_en", "en",
+         [&](OverlayCanasCtrl& c) {
+             title(c);
+             game::ShowFriendDialog(c, game::FRIEND_STEP::WAITING, std::nullopt, "K7MP9Q",
+                                    "http://192.168.1.20:8080/?join=K7MP9Q");
+         }},
+        {"friend_code_ja", "ja",
+         [&](OverlayCanasCtrl& c) {
+             title(c);
+             game::ShowFriendDialog(c, game::FRIEND_STEP::WAITING, std::nullopt, "K7MP9Q");
+         }},
+        {"friend_enter_en", "en",
+         [&](OverlayCanasCtrl& c) {
+             title(c);
+             game::ShowFriendDialog(c, game::FRIEND_STEP::ENTER);
+             overlay.root->Find(game::OverlayPaths::FRIEND_CODE_FIELD)
+                 ->GetBehaviour<engine::InputField>()
+                 ->SetText("k7mp");
+         }},
         {"dialog_exit_en", "en",
          [&](OverlayCanasCtrl& c) {
              battle(c);

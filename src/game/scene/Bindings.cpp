@@ -50,16 +50,24 @@ void BindMatchControls(MainSceneCtrl& main, engine::SceneObject& root) {
     MainSceneCtrl* ctrl = &main;
     OnClick(root, OverlayPaths::SINGLE_PLAY, [ctrl] { ctrl->OnStartPlay(false); });
     OnClick(root, OverlayPaths::MULTI_PLAY, [ctrl] { ctrl->OnStartPlay(true); });
-    if (auto* online = Control<engine::Button>(root, OverlayPaths::MULTI_PLAY);
-        online != nullptr && ctrl->relay == nullptr) {
-        online->interactable = false;
-        // Dimmed, so that it does not look like a button that ignores its taps.
-        auto* dim = online->Object().GetBehaviour<engine::OpacityGroup>();
-        if (dim == nullptr) {
-            dim = online->Object().AddBehaviour<engine::OpacityGroup>();
+    OnClick(root, OverlayPaths::FRIEND_PLAY, [ctrl] { ctrl->OnPlayFriend(); });
+    for (std::string_view path : {OverlayPaths::MULTI_PLAY, OverlayPaths::FRIEND_PLAY}) {
+        if (auto* online = Control<engine::Button>(root, path); online != nullptr && ctrl->relay == nullptr) {
+            online->interactable = false;
+            // Dimmed, so that it does not look like a button that ignores its taps.
+            auto* dim = online->Object().GetBehaviour<engine::OpacityGroup>();
+            if (dim == nullptr) {
+                dim = online->Object().AddBehaviour<engine::OpacityGroup>();
+            }
+            dim->alpha = 0.4f;
         }
-        dim->alpha = 0.4f;
     }
+    OnClick(root, OverlayPaths::FRIEND_CREATE, [ctrl] { ctrl->OnCreateCode(); });
+    OnClick(root, OverlayPaths::FRIEND_ENTER, [ctrl] { ctrl->OnEnterCode(); });
+    OnClick(root, OverlayPaths::FRIEND_JOIN, [ctrl] { ctrl->OnJoinCode(); });
+    OnClick(root, OverlayPaths::FRIEND_CANCEL, [ctrl] { ctrl->OnCancelFriend(); });
+    OnClick(root, OverlayPaths::FRIEND_SHARE, [ctrl] { ctrl->OnShareLink(); });
+    OnClick(root, OverlayPaths::REMATCH, [ctrl] { ctrl->OnRematch(); });
     OnClick(root, OverlayPaths::TUTORIAL, [ctrl] { ctrl->OnStartTutorial(); });
     OnClick(root, OverlayPaths::HISTORY, [ctrl] { ctrl->ShowHistory(); });
     OnClick(root, OverlayPaths::LICENSE, [ctrl] { ctrl->ShowLicense(); });

@@ -28,6 +28,7 @@
 #include "game/AppRecord.h"
 #include "game/LocalizedText.h"
 #include "game/OverlayCanasCtrl.h"
+#include "net/Protocol.h"
 
 namespace game {
 
@@ -275,17 +276,20 @@ void BuildSound(SceneObject& menu) {
 }
 
 void BuildMenu(SceneObject& menu) {
-    auto& buttons = Element(menu, "Menu", TOP, vec2(0.0f, -548.0f), vec2(470.0f, 190.0f));
-    MakeButton(buttons, "SinglePlay", TOP, vec2(0.0f, 0.0f), vec2(470.0f, 86.0f), BLUE, "Play vs computer",
+    auto& buttons = Element(menu, "Menu", TOP, vec2(0.0f, -548.0f), vec2(470.0f, 232.0f));
+    MakeButton(buttons, "SinglePlay", TOP, vec2(0.0f, 0.0f), vec2(470.0f, 80.0f), BLUE, "Play vs computer",
                32.0f, "SINGLE_PLAY");
-    // An opaque plate under the online button, which is dimmed while it cannot be used.
-    Fill(Element(buttons, "MultiPlayPlate", TOP, vec2(0.0f, -102.0f), vec2(470.0f, 86.0f)), CARD, 22.0f);
-    MakeButton(buttons, "MultiPlay", TOP, vec2(0.0f, -102.0f), vec2(470.0f, 86.0f), VIOLET, "Online play",
-               32.0f, "MULTI_PLAY");
+    // Opaque plates under the online buttons, which are dimmed while they cannot be used.
+    Fill(Element(buttons, "MultiPlayPlate", TOP, vec2(0.0f, -90.0f), vec2(470.0f, 72.0f)), CARD, 22.0f);
+    MakeButton(buttons, "MultiPlay", TOP, vec2(0.0f, -90.0f), vec2(470.0f, 72.0f), VIOLET, "Online play",
+               30.0f, "MULTI_PLAY");
+    Fill(Element(buttons, "FriendPlayPlate", TOP, vec2(0.0f, -170.0f), vec2(470.0f, 62.0f)), CARD, 22.0f);
+    MakeButton(buttons, "FriendPlay", TOP, vec2(0.0f, -170.0f), vec2(470.0f, 62.0f), VIOLET, "Play a friend",
+               26.0f, "FRIEND_PLAY");
 
     // The online-notice switch, a whole row to tap, and a round button that explains it.
-    Fill(Element(menu, "NoticeBar", TOP, vec2(0.0f, -750.0f), vec2(470.0f, 60.0f)), CARD, 30.0f);
-    auto& notice = Element(menu, "MultiPlayNotice", TOP, vec2(-20.0f, -756.0f), vec2(400.0f, 48.0f));
+    Fill(Element(menu, "NoticeBar", TOP, vec2(0.0f, -790.0f), vec2(470.0f, 60.0f)), CARD, 30.0f);
+    auto& notice = Element(menu, "MultiPlayNotice", TOP, vec2(-20.0f, -796.0f), vec2(400.0f, 48.0f));
     Fill(notice, vec4(0.0f), 0.0f, true);
     auto* toggle = notice.AddBehaviour<engine::Toggle>();
     toggle->graphicPath = "Box/Checkmark";
@@ -296,10 +300,10 @@ void BuildMenu(SceneObject& menu) {
     Localize(Label(notice, "Label", LEFT, vec2(50.0f, 0.0f), vec2(360.0f, 48.0f),
                    "Tell me when players are online", 20.0f, MUTED, TextAlignment::MiddleLeft),
              "MULTI_PLAY_NOTIFICATION");
-    MakeButton(menu, "MultiPlayNoticeInfo", TOP, vec2(206.0f, -758.0f), vec2(44.0f, 44.0f), GREY_BUTTON, "?",
+    MakeButton(menu, "MultiPlayNoticeInfo", TOP, vec2(206.0f, -798.0f), vec2(44.0f, 44.0f), GREY_BUTTON, "?",
                24.0f, nullptr, true);
 
-    auto& sub = Element(menu, "SubMenu", TOP, vec2(0.0f, -834.0f), vec2(470.0f, 68.0f));
+    auto& sub = Element(menu, "SubMenu", TOP, vec2(0.0f, -866.0f), vec2(470.0f, 68.0f));
     const float width = 150.0f;
     MakeButton(sub, "Tutorial", LEFT, vec2(0.0f, 0.0f), vec2(width, 68.0f), GREY_BUTTON, "How to play", 22.0f,
                "TUTORIAL");
@@ -502,7 +506,7 @@ void BuildBattleInfo(SceneObject& root) {
 void BuildGameEnd(SceneObject& root) {
     auto& end = Group(root, OverlayCanasCtrl::CANVAS_GROUP_GAME_END, false);
     Fill(Stretched(end, "Backdrop"), vec4(0.0f, 0.0f, 0.0f, 0.42f), 0.0f, true);
-    Card(end, "Card", CENTER, vec2(0.0f, 0.0f), vec2(480.0f, 700.0f), CARD, GOLD, 26.0f);
+    Card(end, "Card", CENTER, vec2(0.0f, -15.0f), vec2(480.0f, 730.0f), CARD, GOLD, 26.0f);
     Label(end, "Result", CENTER, vec2(0.0f, 250.0f), vec2(440.0f, 130.0f), "WIN", 112.0f, GOLD,
           TextAlignment::MiddleCenter, true);
     Label(end, "Detail", CENTER, vec2(0.0f, 126.0f), vec2(444.0f, 80.0f), "", 22.0f, WHITE);
@@ -513,14 +517,21 @@ void BuildGameEnd(SceneObject& root) {
     Label(end, "RatingChange", CENTER, vec2(0.0f, -58.0f), vec2(440.0f, 36.0f), "", 22.0f, GOLD,
           TextAlignment::MiddleCenter, true);
     Label(end, "Hints", CENTER, vec2(0.0f, -58.0f), vec2(440.0f, 36.0f), "", 20.0f, MUTED);
+    // Online, "NextGame" takes the left half of its row and "Rematch" the right (MatchPanels.cpp), with
+    // a line under them on how the rematch stands.
     MakeButton(end, "NextGame", CENTER, vec2(0.0f, -130.0f), vec2(420.0f, 82.0f), BLUE, "Next game", 32.0f,
                "NEXT_GAME");
-    MakeButton(end, "Home", CENTER, vec2(0.0f, -216.0f), vec2(420.0f, 66.0f), GREY_BUTTON, "Back to title",
+    MakeButton(end, "Rematch", CENTER, vec2(108.0f, -130.0f), vec2(204.0f, 82.0f), VIOLET, "Rematch", 28.0f,
+               "REMATCH")
+        .SetActive(false);
+    Label(end, "RematchNote", CENTER, vec2(0.0f, -190.0f), vec2(440.0f, 28.0f), "", 18.0f, GOLD)
+        .SetActive(false);
+    MakeButton(end, "Home", CENTER, vec2(0.0f, -246.0f), vec2(420.0f, 66.0f), GREY_BUTTON, "Back to title",
                26.0f, "BACK_HOME");
     // A row of two small buttons under "Home": "View board" and the review.
-    MakeButton(end, "ViewBoard", CENTER, vec2(-107.0f, -290.0f), vec2(206.0f, 54.0f), GREY_BUTTON,
+    MakeButton(end, "ViewBoard", CENTER, vec2(-107.0f, -320.0f), vec2(206.0f, 54.0f), GREY_BUTTON,
                "View board", 22.0f, "VIEW_BOARD");
-    MakeButton(end, "Review", CENTER, vec2(107.0f, -290.0f), vec2(206.0f, 54.0f), GREY_BUTTON, "Review",
+    MakeButton(end, "Review", CENTER, vec2(107.0f, -320.0f), vec2(206.0f, 54.0f), GREY_BUTTON, "Review",
                22.0f, "REVIEW");
 }
 
@@ -582,6 +593,44 @@ void BuildReview(SceneObject& root) {
 
 // --- Dialogs ---
 
+// Play a friend: the choice of making or entering a code, the code field and Join, the code shown large
+// while waiting; FriendDialog.cpp shows the elements of each step.
+void BuildFriendDialog(SceneObject& root) {
+    auto& dialog = Group(root, OverlayCanasCtrl::CANVAS_GROUP_FRIEND_DIALOG, false);
+    Fill(Stretched(dialog, "Backdrop"), SHADE, 0.0f, true);
+    Card(dialog, "Card", CENTER, vec2(0.0f, 0.0f), vec2(470.0f, 640.0f));
+    Localize(Label(dialog, "Title", CENTER, vec2(0.0f, 268.0f), vec2(420.0f, 52.0f), "Play a friend", 34.0f,
+                   WHITE, TextAlignment::MiddleCenter, true),
+             "FRIEND_PLAY");
+    Label(dialog, "Text", CENTER, vec2(0.0f, 188.0f), vec2(420.0f, 100.0f), "", 21.0f, WHITE);
+    Label(dialog, "Code", CENTER, vec2(0.0f, 96.0f), vec2(420.0f, 90.0f), "", 72.0f, GOLD,
+          TextAlignment::MiddleCenter, true);
+    MakeButton(dialog, "Create", CENTER, vec2(0.0f, 60.0f), vec2(380.0f, 76.0f), BLUE, "Create a code", 28.0f,
+               "CREATE_CODE");
+    MakeButton(dialog, "Enter", CENTER, vec2(0.0f, -32.0f), vec2(380.0f, 76.0f), VIOLET, "Enter a code",
+               28.0f, "ENTER_CODE");
+    auto& field = Element(dialog, "CodeField", CENTER, vec2(0.0f, 60.0f), vec2(300.0f, 76.0f));
+    Fill(field, BORDER, 14.0f, true);
+    Fill(Stretched(field, "Face", 2.0f), FIELD, 12.0f);
+    field.AddBehaviour<engine::InputField>()->characterLimit = net::MAX_CODE_BYTES;
+    auto* focus = field.AddBehaviour<engine::StateTint>();
+    focus->normalColor = BORDER;
+    focus->activeColor = BLUE;
+    Write(Stretched(field, "Text", 14.0f), "", 44.0f, WHITE, TextAlignment::MiddleCenter, true);
+    Write(Stretched(field, "Placeholder", 14.0f), "ABC234", 44.0f, vec4(MUTED.r, MUTED.g, MUTED.b, 0.4f),
+          TextAlignment::MiddleCenter, true);
+    MakeButton(dialog, "Join", CENTER, vec2(0.0f, -32.0f), vec2(300.0f, 76.0f), BLUE, "Join", 28.0f, "JOIN");
+    // In a browser, the friend's link: a QR code of it for a camera, the link itself, and Share.
+    Element(dialog, "QR", CENTER, vec2(0.0f, -46.0f), vec2(172.0f, 172.0f)).SetActive(false);
+    Label(dialog, "Link", CENTER, vec2(0.0f, -148.0f), vec2(440.0f, 26.0f), "", 15.0f, MUTED)
+        .SetActive(false);
+    MakeButton(dialog, "Share", CENTER, vec2(0.0f, -200.0f), vec2(240.0f, 56.0f), BLUE, "Share", 24.0f,
+               "SHARE")
+        .SetActive(false);
+    MakeButton(dialog, "Cancel", CENTER, vec2(0.0f, -270.0f), vec2(280.0f, 62.0f), GREY_BUTTON, "Cancel",
+               26.0f, "CANCEL");
+}
+
 void BuildDialog(SceneObject& root, std::string_view name, int buttons) {
     auto& dialog = Group(root, name, false);
     Fill(Stretched(dialog, "Backdrop"), SHADE, 0.0f, true);
@@ -616,6 +665,7 @@ OverlayScene BuildOverlay(engine::Engine& engine, std::shared_ptr<const engine::
     BuildTutorial(root);
     BuildBattleInfo(root);
     BuildGameEnd(root);
+    BuildFriendDialog(root);
     BuildReview(root);
     BuildBoardView(root);
     BuildDialog(root, OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG, 1);

@@ -23,6 +23,7 @@ struct OverlayPaths {
     // Title menu (buttons are engine::Button unless noted).
     static constexpr std::string_view SINGLE_PLAY = "TitleMenu/Menu/SinglePlay";  // OnStartPlay(false)
     static constexpr std::string_view MULTI_PLAY = "TitleMenu/Menu/MultiPlay";    // OnStartPlay(true)
+    static constexpr std::string_view FRIEND_PLAY = "TitleMenu/Menu/FriendPlay";  // OnPlayFriend
     static constexpr std::string_view TUTORIAL = "TitleMenu/SubMenu/Tutorial";    // OnStartTutorial
     static constexpr std::string_view HISTORY = "TitleMenu/SubMenu/History";      // ShowHistory
     static constexpr std::string_view LICENSE = "TitleMenu/SubMenu/License";      // ShowLicense
@@ -45,6 +46,16 @@ struct OverlayPaths {
     static constexpr std::string_view VIEW_BOARD = "GameEnd/ViewBoard";  // OnViewBoard
     // Covers the screen while the result panel is put aside; a tap on it: OnBoardViewed.
     static constexpr std::string_view BOARD_VIEW = "BoardView";
+    static constexpr std::string_view REMATCH = "GameEnd/Rematch";  // OnRematch (online only)
+    static constexpr std::string_view REMATCH_NOTE = "GameEnd/RematchNote";
+    // The friend dialog: its steps show some of these (FriendDialog.h).
+    static constexpr std::string_view FRIEND_CREATE = "FriendDialog/Create";  // OnCreateCode
+    static constexpr std::string_view FRIEND_ENTER = "FriendDialog/Enter";    // OnEnterCode
+    static constexpr std::string_view FRIEND_JOIN = "FriendDialog/Join";      // OnJoinCode
+    static constexpr std::string_view FRIEND_CANCEL = "FriendDialog/Cancel";  // OnCancelFriend
+    static constexpr std::string_view FRIEND_SHARE = "FriendDialog/Share";    // OnShareLink (browser)
+    static constexpr std::string_view FRIEND_CODE_FIELD =
+        "FriendDialog/CodeField";  // engine::InputField: Return joins (onEndEdit is not bound)
     // The tutorial panel: TutorialCtrl goes on it; its child "Text" carries the engine::Typewriter,
     // whose onTextShowed is to be bound to TutorialCtrl::OnTextShowed.
     static constexpr std::string_view TUTORIAL_PANEL = "Tutorial/Panel";
