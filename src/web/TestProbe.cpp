@@ -114,8 +114,7 @@ nlohmann::json Layout(engine::Engine& engine, const game::MainSceneCtrl& ctrl,
     nlohmann::json panels = nlohmann::json::object();
     for (const char* path :
          {"BattleInfo/Player1", "BattleInfo/Player2", "BattleInfo/Exit", "BattleInfo/Hint", "TitleMenu/Sound",
-          "TitleMenu/Emblem", "TitleMenu/SubMenu", "GameEnd/Card", "2BtnDialog/Card",
-          "FriendDialog/QR"}) {
+          "TitleMenu/Emblem", "TitleMenu/SubMenu", "GameEnd/Card", "2BtnDialog/Card", "FriendDialog/QR"}) {
         const engine::SceneObject* element = overlay.Find(path);
         const auto* rect = element != nullptr ? element->GetBehaviour<engine::RectTransform>() : nullptr;
         if (rect != nullptr && element->ActiveInHierarchy()) {
