@@ -74,6 +74,7 @@ int RunGame(const GameOptions& options) {
         player->level = *options.autoplayLevel;
         player->matches = options.matches;
         player->online = options.online;
+        player->joinCode = options.joinCode;
         player->seed = options.seed;
         const std::optional<std::filesystem::path> capture = options.capture;
         player->onFinished = [&engine, capture] {
