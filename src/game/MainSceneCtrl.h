@@ -17,6 +17,7 @@
 #include <glm/glm.hpp>
 
 #include "ai/BasePlayerAI.h"
+#include "ai/SearchPlayerAI.h"
 #include "engine/AudioClip.h"
 #include "engine/Behaviour.h"
 #include "engine/PointerHandlers.h"
@@ -283,6 +284,22 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     // The master volume rule: 1 when `unmute`, else 0.
     void ApplyMasterVolume();
 
+    // --- Hint (single play, the person's turn) ---
+    // The level whose search the hint shows: Very Hard.
+    static constexpr int32_t HINT_LEVEL = 1;
+    // What a hint showed: the unit ringed and its target cell marked; nothing is moved.
+    struct Hint {
+        std::string unitId;
+        rules::Point to;
+        rules::Player::Action::TYPE type = rules::Player::Action::TYPE::MOVE;
+    };
+    // Searches the person's position off the frames as the computer would, then shows its action.
+    void OnHint();
+    // The last hint shown, and the search that found it (its recipe makes a twin); none before one.
+    const std::optional<Hint>& LastHint() const { return lastHint; }
+    const std::shared_ptr<ai::SearchPlayerAI>& HintSearch() const { return hintSearch; }
+    int32_t HintsUsed() const { return hintsUsed; }
+
   private:
     // Set when the stored record was not read whole and no copy of it could be kept: saves are skipped.
     bool keepStoredRecord = false;
@@ -309,8 +326,13 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     int eventReceiver = 0;
     bool startedUp = false;
     std::string shownLink;  // the friend's link the dialog shows, for Share
-    // Hints shown in the current match (single play).
+    // Hints shown in the current match (single play), counted once per turn.
     int32_t hintsUsed = 0;
+    std::optional<int32_t> hintedTurn;
+    std::optional<Hint> lastHint;
+    std::shared_ptr<ai::SearchPlayerAI> hintSearch;
+    bool hintSearching = false;
+    engine::Task<> ShowHint(std::shared_ptr<Match> which);
     // The play the person chose before the tutorial it was offered (true: online), started when the
     // tutorial ends; none: the tutorial ends on the title.
     std::optional<bool> matchAfterTutorial;

@@ -1,6 +1,7 @@
 // MainSceneCtrl: a match presented — its start and booking, each turn the Match begins, the computer's
 // search on a worker thread, the actions shown on the board, and the end with the result panel.
 #include <chrono>
+#include <exception>
 
 #include <spdlog/spdlog.h>
 
@@ -18,6 +19,7 @@
 #include "game/MainSceneCtrl.h"
 #include "game/MatchPanels.h"
 #include "game/MultiPlayAI.h"
+#include "game/OpponentSearch.h"
 #include "game/OverlayCanasCtrl.h"
 #include "game/PlayerCtrl.h"
 #include "game/PlayerGroupCtrl.h"
@@ -120,6 +122,10 @@ void MainSceneCtrl::StartGame(const std::optional<std::string>& serializedGameSt
             }
         }
     }
+    hintsUsed = 0;
+    hintedTurn.reset();
+    lastHint.reset();
+    overlayCanvasCtrl->ShowHintButton(mode == MODE::Single);
     Ledger booking(histories, rating, MatchHistoryName(), otherPlayerRating);
     Save();
     if (mode != MODE::Multi) {
@@ -143,6 +149,7 @@ void MainSceneCtrl::OnMatchTurn(Match& which) {
     }
     const bool mine = which.Phase() == Match::PHASE::MY_TURN;
     scene = mine ? SCENE::PLAYER_TURN : SCENE::OPPOSITE_TURN;
+    overlayCanvasCtrl->SetHintUsable(mine);
     SetAnimationsAndDD();
     // The board takes no drop outside the person's turn (no unit can be dragged then), but the ✕ stays
     // at hand on either side's turn: the computer's search or the other device's 20 s.
@@ -221,6 +228,53 @@ engine::Task<> MainSceneCtrl::ShowOpponentAction(std::shared_ptr<Match> which, M
     }
 }
 
+void MainSceneCtrl::OnHint() {
+    if (mode != MODE::Single || match == nullptr || match->Phase() != Match::PHASE::MY_TURN ||
+        hintSearching) {
+        return;  // the person's turn against the computer only, one search at a time
+    }
+    Forget(ShowHint(match));
+}
+
+engine::Task<> MainSceneCtrl::ShowHint(std::shared_ptr<Match> which) {
+    hintSearching = true;
+    hintSearch = ai::MakeLevelPlayerAI(HINT_LEVEL,
+                                       random != nullptr ? std::optional(random->NextBits()) : std::nullopt);
+    const int32_t turn = which->TurnNumber();
+    // Its own copy, as the computer's search has: the worker shares nothing with the frames.
+    const auto copy = std::make_shared<const rules::GameState>(which->State()->DeepCopy());
+    std::optional<rules::Player::Action> found;
+    try {
+        auto search = OpponentSearch(hintSearch, copy, which->Token());
+        found = co_await search;
+    } catch (const std::exception& e) {
+        spdlog::error("the hint's search failed: {}", e.what());
+    }
+    hintSearching = false;
+    // Only for the turn it was asked in: a drop, a quit or a new match meanwhile takes nothing of it.
+    if (!found || which != match || which->Phase() != Match::PHASE::MY_TURN || which->TurnNumber() != turn) {
+        co_return;
+    }
+    const rules::Player* unit = gameState->FindPlayer(found->Player->Id);
+    PlayerCtrl* view = unit != nullptr ? playerGroupCtrl->GetPlayerCtrl(*unit) : nullptr;
+    GridCtrl* cell = gridGroupCtrl->GetGridCtrl(found->To());
+    if (view == nullptr || cell == nullptr) {
+        co_return;
+    }
+    if (hintedTurn != turn) {
+        ++hintsUsed;
+        hintedTurn = turn;
+    }
+    lastHint = Hint{unit->Id, found->To(), found->Type};
+    // The unit to act wears the ring alone; the cell it would go to or attack is marked.
+    SetSelection(false);
+    view->SetSelection(true);
+    gridGroupCtrl->ResetSelection();
+    cell->SetSelection(gridGroupCtrl->Object().Find(found->Type == ActionType::ATTACK
+                                                        ? GridGroupCtrl::EFFECT_MIDDLE_ATTACK
+                                                        : GridGroupCtrl::EFFECT_MIDDLE_MOVE));
+}
+
 // --- Move and attack execution ---
 
 void MainSceneCtrl::MoveUnit(PlayerCtrl& playerCtrl, GridCtrl& to) {
@@ -283,6 +337,7 @@ void MainSceneCtrl::OnMatchDecided(Match& which) {
         resultNotice = "OPPONENT_LEFT";
     }
     const bool dropout = by == Match::EVENT::EXIT;
+    overlayCanvasCtrl->SetHintUsable(false);
     EndGame(dropout);
     if (dropout) {
         which.Close();

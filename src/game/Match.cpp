@@ -172,7 +172,15 @@ std::optional<rules::MatchRecord> Match::Record() const {
             ending = *result->Team == TEAM::PLAYER ? ENDING::PLAYER_WON : ENDING::ENEMY_WON;
         }
     }
-    return rules::MatchRecord{*start, steps, ending};
+    rules::MatchRecord record{*start, steps, ending};
+    // An ending decided by an event while the last action was shown can be one the rules reach too.
+    if (ending != ENDING::BY_RULES && !rules::EncodeMatch(record)) {
+        rules::MatchRecord byRules{*start, steps, ENDING::BY_RULES};
+        if (rules::EncodeMatch(byRules)) {
+            return byRules;
+        }
+    }
+    return record;
 }
 
 std::optional<rules::GameResult> Match::PositionResult() const {

@@ -128,6 +128,10 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
     void ShowHintsUsed(const std::string& text);
     // Shows or hides the transparent cover of the board that brings the result panel back.
     void SetBoardView(bool shown);
+    // The battle information's hint button: shown (single play), and usable (the person's turn) or
+    // dimmed.
+    void ShowHintButton(bool shown);
+    void SetHintUsable(bool usable);
 
   private:
     void SetDialogFontSize(std::string_view name, float size) const;

@@ -7,6 +7,7 @@ namespace game {
 
 Review::Review(rules::MatchRecord record, rules::Player::TEAM viewer)
     : match(std::move(record)), you(viewer), positions(rules::MatchPositions(match)) {
+    match.steps.resize(positions.size() - 1);  // a checked match keeps them all
     verdicts.resize(positions.size());
     best.resize(positions.size());
     for (size_t i = 0; i < positions.size(); ++i) {

@@ -128,9 +128,10 @@ void ReviewCtrl::Open(rules::MatchRecord match) {
     marksShown = SIZE_MAX;
     overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL,
                                           OverlayCanasCtrl::CANVAS_GROUP_REVIEW);
-    if (auto* bar = Object().Find(BAR) ? Object().Find(BAR)->GetBehaviour<engine::Slider>() : nullptr) {
-        bar->wholeNumbers = true;
-        bar->SetMaxValue(static_cast<float>(review->Steps()));
+    if (engine::SceneObject* barObject = Object().Find(BAR)) {
+        if (auto* bar = barObject->GetBehaviour<engine::Slider>()) {
+            bar->SetMaxValue(static_cast<float>(review->Steps()));
+        }
     }
     StepTo(0);
 }

@@ -41,6 +41,7 @@ class ReviewCtrl : public engine::BehaviourOf<ReviewCtrl> {
     static constexpr const char* SHOW_BEST = "Bottom/ShowBest";
     static constexpr const char* COPY = "Bottom/Copy";
     static constexpr const char* CLOSE = "Bottom/Close";
+    static constexpr const char* SWIPE = "Swipe";  // ReviewSwipe: the area over the board
 
     // --- Set in the scene ---
     OverlayCanasCtrl* overlayCanvasCtrl = nullptr;

@@ -307,8 +307,18 @@ Parsed<MatchRecord> DecodeMatch(std::string_view code) {
 }
 
 std::vector<GameState> MatchPositions(const MatchRecord& match) {
-    Parsed<std::vector<GameState>> positions = Replay(match);
-    return positions ? std::move(positions).Value() : std::vector<GameState>{match.start};
+    std::vector<GameState> positions{match.start};
+    for (const MatchStep& step : match.steps) {
+        GameState state = positions.back();
+        const std::optional<Player::Action> action = state.Result ? std::nullopt : ActionOf(state, step);
+        if (!action) {
+            break;
+        }
+        state.DoAction(*action);
+        state.EndTurn();
+        positions.push_back(std::move(state));
+    }
+    return positions;
 }
 
 }  // namespace rules

@@ -56,8 +56,8 @@ Parsed<std::string> EncodeMatch(const MatchRecord& match);
 // are not legal from its set-up, is refused with its reason.
 Parsed<MatchRecord> DecodeMatch(std::string_view code);
 
-// The positions of a (checked) match: the start, then the state after each step with its turn
-// ended, so positions[i] is the board before step i and positions.back() the last.
+// The positions of a match: the start, then the state after each step with its turn ended, so
+// positions[i] is the board before step i and positions.back() the last; as far as the steps are legal.
 std::vector<GameState> MatchPositions(const MatchRecord& match);
 
 }  // namespace rules

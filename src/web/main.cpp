@@ -1,11 +1,11 @@
 // The game in a browser. The page's address may carry "?lang=ja" (otherwise the browser's languages
-// decide), "?join=CODE" (a friend's link: straight to joining that room once the title is up) and
-// "?probe=1" (the state the browser tests read); online play goes to the relay that served
-// the page. The save lives in the browser's
-// persistent storage; frames run on the browser's animation frame, and a frame that would show what
+// decide), "?join=CODE" (a friend's link: straight to joining that room once the title is up),
+// "?match=CODE" (the review of a shared match, MatchLink.cpp) and "?probe=1" (the state the browser tests
+// read); online play goes to the relay that served the page. The save lives in the browser's persistent
+// storage; frames run on the browser's animation frame (GameHost::Step), and a frame that would show what
 // the canvas shows already is not drawn. The computer's search runs in a Web Worker
-// (game/OpponentSearchWeb.cpp), as a page that is not cross-origin isolated has no threads; a job
-// queued for the engine's workers all the same runs on this thread between frames.
+// (game/OpponentSearchWeb.cpp), as a page that is not cross-origin isolated has no threads; a job queued
+// for the engine's workers all the same runs on this thread between frames.
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +19,7 @@
 #include "FriendLink.h"
 #include "HtmlTextInput.h"
 #include "LateFonts.h"
+#include "MatchLink.h"
 #include "TestProbe.h"
 #include "engine/AudioSystem.h"
 #include "engine/Engine.h"
@@ -58,6 +59,8 @@ std::unique_ptr<WebGame> StartGame() {
         return lang ? lang : engine::sdl::PreferredLanguage();  // the browser's navigator.languages
     };
     options.relayAddress = web::RelayAddress();
+    options.review = web::QueryParameter("match");
+    options.copyText = web::CopyMatchLink;
     web->host = std::make_unique<game::GameHost>(options);
     web->host->GetEngine().GetSystem<engine::AudioSystem>().SetVibrator(web::Vibrate);
     if (engine::SaveStore* store = web->host->Store()) {
@@ -147,11 +150,10 @@ void Frame() {
     UpdateSafeArea(web);
     web::SyncTextInputs(web.host->GetEngine());
     const double start = emscripten_get_now();
-    engine::Engine& engine = web.host->GetEngine();
-    engine.RunFrame(*web.backend, dt);
+    web.host->Step(*web.backend, dt);
     web::RecordFrameWork(emscripten_get_now() - start);
     JoinFromLink(web);
-    if (engine.Workers().HasQueued()) {
+    if (web.host->GetEngine().Workers().HasQueued()) {
         emscripten_async_call(RunWorkerJobs, nullptr, 0);
     }
 }

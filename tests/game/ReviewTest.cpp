@@ -10,6 +10,7 @@
 #include "game/AutoPlayer.h"
 #include "game/Localization.h"
 #include "game/OverlayCanasCtrl.h"
+#include "game/Review.h"
 #include "game/ReviewCtrl.h"
 #include "game/scene/OverlayScene.h"
 #include "rules/MatchCode.h"
@@ -43,6 +44,15 @@ std::string BlunderCode() {
         {{HAND, {0, 0}}, {HAND, {1, 1}}, {HAND, {1, 0}}, {HAND, {2, 0}}, {HAND, {2, 2}}, {HAND, {0, 2}}},
         rules::MatchRecord::ENDING::BY_RULES};
     return rules::EncodeMatch(match).Value();
+}
+
+TEST(ReviewModel, AMatchWhoseStepsBreakTheRulesIsReviewedAsFarAsTheyAreLegal) {
+    rules::MatchRecord match = rules::DecodeMatch(BlunderCode()).Value();
+    match.steps[3] = {HAND, {0, 0}};  // onto PLAYER's unit
+    const game::Review review(match);
+    EXPECT_EQ(review.Steps(), 3u);
+    ASSERT_EQ(review.Positions().size(), 4u);
+    EXPECT_EQ(review.NextToAnalyse(9), std::optional<size_t>(0));
 }
 
 class Review : public ::testing::Test {
@@ -152,6 +162,17 @@ TEST_F(Review, TheResultPanelsReviewStepsThroughTheMatchJustPlayedAndReturnsToTh
     AwaitPlayed();
     EXPECT_EQ(Ctrl().Position(), 1u);
     game.Press(Path(ReviewCtrl::PREVIOUS));
+    EXPECT_EQ(Ctrl().Position(), 0u);
+    // A finger swept to the left across the board plays the next move, to the right goes back.
+    const glm::vec2 middle(static_cast<float>(game.engine.GetScreen().Width()) * 0.5f,
+                           static_cast<float>(game.engine.GetScreen().Height()) * 0.5f);
+    const glm::vec2 sweep(static_cast<float>(game.engine.GetScreen().Width()) * 0.3f, 0.0f);
+    game.DragScreen(middle + sweep, middle - sweep);
+    AwaitPlayed();
+    EXPECT_EQ(Ctrl().Position(), 1u);
+    game.DragScreen(middle - sweep, middle + sweep);
+    EXPECT_EQ(Ctrl().Position(), 0u);
+    game.DragScreen(middle, middle + glm::vec2(10.0f, 200.0f));  // up and down: no step
     EXPECT_EQ(Ctrl().Position(), 0u);
 
     game.Press(Path(ReviewCtrl::CLOSE));

@@ -1,12 +1,16 @@
-// The match code: every match of a seeded series comes back byte for byte and well under 200 bytes,
+// The match code: every match of a seeded arena tournament's record comes back byte for byte and well under 200 bytes,
 // and codes that do not decode or break the rules are refused with their reason.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "Match.h"
+#include "Tournament.h"
 #include "rules/MatchCode.h"
+#include "rules/RecordJson.h"
 
 namespace {
 
@@ -16,22 +20,31 @@ using rules::MatchStep;
 using rules::Player;
 using rules::Point;
 
-// Collects a computer-vs-computer match as a record.
-struct Collector : arena::MatchListener {
-    MatchRecord match{GameState({}, Player::TEAM::PLAYER), {}, MatchRecord::ENDING::BY_RULES};
-    void OnStart(const GameState& state) override { match.start = state; }
-    void OnAction(const GameState& before, const Player::Action& action, double) override {
-        match.steps.push_back(rules::StepOf(before, action));
-    }
-    void OnEnd(const GameState& last, const rules::GameResult& result, bool finished) override {
-        if (!finished) {
-            match.ending = MatchRecord::ENDING::UNFINISHED;
-        } else if (!last.Result) {
-            match.ending = result.Team == Player::TEAM::PLAYER ? MatchRecord::ENDING::PLAYER_WON
-                                                               : MatchRecord::ENDING::ENEMY_WON;
+// The matches of an arena record (MatchRecord.h's lines) as match records.
+std::vector<MatchRecord> ReadRecords(const std::string& text) {
+    std::vector<MatchRecord> matches;
+    std::optional<GameState> current;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const auto json = nlohmann::json::parse(line);
+        if (json.contains("state")) {
+            current = rules::ReadGameState(json["state"]).Value();
+            matches.push_back(MatchRecord{*current, {}, MatchRecord::ENDING::BY_RULES});
+        } else if (json.contains("action")) {
+            const rules::ActionRecord record = rules::ReadAction(json["action"]).Value();
+            const Player::Action action = record.ToAction();
+            matches.back().steps.push_back(rules::StepOf(*current, action));
+            current->DoAction(action);
+            current->EndTurn();
+        } else if (json["result"]["kind"] == 0) {  // decided outside the rules, or stopped unfinished
+            const auto& winner = json["result"]["winner"];
+            matches.back().ending = winner.is_null() ? MatchRecord::ENDING::UNFINISHED
+                                    : winner == 0    ? MatchRecord::ENDING::PLAYER_WON
+                                                     : MatchRecord::ENDING::ENEMY_WON;
         }
     }
-};
+    return matches;
+}
 
 // Each unit as the board shows it, in list order (Ids are fresh on every decode).
 std::string Board(const GameState& state) {
@@ -49,21 +62,21 @@ std::string Board(const GameState& state) {
 
 TEST(MatchCodeTest, EveryMatchOfASeededSeriesRoundTripsByteForByteUnder200Bytes) {
     size_t longest = 0;
-    int matches = 0;
-    for (const auto& [a, b] : std::vector<std::pair<int, int>>{{3, 1}, {1, 3}, {2, 2}, {3, 3}}) {
-        for (uint64_t seed = 1; seed <= 10; ++seed) {
-            Collector collector;
-            arena::PlayMatch(arena::MatchSetup{a, b, seed * 7919, 1000}, collector);
-            const auto code = rules::EncodeMatch(collector.match);
+    size_t matches = 0;
+    for (const auto& [a, b] : std::vector<std::pair<int, int>>{{3, 1}, {2, 2}, {3, 3}}) {
+        std::ostringstream record;
+        arena::RunTournament(arena::TournamentSetup{a, b, 14, 7919, 1000}, &record, nullptr);
+        for (const MatchRecord& match : ReadRecords(record.str())) {
+            const auto code = rules::EncodeMatch(match);
             ASSERT_TRUE(code) << code.Error();
             const auto decoded = rules::DecodeMatch(code.Value());
             ASSERT_TRUE(decoded) << decoded.Error() << " in " << code.Value();
-            EXPECT_EQ(decoded.Value().steps, collector.match.steps);
-            EXPECT_EQ(decoded.Value().ending, collector.match.ending);
+            EXPECT_EQ(decoded.Value().steps, match.steps);
+            EXPECT_EQ(decoded.Value().ending, match.ending);
             const auto again = rules::EncodeMatch(decoded.Value());
             ASSERT_TRUE(again);
             EXPECT_EQ(again.Value(), code.Value());
-            const auto original = rules::MatchPositions(collector.match);
+            const auto original = rules::MatchPositions(match);
             const auto replayed = rules::MatchPositions(decoded.Value());
             ASSERT_EQ(original.size(), replayed.size());
             for (size_t i = 0; i < original.size(); ++i) {
@@ -73,7 +86,7 @@ TEST(MatchCodeTest, EveryMatchOfASeededSeriesRoundTripsByteForByteUnder200Bytes)
             ++matches;
         }
     }
-    EXPECT_EQ(matches, 40);
+    EXPECT_EQ(matches, 42u);
     EXPECT_LT(longest, 200u);
 }
 

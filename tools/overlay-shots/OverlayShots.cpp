@@ -243,10 +243,10 @@ int main(int argc, char** argv) {
             scene.effectGroupCtrl->ShowEffect(*shot.effect);
         shot.prepare(ctrl);
         for (int i = 0; i < 90; ++i)  // past the 0.5 s fades, with the effects under way
-            engine.RunFrame(backend, 1.0f / 60.0f);
+            host.Step(backend, 1.0f / 60.0f);
         const std::string path = (std::filesystem::path(out) / (std::string(shot.name) + ".png")).string();
         engine.RequestCapture(path);
-        engine.RunFrame(backend, 1.0f / 60.0f);
+        host.Step(backend, 1.0f / 60.0f);
         fmt::print("{}\n", path);
     }
     return 0;

@@ -31,7 +31,7 @@ class Player {
     Player(game::GameHost& game, engine::sdl::SdlBackend& backend, std::filesystem::path out)
         : engine(game.GetEngine()), backend(backend), game(game), out(std::move(out)) {}
 
-    void Frame() { engine.RunFrame(backend, 1.0f / 60.0f); }
+    void Frame() { game.Step(backend, 1.0f / 60.0f); }
     void Seconds(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60.0); ++i) {
             Frame();
@@ -100,12 +100,13 @@ void Tour(Player& p, int level, uint64_t seed) {
     p.Press("2BtnDialog/Panel/Button1");
     p.Seconds(1.0);
     p.Shot("03_match_start");
+    p.Press(game::OverlayPaths::HINT);
+    p.Seconds(0.5);
+    p.Shot("03_hint");  // the Very Hard search's move: its unit ringed, its cell marked
 
-    auto* autoplay = p.engine.CreateObject("AutoPlayer").AddBehaviour<game::AutoPlayer>();
-    autoplay->mainSceneCtrl = &ctrl;
-    autoplay->overlayRoot = p.game.Scene().overlay.root;
-    autoplay->level = level;
-    autoplay->seed = seed;  // the person's side plays the same moves every run too
+    // The person's side plays the same moves every run too.
+    p.game.StartAutoplay(
+        {.level = level, .matches = 1, .online = false, .seed = seed, .capture = {}, .onFinished = [] {}});
     bool dragShown = false;
     for (int frame = 0; ctrl.scene != MainSceneCtrl::SCENE::GAME_END && frame < 60 * 600; ++frame) {
         p.Frame();
@@ -124,7 +125,7 @@ void Tour(Player& p, int level, uint64_t seed) {
     }
     p.Seconds(0.7);
     p.Shot("05_result");
-    autoplay->SetEnabled(false);
+    p.game.StopAutoplay();
     p.Press(game::OverlayPaths::VIEW_BOARD);
     p.Seconds(0.7);
     p.Shot("05_view_board");  // the panel put aside until the next tap

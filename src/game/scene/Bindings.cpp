@@ -20,6 +20,7 @@
 #include "game/MainSceneCtrl.h"
 #include "game/OverlayCanasCtrl.h"
 #include "game/ReviewCtrl.h"
+#include "game/ReviewSwipe.h"
 #include "game/scene/OverlayScene.h"
 #include "game/tutorial/TutorialCtrl.h"
 
@@ -73,6 +74,7 @@ void BindMatchControls(MainSceneCtrl& main, engine::SceneObject& root) {
     OnClick(root, OverlayPaths::SOUND, [ctrl] { ctrl->OnSound(); });
     OnClick(root, OverlayPaths::NOTICE_INFO, [ctrl] { ctrl->ShowMultiPlayNotice(); });
     OnClick(root, OverlayPaths::EXIT, [ctrl] { ctrl->ShowExitDialog(); });
+    OnClick(root, OverlayPaths::HINT, [ctrl] { ctrl->OnHint(); });
     OnClick(root, OverlayPaths::NEXT_GAME, [ctrl] { ctrl->OnNextGame(); });
     OnClick(root, OverlayPaths::HOME, [ctrl] { ctrl->OnBackHome(); });
     OnClick(root, OverlayPaths::REVIEW, [ctrl] { ctrl->OnReview(); });
@@ -123,6 +125,9 @@ ReviewCtrl* AttachReview(MainSceneCtrl& main, engine::SceneObject& root) {
         bar->onValueChanged.AddPersistentListener([review](float value) {
             review->StepTo(static_cast<size_t>(std::lround(std::max(value, 0.0f))));
         });
+    }
+    if (engine::SceneObject* swipe = group->Find(ReviewCtrl::SWIPE)) {
+        swipe->AddBehaviour<ReviewSwipe>()->review = review;
     }
     main.reviewCtrl = review;
     return review;

@@ -494,6 +494,11 @@ void BuildBattleInfo(SceneObject& root) {
     auto& exit = MakeButton(battle, "Exit", TOP_LEFT, vec2(14.0f, -21.0f), vec2(64.0f, 64.0f), GREY_BUTTON,
                             "×", 40.0f);
     exit.GetBehaviour<engine::Image>()->cornerRadius = 32.0f;
+    // Under the ✕, clear of the opponent's hand: the Very Hard search's move, shown, not played.
+    auto& hint = MakeButton(battle, "Hint", TOP_LEFT, vec2(14.0f, -98.0f), vec2(110.0f, 50.0f), ORANGE,
+                            "Hint", 22.0f, "HINT");
+    hint.AddBehaviour<engine::OpacityGroup>();
+    hint.SetActive(false);
 }
 
 // --- Result panel ---
@@ -545,6 +550,8 @@ void BuildBoardView(SceneObject& root) {
 // the top; the board stays in sight between them. The paths are ReviewCtrl's.
 void BuildReview(SceneObject& root) {
     auto& review = Group(root, OverlayCanasCtrl::CANVAS_GROUP_REVIEW, false);
+    // Behind the cards, over the board: a sweep across it steps (ReviewSwipe goes on it).
+    Fill(Stretched(review, "Swipe"), vec4(0.0f), 0.0f, true);
     auto& top = Card(review, "Top", TOP, vec2(0.0f, -8.0f), vec2(524.0f, 132.0f), CARD, GOLD, 20.0f);
     Localize(Label(top, "Title", TOP_LEFT, vec2(18.0f, -10.0f), vec2(230.0f, 28.0f), "Review", 18.0f, GOLD,
                    TextAlignment::MiddleLeft, true),

@@ -38,6 +38,7 @@ struct OverlayPaths {
     // Other screens.
     static constexpr std::string_view HISTORY_BACK = "History/Back";     // bound here: back to the title menu
     static constexpr std::string_view EXIT = "BattleInfo/Exit";          // ShowExitDialog
+    static constexpr std::string_view HINT = "BattleInfo/Hint";          // OnHint (single play)
     static constexpr std::string_view NEXT_GAME = "GameEnd/NextGame";    // OnNextGame
     static constexpr std::string_view HOME = "GameEnd/Home";             // OnBackHome
     static constexpr std::string_view REVIEW = "GameEnd/Review";         // OnReview
