@@ -114,8 +114,7 @@ nlohmann::json Layout(engine::Engine& engine, const game::MainSceneCtrl& ctrl,
     nlohmann::json panels = nlohmann::json::object();
     for (const char* path :
          {"BattleInfo/Player1", "BattleInfo/Player2", "BattleInfo/Exit", "BattleInfo/Hint", "TitleMenu/Sound",
-          "TitleMenu/Emblem", "TitleMenu/SubMenu", "GameEnd/Card", "2BtnDialog/Card",
-          "FriendDialog/QR"}) {
+          "TitleMenu/Emblem", "TitleMenu/SubMenu", "GameEnd/Card", "2BtnDialog/Card", "FriendDialog/QR"}) {
         const engine::SceneObject* element = overlay.Find(path);
         const auto* rect = element != nullptr ? element->GetBehaviour<engine::RectTransform>() : nullptr;
         if (rect != nullptr && element->ActiveInHierarchy()) {
@@ -226,6 +225,7 @@ std::string Probe() {
         {"drag", SuggestedDrag(engine, ctrl)},
         {"tutorialHint", hint != nullptr && hint->ActiveInHierarchy()},
         {"launches", ctrl.appLaunchCnt},
+        {"hintsUsed", ctrl.HintsUsed()},
         {"friendCode", TextAt(overlay, "FriendDialog/Code")},
         {"friendLink", TextAt(overlay, "FriendDialog/Link")},
         {"rematchOffered", ctrl.Session() != nullptr && ctrl.Session()->RematchState().offered},
