@@ -9,6 +9,7 @@
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SystemLocale.h"
 #include "game/AppRecord.h"
+#include "game/AutoPlayer.h"
 #include "game/GameHost.h"
 #include "game/MainSceneCtrl.h"
 
@@ -62,6 +63,10 @@ int RunGame(const GameOptions& options) {
     services.review = options.review;
     services.copyText = [](const std::string& code) { engine::sdl::SetClipboardText(code); };
     game::GameHost host(services);
+    if (services.autoplay && options.joinCode) {
+        // The same autoplay, told to meet the friend of the code first.
+        host.StartAutoplay(*services.autoplay).joinCode = options.joinCode;
+    }
     engine::Engine& engine = host.GetEngine();
 
     engine::sdl::SdlBackend::Settings settings;

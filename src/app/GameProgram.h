@@ -19,6 +19,7 @@ struct GameOptions {
     int matches = 1;                   // with autoplay: results to reach before the program ends
     std::optional<std::filesystem::path> capture;  // with autoplay: PNG of the last frame
     bool online = false;                           // with autoplay: online matches through the relay
+    std::optional<std::string> joinCode;           // with autoplay online: the friend's room to join first
     // JSON lines of every online match's start and end with the saved record (for fault tests).
     std::optional<std::filesystem::path> matchLog;
     // "IPv4:port" of the relay server for online play (checked by the caller).

@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
     app.add_option("--capture", game.capture, "With --autoplay: write the last frame as PNG");
     app.add_flag("--online", game.online, "With --autoplay: play online matches through the relay");
+    app.add_option(
+        "--join", game.joinCode,
+        "With --autoplay --online: join the friend's room of this code, as if typed under Play a friend");
     app.add_option("--match-log", game.matchLog,
                    "Append a JSON line for every online match's start and end, with the saved record");
     app.add_option("--relay", game.relay,
@@ -51,6 +54,10 @@ int main(int argc, char** argv) {
     if (!net::ParseServerAddress(game.relay)) {
         fmt::print(stderr, "--relay: expected HOST:PORT with a numeric IPv4 host or localhost, not '{}'\n",
                    game.relay);
+        return 2;
+    }
+    if (game.joinCode && !game.online) {
+        fmt::print(stderr, "--join: give --autoplay LEVEL --online too\n");
         return 2;
     }
     if (game.online && !game.autoplayLevel) {

@@ -2,6 +2,7 @@
 #include "game/AutoPlayer.h"
 
 #include <array>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -121,6 +122,9 @@ void AutoPlayer::Update() {
                 ClickElement("2BtnDialog/Panel/Button1");  // the first-play question: "NO"
             } else if (GroupShown(*overlayRoot, OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG)) {
                 ClickElement("1BtnDialog/Panel/Button1");  // no connection: close, and try again
+            } else if (online && joinCode &&
+                       GroupShown(*overlayRoot, OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU)) {
+                mainSceneCtrl->JoinFriendByCode(*std::exchange(joinCode, std::nullopt));
             } else if (online && GroupShown(*overlayRoot, OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU)) {
                 ClickElement(OverlayPaths::MULTI_PLAY);
             } else if (GroupShown(*overlayRoot, OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU)) {

@@ -32,6 +32,9 @@ class AutoPlayer : public engine::BehaviourOf<AutoPlayer> {
     int32_t matches = 1;   // results to reach before onFinished
     bool online = false;   // plays online matches (through the online button) instead of the computer
     bool rematch = false;  // online: asks for a rematch after each result while one can be had
+    // Online: the first match is with the friend whose room has this code (entered as typed), the
+    // later ones through the online button.
+    std::optional<std::string> joinCode;
     std::optional<uint64_t> seed;
     std::function<void()> onFinished;  // called once
 

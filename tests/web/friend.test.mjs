@@ -1,12 +1,14 @@
 // Playing a friend from two phones, through a relay the test starts: phone A makes a code, its QR code
 // on the screen reads back (zbarimg) as the page's own ?join= link, phone B opens that link and goes
-// straight into A's room; they play to a result, both ask for a rematch and play again.
+// straight into A's room; they play to a result, both ask for a rematch and play again. A desktop game
+// joins a phone's code.
 import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { drag, launchBrowser, newPhone, openGame, outDir, probe, tap, waitFor } from './harness.mjs';
-import { startRelay } from './processes.mjs';
+import fs from 'node:fs';
+import { startNativeGame, startRelay } from './processes.mjs';
 
 const SCENE = { TITLE: 0, PLAYER_TURN: 1, OPPOSITE_TURN: 2, GAME_END: 3, CONNECTING: 4 };
 const titleShown = (s) => s.scene === SCENE.TITLE && s.groups.includes('TitleMenu') && s.inputEnabled &&
@@ -83,4 +85,27 @@ test('a friend opens the ?join= link of a code, they play, rematch and play agai
   assert.equal(matches(endA), matches(endB));
   assert.ok(matches(endA) <= 2 && endA.online.win === endB.online.lose, `records ${JSON.stringify([endA.online, endB.online])}`);
   assert.deepEqual([...a.errors, ...b.errors], []);
+});
+
+test('a desktop game joins a phone\'s code and they play to a result', async () => {
+  const a = await phone();
+  let state = await waitFor(a.page, titleShown, 'the title menu');
+  await tap(a.page, state.controls.friendPlay);
+  state = await waitFor(a.page, (s) => s.controls.friendCreate, 'the friend dialog');
+  await tap(a.page, state.controls.friendCreate);
+  state = await waitFor(a.page, (s) => s.friendCode.length === 6, 'the code', 30000);
+  const native = startNativeGame(outDir, relay.enetAddress, { extra: ['--join', state.friendCode] });
+  try {
+    await waitFor(a.page, inMatch, 'the match with the desktop game', 60000);
+    const end = await playToResult(a.page);
+    const status = await Promise.race([native.exited, new Promise((r) => setTimeout(() => r('running'), 60000))]);
+    assert.equal(status, 0, 'the desktop game finished its match and exited');
+    const log = fs.readFileSync(`${outDir}/native-game.log`, 'utf8');
+    const mirrored = { 1: 'lost', 0: end.online.lose === 1 ? 'won' : 'draw' }[end.online.win];
+    assert.match(log, new RegExp(`match over: ${mirrored} \\(Multi Play`), 'the desktop game\'s result mirrors the phone\'s');
+    assert.deepEqual(a.errors, []);
+  } finally {
+    await native.stop();
+    fs.rmSync(native.dataDir, { recursive: true, force: true });
+  }
 });

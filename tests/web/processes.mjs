@@ -107,10 +107,10 @@ export async function startRedis(outDir) {
 
 // The desktop game on the offscreen video driver, playing `matches` online matches by itself through
 // the relay at `relayAddress` with the controls a player uses; `exited` resolves to its status.
-export function startNativeGame(outDir, relayAddress, { level = 1, matches = 1, seed = 11 } = {}) {
+export function startNativeGame(outDir, relayAddress, { level = 1, matches = 1, seed = 11, extra = [] } = {}) {
   const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tictactics-native-'));
   const game = run(gameExecutable, ['--data-dir', dataDir, '--seed', String(seed), '--autoplay', String(level),
-    '--online', '--matches', String(matches), '--relay', relayAddress, '--windowed', '270x480'],
+    '--online', '--matches', String(matches), '--relay', relayAddress, '--windowed', '270x480', ...extra],
   path.join(outDir, 'native-game.log'), { SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy' });
   return { ...game, dataDir };
 }
