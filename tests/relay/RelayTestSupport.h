@@ -26,11 +26,12 @@ namespace relaytest {
 
 using namespace std::chrono_literals;
 
-// Options that keep the suite fast: quick drops, quick statistics.
+// Options that keep the suite fast: quick drops, a short grace for a broken connection, quick statistics.
 inline relay::ServerOptions FastOptions() {
     relay::ServerOptions options;
     options.port = 0;
     options.peerTimeoutMs = 1000;
+    options.resumeGraceMs = 1000;
     options.statsIntervalMs = 50;
     options.shutdownGraceMs = 500;
     options.seed = 7;
