@@ -16,6 +16,7 @@ namespace {
 constexpr unsigned short CLOSE_CODE_BASE = 4000;
 constexpr unsigned short LEAVING_CLOSE_CODE =
     CLOSE_CODE_BASE + static_cast<int>(DisconnectReason::ClientLeaving);
+constexpr unsigned short BROKEN_CLOSE_CODE = CLOSE_CODE_BASE + static_cast<int>(DisconnectReason::Unknown);
 
 // clang-format off
 // True when the browser would open a WebSocket to `address` rather than throw: a ws:// or wss:// URL
@@ -86,6 +87,17 @@ class WebSocketWire : public RelayWire {
         if (socket_ > 0) {
             // Deleting the socket detaches this wire's callbacks: nothing of it arrives afterwards.
             emscripten_websocket_close(socket_, LEAVING_CLOSE_CODE, "leaving");
+            emscripten_websocket_delete(socket_);
+            socket_ = 0;
+        }
+        state_ = State::Closed;
+        events_.clear();
+    }
+
+    void Vanish() override {
+        if (socket_ > 0) {
+            // A close code that is not a goodbye: the relay counts it as a broken connection.
+            emscripten_websocket_close(socket_, BROKEN_CLOSE_CODE, "gone");
             emscripten_websocket_delete(socket_);
             socket_ = 0;
         }

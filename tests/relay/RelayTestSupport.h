@@ -96,6 +96,10 @@ struct TestClient {
         };
         callbacks.onOpponentEntered = [this](const net::PlayerInfo& p) { entered.push_back(p); };
         callbacks.onOpponentLeft = [this](const net::PlayerInfo& p) { left.push_back(p); };
+        callbacks.onOpponentAway = [this](const net::PlayerInfo& p, uint32_t graceMs) {
+            away.push_back({p.actor, graceMs});
+        };
+        callbacks.onOpponentBack = [this](const net::PlayerInfo& p) { back.push_back(p.actor); };
         callbacks.onServerError = [this](net::ErrorCode code, const std::string&) {
             serverErrors.push_back(code);
         };
@@ -134,6 +138,8 @@ struct TestClient {
     std::vector<Failure> createFailures;
     std::vector<net::PlayerInfo> entered;
     std::vector<net::PlayerInfo> left;
+    std::vector<std::pair<uint32_t, uint32_t>> away;  // actor, grace
+    std::vector<uint32_t> back;
     std::vector<net::ErrorCode> serverErrors;
     std::vector<net::NetworkEvent> events;
 };
