@@ -9,6 +9,7 @@
 #include "engine/sdl/SystemLocale.h"
 #include "game/AppRecord.h"
 #include "game/AutoPlayer.h"
+#include "game/ConnectionCutter.h"
 #include "game/GameHost.h"
 #include "game/MainSceneCtrl.h"
 #include "game/MatchLog.h"
@@ -82,6 +83,12 @@ int RunGame(const GameOptions& options) {
             }
             engine.Quit();
         };
+    }
+    if (options.cutConnection) {
+        auto* cutter = engine.CreateObject("ConnectionCutter").AddBehaviour<game::ConnectionCutter>();
+        cutter->mainSceneCtrl = host.Ctrl();
+        cutter->relay = host.Client();
+        cutter->plan = *game::ConnectionCutter::Parse(*options.cutConnection);
     }
     if (options.matchLog) {
         auto* log = engine.CreateObject("MatchLog").AddBehaviour<game::MatchLog>();

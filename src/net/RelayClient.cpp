@@ -188,6 +188,15 @@ DisconnectCause RelayClient::CauseOfClose(DisconnectReason reason) const {
 }
 
 void RelayClient::Service() {
+    const auto started = std::chrono::steady_clock::now();
+    if (lastService_ && started - *lastService_ > std::chrono::milliseconds(FROZEN_GAP_MS) &&
+        state_ == State::Ready && room_ && !resumeToken_.empty() && settings_.resumeWindowMs > 0) {
+        // Frozen for a while: the relay may have let this connection go, and the wire may take its whole
+        // time-out to tell. A new connection takes the session over either way.
+        wire_->Vanish();
+        BeginResume(0);
+    }
+    lastService_ = started;
     while (auto event = wire_->Poll()) {
         switch (event->type) {
             case WireEvent::Type::Opened:

@@ -27,6 +27,9 @@ namespace net {
 constexpr uint32_t REDIRECT_CONNECT_TIMEOUT_MS = 2000;
 // A connect made to resume a session gives up after this and tries again, until the resume window ends.
 constexpr uint32_t RESUME_ATTEMPT_TIMEOUT_MS = 2000;
+// A client not serviced this long was frozen (a stopped process, a suspended page): its connection in a
+// room is taken up again at once rather than after the wire's own time-out, which may outlast the grace.
+constexpr uint32_t FROZEN_GAP_MS = 2000;
 // An Ack tells the relay how many of its numbered messages arrived after this many more did.
 constexpr uint32_t ACK_EVERY = 8;
 
@@ -203,6 +206,7 @@ class RelayClient : public RelayService {
     // Sent and not yet taken by the relay (number 0: asked for while resuming, not sent yet).
     std::deque<std::pair<uint32_t, Bytes>> unconfirmed_;
     std::optional<Resumption> resuming_;
+    std::optional<std::chrono::steady_clock::time_point> lastService_;
 };
 
 }  // namespace net

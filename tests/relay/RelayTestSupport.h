@@ -3,6 +3,7 @@
 #pragma once
 
 #include <enet/enet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -273,15 +274,23 @@ class RawPeer {
 // A child process started from an executable; killed with SIGKILL on destruction if still running.
 class ChildProcess {
   public:
-    explicit ChildProcess(std::vector<std::string> argv) {
+    // With `output`, its standard output and error go to that file.
+    explicit ChildProcess(std::vector<std::string> argv, const std::string& output = {}) {
         std::vector<char*> args;
         for (auto& a : argv) {
             args.push_back(a.data());
         }
         args.push_back(nullptr);
-        if (posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!output.empty()) {
+            posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        }
+        if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) {
             pid_ = -1;
         }
+        posix_spawn_file_actions_destroy(&actions);
     }
     ~ChildProcess() { Kill(); }
     bool Running() const { return pid_ > 0; }
