@@ -231,6 +231,12 @@ void Clients::Handle(Client& client, net::ClientMessage message) {
     } else if (auto* raise = std::get_if<net::RaiseEvent>(&message)) {
         HandleRaiseEvent(client, std::move(*raise));
     } else if (auto* ack = std::get_if<net::Ack>(&message)) {
+        // An Ack that confirms something new is free: there is one per few messages the relay sent, so
+        // it cannot outrun the relay, and it must not crowd out the client's own events.
+        if (ack->last > client.session.acknowledged && ack->last <= client.session.sent) {
+            client.session.acknowledged = ack->last;
+            client.credits.Refund();
+        }
         client.session.Acknowledged(ack->last);
     }
 }

@@ -33,12 +33,13 @@ struct Session {
     using Clock = std::chrono::steady_clock;
     using Held = std::pair<uint32_t, std::shared_ptr<const net::ServerMessage>>;
 
-    std::string secret;      // empty: no resume token was given
-    uint32_t sent = 0;       // numbered messages sent to it (or held while away)
-    uint32_t taken = 0;      // its messages the relay took
-    uint32_t takenTold = 0;  // the last Taken sent to it
-    std::deque<Held> held;   // numbered messages after the last its client acknowledged
-    bool away = false;       // its connection broke: it holds what it is sent
+    std::string secret;         // empty: no resume token was given
+    uint32_t sent = 0;          // numbered messages sent to it (or held while away)
+    uint32_t taken = 0;         // its messages the relay took
+    uint32_t takenTold = 0;     // the last Taken sent to it
+    uint32_t acknowledged = 0;  // the last count its client acknowledged
+    std::deque<Held> held;      // numbered messages after the last its client acknowledged
+    bool away = false;          // its connection broke: it holds what it is sent
     bool overflowed = false;
     Clock::time_point graceEnd;
 

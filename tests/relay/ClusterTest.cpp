@@ -184,12 +184,14 @@ TEST_F(ClusterTest, AKilledProcessTakesOnlyItsOwnRoomsWithIt) {
     EXPECT_LT(std::chrono::steady_clock::now() - killedAt,
               std::chrono::milliseconds(HEARTBEAT_TTL_MS + 2000));
     EXPECT_EQ(RoomsInLobby(), rooms - killedRooms);
-    // Its players (both of each of its rooms) see a lost connection; everyone else got every ping, in order.
+    // Its players (both of each of its rooms) see a lost connection once they have tried to take up their
+    // session for the resume window; everyone else got every ping, in order.
     auto lost = [&] {
         return std::count_if(all.begin(), all.end(), [](TestClient* c) { return !c->closed.empty(); });
     };
     ASSERT_TRUE(PumpUntil(
-        all, [&] { return lost() >= 2 * killedRooms; }, 10000ms));
+        all, [&] { return lost() >= 2 * killedRooms; },
+        10000ms + std::chrono::milliseconds(net::DEFAULT_RESUME_WINDOW_MS)));
     ASSERT_TRUE(PumpUntil(
         all,
         [&] {
