@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include <deque>
+#include <vector>
 
 #include "net/RelayWire.h"
 
@@ -41,9 +42,26 @@ DisconnectReason ReasonOfCloseCode(unsigned short code) {
     return known ? static_cast<DisconnectReason>(reason) : DisconnectReason::Unknown;
 }
 
+class WebSocketWire;
+// The wires of this page, for a goodbye when it goes.
+std::vector<WebSocketWire*>& LiveWires() {
+    static std::vector<WebSocketWire*> wires;
+    return wires;
+}
+
 class WebSocketWire : public RelayWire {
   public:
-    ~WebSocketWire() override { Drop(); }
+    WebSocketWire() { LiveWires().push_back(this); }
+    ~WebSocketWire() override {
+        Drop();
+        std::erase(LiveWires(), this);
+    }
+    // The page is going: the relay hears a goodbye now, not a broken connection it keeps a seat for.
+    void SayGoodbye() {
+        if (socket_ > 0) {
+            emscripten_websocket_close(socket_, LEAVING_CLOSE_CODE, "leaving");
+        }
+    }
 
     WireOpen Open(const std::string& address, uint32_t timeoutMs) override {
         Drop();
@@ -211,3 +229,12 @@ std::unique_ptr<RelayWire> MakeRelayWire() {
 }
 
 }  // namespace net
+
+// Called by the page on `pagehide` when it is not kept for coming back (a reload, a closed tab): each
+// open connection says goodbye, so the room hears a departure at once. A page that is only hidden,
+// frozen or offline keeps its connection, or takes its session up again once it is back.
+extern "C" EMSCRIPTEN_KEEPALIVE void tictactics_page_leaving() {
+    for (net::WebSocketWire* wire : net::LiveWires()) {
+        wire->SayGoodbye();
+    }
+}
