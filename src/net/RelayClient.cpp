@@ -189,8 +189,13 @@ DisconnectCause RelayClient::CauseOfClose(DisconnectReason reason) const {
 
 void RelayClient::Service() {
     const auto started = std::chrono::steady_clock::now();
-    if (lastService_ && started - *lastService_ > std::chrono::milliseconds(FROZEN_GAP_MS) &&
-        state_ == State::Ready && room_ && !resumeToken_.empty() && settings_.resumeWindowMs > 0) {
+    const bool frozen = lastService_ && started - *lastService_ > std::chrono::milliseconds(FROZEN_GAP_MS);
+    if (frozen && resuming_) {
+        // It could not try while frozen: the window counts the time it ran, and the next try is now.
+        resuming_->giveUp += started - *lastService_;
+        resuming_->nextAttempt = started;
+    } else if (frozen && state_ == State::Ready && room_ && !resumeToken_.empty() &&
+               settings_.resumeWindowMs > 0) {
         // Frozen for a while: the relay may have let this connection go, and the wire may take its whole
         // time-out to tell. A new connection takes the session over either way.
         wire_->Vanish();
@@ -223,7 +228,8 @@ void RelayClient::Service() {
                     state_ = State::Disconnected;  // this attempt failed; the next one is due later
                     resuming_->nextAttempt =
                         std::chrono::steady_clock::now() + std::chrono::milliseconds(resuming_->backoffMs);
-                    resuming_->backoffMs = std::min<uint32_t>(resuming_->backoffMs * 2, 2000);
+                    resuming_->backoffMs =
+                        std::min<uint32_t>(resuming_->backoffMs * 2, RESUME_BACKOFF_MAX_MS);
                 } else if (state_ == State::Ready && room_ && !resumeToken_.empty() &&
                            settings_.resumeWindowMs > 0 && event->reason == DisconnectReason::Unknown) {
                     BeginResume(0);

@@ -25,8 +25,11 @@ namespace net {
 // died would otherwise hold the search for the whole connect time-out. Once connected, the Hello and
 // the seat's claim take what they take.
 constexpr uint32_t REDIRECT_CONNECT_TIMEOUT_MS = 2000;
-// A connect made to resume a session gives up after this and tries again, until the resume window ends.
+// A connect made to resume a session gives up after this and tries again, until the resume window ends;
+// a connect refused at once is tried again after 0.25 s, then twice as long each time, up to this (a
+// network that came back is found within a second).
 constexpr uint32_t RESUME_ATTEMPT_TIMEOUT_MS = 2000;
+constexpr uint32_t RESUME_BACKOFF_MAX_MS = 1000;
 // A client not serviced this long was frozen (a stopped process, a suspended page): its connection in a
 // room is taken up again at once rather than after the wire's own time-out, which may outlast the grace.
 constexpr uint32_t FROZEN_GAP_MS = 2000;
