@@ -16,6 +16,7 @@ find_package(SDL2_mixer CONFIG REQUIRED)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 pkg_check_modules(HIREDIS REQUIRED IMPORTED_TARGET hiredis)  # the relay cluster's shared lobby
+pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)  # the QR code of a friend's link
 
 if(TICTACTICS_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -43,3 +43,6 @@ set_target_properties(spdlog::spdlog PROPERTIES
   INTERFACE_LINK_LIBRARIES fmt::fmt)
 add_library(SQLite::SQLite3 STATIC IMPORTED)
 set_target_properties(SQLite::SQLite3 PROPERTIES IMPORTED_LOCATION ${TICTACTICS_WEB_PREFIX}/lib/libsqlite3.a)
+# qrcodegen's C++ library (the QR code of a friend's link), built by scripts/web-libs like SQLite.
+add_library(PkgConfig::QRCODEGEN STATIC IMPORTED)
+set_target_properties(PkgConfig::QRCODEGEN PROPERTIES IMPORTED_LOCATION ${TICTACTICS_WEB_PREFIX}/lib/libqrcodegencpp.a)

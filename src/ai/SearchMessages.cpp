@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ai/Levels.h"
+#include "ai/ReviewVerdict.h"
 
 namespace ai {
 
@@ -31,6 +32,12 @@ std::string SearchRequestText(int32_t twin, const LevelRecipe& recipe, const rul
                                   {"seed", recipe.seed},
                                   {"state", position},
                                   {"hashes", position.StateHashStack()}}
+        .dump();
+}
+
+std::string AnalysisRequestText(int32_t depth, uint64_t seed, const rules::GameState& position) {
+    return nlohmann::ordered_json{
+        {"depth", depth}, {"seed", seed}, {"state", position}, {"hashes", position.StateHashStack()}}
         .dump();
 }
 
@@ -68,14 +75,17 @@ std::string SearchTwins::Answer(std::string_view request) {
     }
     const auto twin = Member<int32_t>(json, "twin");
     const auto level = Member<int32_t>(json, "level");
+    const auto depth = Member<int32_t>(json, "depth");
     const auto seed = Member<uint64_t>(json, "seed");
     const auto state = json.find("state");
     const auto hashes = json.find("hashes");
-    if (!twin || !level || !seed || state == json.end() || hashes == json.end() || !hashes->is_array()) {
+    const bool analysis = json.contains("depth");
+    if (!seed || state == json.end() || hashes == json.end() || !hashes->is_array() ||
+        (analysis ? (!depth || json.contains("twin") || json.contains("level")) : (!twin || !level))) {
         return Error("missing members");
     }
-    if (*level < 0 || *level >= NUM_OF_LEVELS) {
-        return Error("no such level");
+    if (analysis ? (*depth < 1 || *depth > MAX_ANALYSIS_DEPTH) : (*level < 0 || *level >= NUM_OF_LEVELS)) {
+        return Error(analysis ? "no such depth" : "no such level");
     }
     rules::Parsed<rules::GameState> position = rules::ReadGameState(*state);
     if (!position) {
@@ -90,12 +100,19 @@ std::string SearchTwins::Answer(std::string_view request) {
     }
     position.Value().SetStateHashStack(std::move(stack));
 
-    Twin& made = twins[*twin];
-    if (!made.search || made.recipe.level != *level || made.recipe.seed != *seed) {
-        made = Twin{LevelRecipe{*level, *seed}, MakeLevelPlayerAI(*level, *seed)};
+    PositionAnalysis found;
+    if (analysis) {
+        found = AnalyzePosition(position.Value(), *depth, *seed);
+    } else {
+        Twin& made = twins[*twin];
+        if (!made.search || made.recipe.level != *level || made.recipe.seed != *seed) {
+            made = Twin{LevelRecipe{*level, *seed}, MakeLevelPlayerAI(*level, *seed)};
+        }
+        found.action = made.search->Proc(position.Value());
+        found.stats = made.search->LastSearch();
     }
-    const std::optional<rules::Player::Action> action = made.search->Proc(position.Value());
-    const SearchStats& stats = made.search->LastSearch();
+    const std::optional<rules::Player::Action>& action = found.action;
+    const SearchStats& stats = found.stats;
     return nlohmann::ordered_json{
         {"action", action ? nlohmann::ordered_json(*action) : nlohmann::ordered_json(nullptr)},
         {"value", stats.value},

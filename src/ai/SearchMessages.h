@@ -21,6 +21,11 @@ namespace ai {
 
 // {"twin", "level", "seed", "state" (the game-state record), "hashes" (StateHashStack)}.
 std::string SearchRequestText(int32_t twin, const LevelRecipe& recipe, const rules::GameState& position);
+// The deepest analysis a request may ask for: the worker answers within a fraction of a second.
+inline constexpr int32_t MAX_ANALYSIS_DEPTH = 8;
+// An analysis, answered by a fresh fixed-depth search that nothing keeps:
+// {"depth" (1 to MAX_ANALYSIS_DEPTH), "seed", "state", "hashes"}.
+std::string AnalysisRequestText(int32_t depth, uint64_t seed, const rules::GameState& position);
 
 struct SearchAnswer {
     std::optional<rules::ActionRecord> action;  // none: no legal action
@@ -32,8 +37,8 @@ rules::Parsed<SearchAnswer> ReadSearchAnswer(std::string_view text);
 // The worker's side: the twins by number.
 class SearchTwins {
   public:
-    // The answer to one request; a request that cannot be read, or names no level, gets {"error"} and
-    // changes nothing.
+    // The answer to one request (a twin's search or an analysis); a request that cannot be read, names
+    // no level or a depth out of range gets {"error"} and changes nothing.
     std::string Answer(std::string_view request);
     // The page's opponent is gone.
     void Forget(int32_t twin) { twins.erase(twin); }

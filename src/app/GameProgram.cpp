@@ -1,18 +1,17 @@
-// Running the game on the desktop backend (which brings the sound): services, scene, optional
-// autoplay, the frame loop.
+// Running the game on the desktop backend (which brings the sound): the host with its options
+// (autoplay among them), the window, the host's frame loop.
 #include "GameProgram.h"
 
 #include <spdlog/spdlog.h>
 
 #include "engine/Engine.h"
+#include "engine/sdl/Clipboard.h"
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SystemLocale.h"
 #include "game/AppRecord.h"
-#include "game/AutoPlayer.h"
 #include "game/ConnectionCutter.h"
 #include "game/GameHost.h"
 #include "game/MainSceneCtrl.h"
-#include "game/MatchLog.h"
 
 namespace app {
 
@@ -52,6 +51,17 @@ int RunGame(const GameOptions& options) {
     services.relayAddress = options.relay;
     const std::optional<std::string> lang = options.lang;
     services.systemLanguage = [lang]() { return lang ? lang : engine::sdl::SystemLanguage(); };
+    if (options.autoplayLevel) {
+        services.autoplay = game::GameHost::Autoplay{.level = *options.autoplayLevel,
+                                                     .matches = options.matches,
+                                                     .online = options.online,
+                                                     .seed = options.seed,
+                                                     .capture = options.capture,
+                                                     .onFinished = {}};
+    }
+    services.matchLog = options.matchLog;
+    services.review = options.review;
+    services.copyText = [](const std::string& code) { engine::sdl::SetClipboardText(code); };
     game::GameHost host(services);
     engine::Engine& engine = host.GetEngine();
 
@@ -68,35 +78,13 @@ int RunGame(const GameOptions& options) {
         spdlog::error("the game window could not be opened");
         return 1;
     }
-    if (options.autoplayLevel) {
-        auto* player = engine.CreateObject("AutoPlayer").AddBehaviour<game::AutoPlayer>();
-        player->mainSceneCtrl = host.Ctrl();
-        player->overlayRoot = host.Scene().overlay.root;
-        player->level = *options.autoplayLevel;
-        player->matches = options.matches;
-        player->online = options.online;
-        player->seed = options.seed;
-        const std::optional<std::filesystem::path> capture = options.capture;
-        player->onFinished = [&engine, capture] {
-            if (capture) {
-                engine.RequestCapture(capture->string());  // written after this frame is drawn
-            }
-            engine.Quit();
-        };
-    }
     if (options.cutConnection) {
         auto* cutter = engine.CreateObject("ConnectionCutter").AddBehaviour<game::ConnectionCutter>();
         cutter->mainSceneCtrl = host.Ctrl();
         cutter->relay = host.Client();
         cutter->plan = *game::ConnectionCutter::Parse(*options.cutConnection);
     }
-    if (options.matchLog) {
-        auto* log = engine.CreateObject("MatchLog").AddBehaviour<game::MatchLog>();
-        log->mainSceneCtrl = host.Ctrl();
-        log->store = host.Store();
-        log->path = *options.matchLog;
-    }
-    engine.Run(backend);
+    host.Run(backend);
     backend.Shutdown();
     return 0;
 }

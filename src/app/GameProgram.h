@@ -31,6 +31,8 @@ struct GameOptions {
     bool vsync = true;
     std::optional<std::string> msaa;  // "auto" (forget the choice) or 0..16
     bool drawEveryFrame = false;      // also the frames that would show what the screen shows already
+    // A shared match's code: its review opens after start-up (a bad one is refused over the title).
+    std::optional<std::string> review;
 };
 
 // Opens the window and runs the game until it is closed (or autoplay is done). The exit status.

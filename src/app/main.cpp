@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
                    "Multisampling samples, 0 for none, kept for the next starts; auto: the game's choice "
                    "(none on a software renderer, 4 otherwise)")
         ->check(CLI::IsMember({"auto"}) | CLI::Range(0, 16));
+    app.add_option("--review", game.review,
+                   "Open the review of a shared match: its code, as the game's Copy button gives it");
     CLI11_PARSE(app, argc, argv);
     if (!net::ParseServerAddress(game.relay)) {
         fmt::print(stderr, "--relay: expected HOST:PORT with a numeric IPv4 host or localhost, not '{}'\n",

@@ -42,6 +42,7 @@ void Animator::ResetRuntime() {
     }
     state_ = 0;
     stateTime_ = 0.0f;
+    holding_ = false;
     rest_.clear();
     blendFrom_.clear();
     blendElapsed_ = blendDuration_ = 0.0f;
@@ -60,6 +61,7 @@ bool* Animator::Parameter(std::string_view name, AnimatorController::ParameterTy
 void Animator::SetTrigger(std::string_view name) {
     if (bool* value = Parameter(name, AnimatorController::ParameterType::Trigger)) {
         *value = true;
+        ++changes_;
     }
 }
 
@@ -71,6 +73,7 @@ void Animator::ResetTrigger(std::string_view name) {
 
 void Animator::SetBool(std::string_view name, bool value) {
     if (bool* stored = Parameter(name, AnimatorController::ParameterType::Bool)) {
+        changes_ += *stored != value ? 1 : 0;
         *stored = value;
     }
 }
@@ -150,13 +153,37 @@ const AnimatorController::Transition* Animator::FindTransition() const {
 void Animator::Enter(std::size_t state) {
     state_ = state;
     stateTime_ = 0.0f;
+    holding_ = false;
+    ++changes_;
+}
+
+void Animator::SetResting(bool resting) {
+    resting_ = resting;
+    holding_ = holding_ && resting;
+}
+
+void Animator::Advance(float dt) {
+    const auto& state = controller_->States()[state_];
+    const float next = stateTime_ + dt * state.speed;
+    if (!resting_ || !state.clip || !state.clip->loop) {
+        stateTime_ = next;
+        return;
+    }
+    if (holding_) {
+        return;
+    }
+    // Held exactly at the end of the loop under way.
+    const float length = ClipLength(state);
+    const float loopEnd = (std::floor(stateTime_ / length) + 1.0f) * length;
+    holding_ = next >= loopEnd;
+    stateTime_ = holding_ ? loopEnd : next;
 }
 
 void Animator::Tick(float dt) {
     if (!controller_ || controller_->States().empty()) {
         return;
     }
-    stateTime_ += dt * controller_->States()[state_].speed;
+    Advance(dt);
     blendElapsed_ += dt;
     if (const auto* t = FindTransition()) {
         for (const auto& c : t->conditions) {

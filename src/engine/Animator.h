@@ -3,6 +3,7 @@
 // tweens; parameters set during updates, routines or tweens take effect in the same frame.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,6 +52,17 @@ class Animator : public BehaviourOf<Animator> {
     // Jumps to a state at once (no transition, no blend); false when there is no such state.
     bool Play(std::string_view stateName, float normalizedTime = 0.0f);
 
+    // While resting, a looping state plays on to the end of its current loop and holds the pose it
+    // has there (its first one, so the loop goes on seamlessly once rest ends): an idle model comes to
+    // a stop. Other states play as ever, and transitions fire as ever.
+    void SetResting(bool resting);
+    bool Resting() const { return resting_; }
+    // True while resting holds a loop still.
+    bool Holding() const { return holding_; }
+    // Requests (parameters set) and states entered so far (transitions, Play): a change of it tells
+    // that the animation was asked for something or moved on.
+    uint64_t Changes() const { return changes_; }
+
     // Advances the state by `dt` seconds, takes at most one transition and poses the parts
     // (called by the engine's animation step).
     void Tick(float dt);
@@ -72,6 +84,8 @@ class Animator : public BehaviourOf<Animator> {
     bool ParameterHolds(const AnimatorController::Condition& condition) const;
     const AnimatorController::Transition* FindTransition() const;
     void Enter(std::size_t state);
+    // Moves the state's time on by `dt`, held at a loop's end while resting.
+    void Advance(float dt);
     // The pose the current state gives each part touched so far (rest pose where it has no track).
     std::map<std::string, Pose> TargetPoses();
     void ApplyPoses();
@@ -84,6 +98,9 @@ class Animator : public BehaviourOf<Animator> {
     std::map<std::string, Pose> blendFrom_;
     float blendElapsed_ = 0.0f;
     float blendDuration_ = 0.0f;
+    bool resting_ = false;
+    bool holding_ = false;
+    uint64_t changes_ = 0;
 };
 
 using AnimationSystem = BehaviourTicker<Animator, SystemSlot::Animation>;

@@ -340,21 +340,6 @@ bool Engine::RunFrame(Backend& backend, float unscaledDelta) {
     return !quit_;
 }
 
-void Engine::Run(Backend& backend, float maxFps) {
-    using Clock = std::chrono::steady_clock;
-    const auto minFrame = std::chrono::duration<double>(maxFps > 0.0f ? 1.0 / maxFps : 0.0);
-    auto last = Clock::now();
-    float dt = 1.0f / (maxFps > 0.0f ? maxFps : 60.0f);
-    while (RunFrame(backend, dt)) {
-        auto elapsed = Clock::now() - last;
-        if (elapsed < minFrame)
-            std::this_thread::sleep_for(minFrame - elapsed);
-        auto now = Clock::now();
-        dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
-        last = now;
-    }
-}
-
 bool Engine::WaitForWorkers(std::chrono::milliseconds timeout) {
     return workers_->WaitIdle(timeout);
 }

@@ -109,13 +109,14 @@ class Engine {
     // --- Frame loop ---
     // Runs one frame of `unscaledDelta` seconds without a backend (tests and the headless backend).
     void Step(float unscaledDelta);
-    // One full frame with a backend; false when the backend reports that the program should end.
+    // One full frame with a backend; false when the backend reports that the program should end, or
+    // Quit() was called. A game's hosts call it through their GameHost (Step, Run); engine-only hosts
+    // pace it with RunPaced (engine/PacedLoop.h).
     bool RunFrame(Backend& backend, float unscaledDelta);
-    // Frames in real time until the backend or Quit() ends the loop, paced to `maxFps` at most; the
-    // delta is capped at 0.1 s so a stall does not leap the game forward. The backend must have been
-    // created (Create) before, and is shut down by the caller after.
-    void Run(Backend& backend, float maxFps = 60.0f);
+    // Asks the loop to end after this frame (RunFrame returns false from then on).
     void Quit() { quit_ = true; }
+    // Forgets an earlier Quit, for a host that runs the loop again.
+    void ClearQuit() { quit_ = false; }
     // Frames RunFrame had the backend draw and present; frames that changed nothing on screen are not
     // drawn (see Backend::Draw), though they are stepped and counted by the clock.
     uint64_t FramesDrawn() const { return framesDrawn_; }

@@ -33,10 +33,12 @@ std::vector<InputEvent> Input::BeginFrame() {
     typing_.clear();
     pointerWentDown_ = false;
     pointerWentUp_ = false;
+    events_ = 0;
     return std::exchange(queued_, {});
 }
 
 void Input::Apply(const InputEvent& event) {
+    ++events_;
     switch (event.type) {
         case InputEvent::Type::PointerDown:
             pointerPosition_ = event.position;

@@ -4,6 +4,7 @@
 // the screen and y pointing up. Backends convert from their window's convention.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ class Input {
     // What a text field reads: this frame's typed text and key presses (held keys' repeats too), in
     // the order they came, so that "ab", Backspace, "c" gives "ac" and six Backspaces remove six.
     const std::vector<InputEvent>& TypingThisFrame() const { return typing_; }
+    // Events of any kind delivered this frame (a pointer that only moved counts): somebody is there.
+    size_t EventsThisFrame() const { return events_; }
 
     // Only one pointer is ever tracked; the flag is kept for callers that switch multi-touch off.
     bool MultiTouchEnabled() const { return multiTouch_; }
@@ -83,6 +86,7 @@ class Input {
     bool pointerPressed_ = false;
     bool multiTouch_ = true;
     bool wantsText_ = false;
+    size_t events_ = 0;
 };
 
 }  // namespace engine

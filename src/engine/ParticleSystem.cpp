@@ -115,13 +115,13 @@ void ParticleSystem::Tick(float dt) {
         if (r.particles.empty()) {
             r.rng = seed;  // a fresh run replays the same sequence
         }
-        Emit(burstCount);
+        Emit(r.held ? 0 : burstCount);
     }
     if (r.playing) {
         r.playTime += dt;
         if (!looping && r.playTime >= duration) {
             r.playing = false;
-        } else {
+        } else if (!r.held) {
             r.pending += emissionRate * dt;
             const int count = static_cast<int>(r.pending);
             r.pending -= static_cast<float>(count);

@@ -64,6 +64,11 @@ class ParticleSystem : public BehaviourOf<ParticleSystem> {
     // Removes every live particle.
     void Clear();
     bool IsPlaying() const { return run_->playing || (run_->autoPlay && playOnAwake); }
+    // While held, nothing new is emitted (neither a start's burst nor the rate) though the system
+    // goes on playing, and live particles play out: an ambient effect coming to rest. Released, the
+    // rate goes on at once, owing nothing for the time held.
+    void HoldEmission(bool hold) { run_->held = hold; }
+    bool EmissionHeld() const { return run_->held; }
     // Playing or with particles left; with `withChildren`, also any system below the object.
     bool IsAlive(bool withChildren = false) const;
     const std::vector<Particle>& Particles() const { return run_->particles; }
@@ -85,6 +90,7 @@ class ParticleSystem : public BehaviourOf<ParticleSystem> {
         bool played = false;    // Play() has happened since the object became active
         bool starting = false;  // burst and seeding still to do at the next step
         bool autoPlay = false;  // became active: playOnAwake to be honoured at the next step
+        bool held = false;      // HoldEmission
         float playTime = 0.0f;
         float pending = 0.0f;  // fractional particles owed by the emission rate
         std::uint64_t rng = 0;

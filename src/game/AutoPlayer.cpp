@@ -16,6 +16,7 @@
 #include "engine/SceneObject.h"
 #include "game/DragDrop3D.h"
 #include "game/MainSceneCtrl.h"
+#include "game/OnlineSession.h"
 #include "game/OpponentSearch.h"
 #include "game/OverlayCanasCtrl.h"
 #include "game/PlayerCtrl.h"
@@ -154,7 +155,18 @@ void AutoPlayer::Update() {
                 }
                 cooldownFrames = RESULT_PAUSE;
             } else if (countedMatch == mainSceneCtrl->gameState.get()) {
-                ClickElement(OverlayPaths::NEXT_GAME);
+                const OnlineSession* session = mainSceneCtrl->Session();
+                const OnlineSession::RematchView state =
+                    rematch && session != nullptr ? session->RematchState() : OnlineSession::RematchView{};
+                if (state.offered) {
+                    break;  // the other side's answer is awaited
+                }
+                if (state.available) {
+                    ClickElement(OverlayPaths::REMATCH);
+                    cooldownFrames = RESULT_PAUSE;  // the click takes a frame to be heard
+                } else {
+                    ClickElement(OverlayPaths::NEXT_GAME);
+                }
             }
             break;
         default:

@@ -28,9 +28,10 @@ class AutoPlayer : public engine::BehaviourOf<AutoPlayer> {
   public:
     MainSceneCtrl* mainSceneCtrl = nullptr;
     engine::SceneObject* overlayRoot = nullptr;
-    int32_t level = 0;    // chosen on the title menu; the person's side plays at this level too
-    int32_t matches = 1;  // results to reach before onFinished
-    bool online = false;  // plays online matches (through the online button) instead of the computer
+    int32_t level = 0;     // chosen on the title menu; the person's side plays at this level too
+    int32_t matches = 1;   // results to reach before onFinished
+    bool online = false;   // plays online matches (through the online button) instead of the computer
+    bool rematch = false;  // online: asks for a rematch after each result while one can be had
     std::optional<uint64_t> seed;
     std::function<void()> onFinished;  // called once
 

@@ -8,21 +8,27 @@
 
 #include <spdlog/spdlog.h>
 
+#include "core/Expects.h"
 #include "engine/AudioSource.h"
 #include "engine/EventSystem.h"
 #include "engine/ExecutablePath.h"
+#include "engine/PacedLoop.h"
 #include "engine/SceneObject.h"
 #include "engine/StringTables.h"
+#include "game/AmbientRest.h"
+#include "game/AutoPlayer.h"
 #include "game/GameSounds.h"
 #include "game/GridGroupCtrl.h"
 #include "game/MainSceneCtrl.h"
+#include "game/MatchLog.h"
+#include "game/ReviewCtrl.h"
 #include "game/ScreenShot.h"
 #include "game/scene/Bindings.h"
 #include "game/tutorial/TutorialCtrl.h"
 
 namespace game {
 
-GameHost::GameHost(Options options) : engine(options.workerThreads) {
+GameHost::GameHost(Options options) : engine(options.workerThreads), seed(options.seed) {
     if (options.controller) {
         store.emplace(options.dataDir ? *options.dataDir : DefaultDataDirectory());
     }
@@ -43,6 +49,16 @@ GameHost::GameHost(Options options) : engine(options.workerThreads) {
     if (options.controller) {
         BuildController(options);
     }
+    if (options.autoplay) {
+        StartAutoplay(std::move(*options.autoplay));
+    }
+    if (options.matchLog) {
+        EXPECTS(mainSceneCtrl != nullptr, "the match log watches the match controller");
+        auto* log = engine.CreateObject("MatchLog").AddBehaviour<MatchLog>();
+        log->mainSceneCtrl = mainSceneCtrl;
+        log->store = Store();
+        log->path = *options.matchLog;
+    }
 }
 
 GameHost::~GameHost() {
@@ -50,6 +66,48 @@ GameHost::~GameHost() {
     // scene's last calls reach this game's services even while another game's engine is current.
     const engine::Engine::CurrentScope current(engine);
     engine.GetEventSystem().SetSelected(nullptr);
+}
+
+bool GameHost::Step(engine::Backend& backend, float dt) {
+    return engine.RunFrame(backend, dt);
+}
+
+void GameHost::Run(engine::Backend& backend, float maxFps) {
+    engine::RunPaced([&](float dt) { return Step(backend, dt); }, maxFps);
+}
+
+AutoPlayer& GameHost::StartAutoplay(Autoplay autoplay) {
+    EXPECTS(mainSceneCtrl != nullptr, "autoplay plays through the match controller");
+    StopAutoplay();
+    const engine::Engine::CurrentScope current(engine);
+    auto* player = engine.CreateObject("AutoPlayer").AddBehaviour<AutoPlayer>();
+    player->mainSceneCtrl = mainSceneCtrl;
+    player->overlayRoot = scene.overlay.root;
+    player->level = autoplay.level;
+    player->matches = autoplay.matches;
+    player->online = autoplay.online;
+    player->seed = autoplay.seed ? autoplay.seed : seed;
+    player->onFinished = [this, capture = std::move(autoplay.capture),
+                          finished = std::move(autoplay.onFinished)] {
+        if (capture) {
+            engine.RequestCapture(capture->string());  // written after this frame is drawn
+        }
+        if (finished) {
+            finished();
+        } else {
+            engine.Quit();
+        }
+    };
+    autoPlayer = player;
+    return *player;
+}
+
+void GameHost::StopAutoplay() {
+    if (autoPlayer != nullptr) {
+        autoPlayer->SetEnabled(false);  // no more input from it, even in the rest of a frame
+        autoPlayer->Object().Destroy();
+        autoPlayer = nullptr;
+    }
 }
 
 std::filesystem::path GameHost::DefaultDataDirectory() {
@@ -98,8 +156,14 @@ void GameHost::BuildController(const Options& options) {
     ctrl->systemLanguage = options.systemLanguage;
     ctrl->relay = options.relay != nullptr ? options.relay : relayClient ? &*relayClient : nullptr;
     mainSceneCtrl = ctrl;
+    scene.ambientRest->mainSceneCtrl = ctrl;
     tutorialCtrl = AttachTutorial(*ctrl, *scene.overlay.root);
     BindMatchControls(*ctrl, *scene.overlay.root);
+    AttachReview(*ctrl, *scene.overlay.root);
+    ctrl->reviewOnStart = options.review;
+    if (ctrl->reviewCtrl != nullptr) {
+        ctrl->reviewCtrl->copyText = options.copyText;
+    }
     object.SetActive(true);
 
     engine.CreateObject("ScreenShot").AddBehaviour<ScreenShot>();

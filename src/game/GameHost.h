@@ -1,7 +1,8 @@
 // GameHost: the one way into the game. It owns the engine and the game's services (string tables,
 // save store, random source, the device's language) for its lifetime, builds the scene with the match
 // controller on them, and tears the scene down while those services are still alive. Every host (the
-// program, the tools, the tests) builds one and drives its engine with a backend.
+// program, the web page, the tools, the tests) builds one and runs its frames through Run or Step, the
+// game's one frame loop; autoplay is one of its options, so no host wires the game's insides.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/Backend.h"
 #include "engine/Engine.h"
 #include "engine/SaveStore.h"
 #include "game/scene/MainScene.h"
@@ -22,6 +24,7 @@ class StringTables;
 
 namespace game {
 
+class AutoPlayer;
 class MainSceneCtrl;
 class TutorialCtrl;
 
@@ -32,6 +35,19 @@ class GameHost {
     static constexpr const char* DATA_DIR_ENV = "TICTACTICS_DATA_DIR";
     // The variable that points the game at another assets folder.
     static constexpr const char* ASSETS_ENV = "TICTACTICS_ASSETS";
+
+    // The computer playing the person's side through the person's own input (for demos, soak runs,
+    // benchmarks and tests).
+    struct Autoplay {
+        int32_t level = 0;    // 0 to 3, chosen on the title menu; the person's side searches at it too
+        int32_t matches = 1;  // results to reach before it is done
+        bool online = false;  // online matches through the online button instead of the computer
+        std::optional<uint64_t> seed;  // the person's side's shuffles; none: the host's seed
+        // When done: a PNG of the frame after the last result is written here, if given.
+        std::optional<std::filesystem::path> capture;
+        // Called once when done; empty: the loop ends (Run returns, Step returns false).
+        std::function<void()> onFinished;
+    };
 
     struct Options {
         std::filesystem::path assets;  // the folder holding "locales/"; empty: DefaultAssetDirectory()
@@ -48,6 +64,14 @@ class GameHost {
         std::optional<std::string> relayAddress;
         // A relay service the caller owns and keeps alive (a test's in-process relay), used instead.
         net::RelayService* relay = nullptr;
+        // The computer plays the person's side from the first frame (needs the controller).
+        std::optional<Autoplay> autoplay;
+        // A JSON line is appended here at every online match's start and end (game/MatchLog.h).
+        std::optional<std::filesystem::path> matchLog;
+        // A shared match's code, reviewed once start-up has shown the title (a bad one is refused there).
+        std::optional<std::string> review;
+        // Where the review's Copy puts a match's code (the platform's clipboard); empty: nowhere.
+        std::function<void(const std::string&)> copyText;
     };
 
     explicit GameHost(Options options);
@@ -62,6 +86,24 @@ class GameHost {
     // $TICTACTICS_ASSETS, else "../share/tictactics" beside an installed executable, else the source
     // tree's "assets" (a program run from the build tree).
     static std::filesystem::path DefaultAssetDirectory();
+
+    // --- The frame loop ---
+    // One frame of `dt` seconds on `backend` (created by the caller on this host's engine): its events,
+    // the engine's step, the drawing of what changed, the captures asked for. False when the game should
+    // end (the window was closed, or the loop's end was asked for). A host whose platform paces the
+    // frames (the browser's animation frame, a test stepping by hand) calls this once a frame.
+    bool Step(engine::Backend& backend, float dt);
+    // Frames in real time until Step returns false, paced to `maxFps` at most, each frame's delta
+    // capped at 0.1 s so that a stall does not leap the game forward.
+    void Run(engine::Backend& backend, float maxFps = 60.0f);
+
+    // Starts the computer playing the person's side now (a host that first poses the game itself);
+    // one at a time: a running autoplay is replaced. Needs the controller.
+    AutoPlayer& StartAutoplay(Autoplay autoplay);
+    // Stops it where it is (the match it plays stays as it is); nothing when none runs.
+    void StopAutoplay();
+    // Null when no autoplay was started.
+    const AutoPlayer* Autoplayer() const { return autoPlayer; }
 
     engine::Engine& GetEngine() { return engine; }
     engine::StringTables& Tables();
@@ -85,6 +127,8 @@ class GameHost {
     scene::MainScene scene;
     MainSceneCtrl* mainSceneCtrl = nullptr;  // on "MainSceneCtrl", with the music's audio source
     TutorialCtrl* tutorialCtrl = nullptr;
+    AutoPlayer* autoPlayer = nullptr;
+    std::optional<uint64_t> seed;
 };
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include "game/MainSceneCtrl.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -15,6 +16,7 @@
 #include "game/AppRecordStore.h"
 #include "game/Dialogs.h"
 #include "game/EffectGroupCtrl.h"
+#include "game/FriendDialog.h"
 #include "game/GridGroupCtrl.h"
 #include "game/Localization.h"
 #include "game/Notices.h"
@@ -108,6 +110,10 @@ engine::Routine MainSceneCtrl::StartUpRoutine() {
     }
     appLaunchCnt = std::min(appLaunchCnt + 1, MAX_APP_LAUNCH_COUNT);
     Save();
+    startedUp = true;
+    if (reviewOnStart) {
+        OpenReview(*std::exchange(reviewOnStart, std::nullopt));
+    }
 }
 
 void MainSceneCtrl::OnEnable() {
@@ -118,9 +124,7 @@ void MainSceneCtrl::OnEnable() {
         OnlineSession::Hooks hooks;
         hooks.startGame = [this](const std::optional<std::string>& initial) { StartGame(initial); };
         hooks.leaveWithDialog = [this](const char* messageKey) {
-            if (std::string_view(messageKey) == "FAILED_TO_CONNECT") {
-                scene = SCENE::TITLE;  // nothing of the search acts any more; the dialog leads to the title
-            }
+            scene = SCENE::TITLE;  // nothing of the search acts any more; the dialog leads to the title
             LeaveWithDialog(messageKey);
         };
         hooks.showTime = [this](rules::Player::TEAM turn, float remaining) {
@@ -132,6 +136,15 @@ void MainSceneCtrl::OnEnable() {
         hooks.newState = [this] {
             return random != nullptr ? rules::GameState(*random) : rules::GameState();
         };
+        hooks.showCode = [this](const std::string& code) {
+            if (scene == SCENE::CONNECTING) {
+                shownLink = friendLink ? friendLink(code) : std::string();
+                ShowFriendDialog(*overlayCanvasCtrl, FRIEND_STEP::WAITING, std::nullopt, code,
+                                 shownLink.empty() ? std::nullopt : std::optional<std::string>(shownLink));
+            }
+        };
+        hooks.rematchChanged = [this] { ShowRematch(); };
+        hooks.rematchAgreed = [this] { StartRematch(); };
         session = std::make_shared<OnlineSession>(*this, *relay, std::move(hooks));
     }
     net::RelayCallbacks callbacks;
@@ -147,6 +160,11 @@ void MainSceneCtrl::OnEnable() {
         session->OnOpponentAway(player, graceMs);
     };
     callbacks.onOpponentBack = [this](const net::PlayerInfo& player) { session->OnOpponentBack(player); };
+    callbacks.onRoomCode = [this](const std::string& code) { session->OnRoomCode(code); };
+    callbacks.onCodeJoinFailed = [this](net::ErrorCode code, const std::string& message) {
+        session->OnCodeJoinFailed(code, message);
+    };
+    callbacks.onCodeExpired = [this] { session->OnCodeExpired(); };
     relay->SetCallbacks(std::move(callbacks));
     eventReceiver =
         relay->AddEventReceiver([this](const net::NetworkEvent& event) { OnNetworkEvent(event); });
@@ -167,8 +185,17 @@ void MainSceneCtrl::Update() {
     if (scene != SCENE::TUTORIAL || !GetEngine().GetInput().PrimaryPointerWentDown()) {
         return;
     }
-    if (tutorialCtrl->NextPageOrTutorial()) {
+    if (!tutorialCtrl->NextPageOrTutorial()) {
+        return;
+    }
+    // Asked for before a match: that match starts now, so the question is not asked twice in a row.
+    const std::optional<bool> next = std::exchange(matchAfterTutorial, std::nullopt);
+    if (!next) {
         OnBackHome();
+    } else if (*next) {
+        StartMultiPlay();
+    } else {
+        StartSinglePlay(std::nullopt);
     }
 }
 
@@ -215,9 +242,11 @@ void MainSceneCtrl::OnStartPlay(bool multiPlay) {
                 }
             },
             Text("YES"),
-            [this] {
+            [this, multiPlay] {
                 if (scene == SCENE::TITLE) {
                     OnStartTutorial();
+                    matchAfterTutorial = multiPlay;
+                    tutorialCtrl->leadsToMatch = true;
                 }
             });
         overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL,
@@ -285,6 +314,8 @@ void MainSceneCtrl::ShowExitDialog() {
 
 void MainSceneCtrl::OnStartTutorial() {
     mode = MODE::Tutorial;
+    matchAfterTutorial.reset();  // from "How to play": back to the title at the end
+    tutorialCtrl->leadsToMatch = false;
     // The title's blossoms (or a result's confetti or rain) do not drift over the lesson.
     effectGroupCtrl->HideEffect(EffectGroupCtrl::EFFECT_ALL);
     overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL,

@@ -17,6 +17,7 @@
 #include <glm/glm.hpp>
 
 #include "ai/BasePlayerAI.h"
+#include "ai/SearchPlayerAI.h"
 #include "engine/AudioClip.h"
 #include "engine/Behaviour.h"
 #include "engine/PointerHandlers.h"
@@ -49,6 +50,7 @@ class MultiPlayAI;
 class OverlayCanasCtrl;
 class PlayerCtrl;
 class PlayerGroupCtrl;
+class ReviewCtrl;
 class TutorialCtrl;
 
 class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDragReceiver {
@@ -103,6 +105,7 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     PlayerGroupCtrl* playerGroupCtrl = nullptr;
     EffectGroupCtrl* effectGroupCtrl = nullptr;
     TutorialCtrl* tutorialCtrl = nullptr;
+    ReviewCtrl* reviewCtrl = nullptr;
     std::vector<std::shared_ptr<const engine::AudioClip>> bgms;  // BGM_TITLE and BGM_GAME
 
     // --- State ---
@@ -140,6 +143,10 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     std::function<std::optional<std::string>()> systemLanguage;
     // The relay service of online play; none: online play is not offered. Serviced once per frame here.
     net::RelayService* relay = nullptr;
+    // In a browser: the link that opens the page straight into joining a code, and how to share it;
+    // none elsewhere (the code alone is shown).
+    std::function<std::string(const std::string& code)> friendLink;
+    std::function<void(const std::string& link)> shareLink;
 
     // --- Saved settings (key "App") ---
     // Stores the saved fields, replacing the previous record.
@@ -161,6 +168,8 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     const Match* CurrentMatch() const { return match.get(); }
     // Online play's session; none without a relay.
     const OnlineSession* Session() const { return session.get(); }
+    // True once the start-up has shown the title (its texts fading in, the launch counted).
+    bool StartedUp() const { return startedUp; }
 
     // --- Match start and turn loop ---
     // A match against the computer at `playingLv` (none: the chosen `lv`).
@@ -176,6 +185,21 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
 
     // --- Online play (the session's, through these entry points) ---
     void StartMultiPlay();
+    // --- Play a friend and rematch (MainSceneCtrlFriend.cpp) ---
+    // The title's "Play a friend": the choice of making a code or entering one.
+    void OnPlayFriend();
+    void OnCreateCode();
+    void OnEnterCode();
+    // Joins with the code typed; one that is not a code is refused in the dialog, without connecting.
+    void OnJoinCode();
+    // Straight to joining the room of `code` (a link that carries it), from the title.
+    void JoinFriendByCode(const std::string& code);
+    // Cancel in the friend dialog: back to the title, leaving a room made for a code.
+    void OnCancelFriend();
+    // Share in the friend dialog: the link of the code shown, to the phone's share sheet.
+    void OnShareLink();
+    // Rematch on the result panel: the opponent is asked; both asking starts the next match.
+    void OnRematch();
     // (Re)connects with the version, the nickname and the rating.
     void Connect();
     void OnServiceReady();
@@ -226,6 +250,9 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     void ShowGameEnd();
     void OnNextGame();
     void OnBackHome();
+    // Puts the result panel aside, so the final board shows, until the next tap (OnBoardViewed).
+    void OnViewBoard();
+    void OnBoardViewed();
     // Quits the running match as a loss and returns to the title.
     void OnExitGame();
     // Leaves the relay at a match's end: online, tells the opponent of a regular end (not after
@@ -244,8 +271,34 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     void ShowExitDialog();
     void OnStartTutorial();
 
+    // --- Review ---
+    // A shared match's code to open once start-up has shown the title (the program's --review, the
+    // page's ?match=).
+    std::optional<std::string> reviewOnStart;
+    // The result panel's Review: the match just ended, step by step; its Back returns to the panel.
+    void OnReview();
+    // The review of a shared match over the title; a code that does not decode, or whose moves break
+    // the rules, shows why over the title instead and changes nothing. True when it opened.
+    bool OpenReview(std::string_view code);
+
     // The master volume rule: 1 when `unmute`, else 0.
     void ApplyMasterVolume();
+
+    // --- Hint (single play, the person's turn) ---
+    // The level whose search the hint shows: Very Hard.
+    static constexpr int32_t HINT_LEVEL = 1;
+    // What a hint showed: the unit ringed and its target cell marked; nothing is moved.
+    struct Hint {
+        std::string unitId;
+        rules::Point to;
+        rules::Player::Action::TYPE type = rules::Player::Action::TYPE::MOVE;
+    };
+    // Searches the person's position off the frames as the computer would, then shows its action.
+    void OnHint();
+    // The last hint shown, and the search that found it (its recipe makes a twin); none before one.
+    const std::optional<Hint>& LastHint() const { return lastHint; }
+    const std::shared_ptr<ai::SearchPlayerAI>& HintSearch() const { return hintSearch; }
+    int32_t HintsUsed() const { return hintsUsed; }
 
   private:
     // Set when the stored record was not read whole and no copy of it could be kept: saves are skipped.
@@ -257,6 +310,12 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     void OnMatchTurn(Match& which);
     void OnMatchDecided(Match& which);
     void OnMatchEnded(Match& which, Match::OUTCOME outcome);
+    // An online search for a friend: a private room made (no code) or joined by code.
+    void StartFriendPlay(const std::optional<std::string>& code);
+    // The result panel's Rematch and its line, as the session says the rematch stands.
+    void ShowRematch();
+    // Both asked for a rematch: a new match in the same room.
+    void StartRematch();
     // Leaves the relay and shows the one-button dialog with the message, its button back to the title.
     void LeaveWithDialog(const char* messageKey);
     // The board shows an action the match has applied; the match hears when it is done.
@@ -265,6 +324,18 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     BoardShow& Board();
 
     int eventReceiver = 0;
+    bool startedUp = false;
+    std::string shownLink;  // the friend's link the dialog shows, for Share
+    // Hints shown in the current match (single play), counted once per turn.
+    int32_t hintsUsed = 0;
+    std::optional<int32_t> hintedTurn;
+    std::optional<Hint> lastHint;
+    std::shared_ptr<ai::SearchPlayerAI> hintSearch;
+    bool hintSearching = false;
+    engine::Task<> ShowHint(std::shared_ptr<Match> which);
+    // The play the person chose before the tutorial it was offered (true: online), started when the
+    // tutorial ends; none: the tutorial ends on the title.
+    std::optional<bool> matchAfterTutorial;
     std::shared_ptr<Match> match;
     std::shared_ptr<OnlineSession> session;
     // A key of the result panel's detail replacing the result type's (the opponent left).

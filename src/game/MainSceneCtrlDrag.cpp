@@ -92,6 +92,9 @@ engine::Task<> MainSceneCtrl::OnEndUnitDragRoutine(engine::PointerEventData even
         Board().ShowMove(*view, *cell);
     } else {
         view->SetPositionToBeginDrag(0.5f);
+        // The ✕ stays at hand while the attack plays out; no unit can be dragged meanwhile.
+        Board().SetDragHandlers(false);
+        SetInput(true);
         co_await Board().ShowAttack(
             engine::Ref<PlayerCtrl>(view),
             engine::Ref<PlayerCtrl>(played->defenderId ? Board().ViewById(*played->defenderId) : nullptr),

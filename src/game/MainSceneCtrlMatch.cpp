@@ -1,6 +1,7 @@
 // MainSceneCtrl: a match presented — its start and booking, each turn the Match begins, the computer's
 // search on a worker thread, the actions shown on the board, and the end with the result panel.
 #include <chrono>
+#include <exception>
 
 #include <spdlog/spdlog.h>
 
@@ -14,9 +15,11 @@
 #include "game/GridCtrl.h"
 #include "game/GridGroupCtrl.h"
 #include "game/Ledger.h"
+#include "game/Localization.h"
 #include "game/MainSceneCtrl.h"
 #include "game/MatchPanels.h"
 #include "game/MultiPlayAI.h"
+#include "game/OpponentSearch.h"
 #include "game/OverlayCanasCtrl.h"
 #include "game/PlayerCtrl.h"
 #include "game/PlayerGroupCtrl.h"
@@ -119,6 +122,10 @@ void MainSceneCtrl::StartGame(const std::optional<std::string>& serializedGameSt
             }
         }
     }
+    hintsUsed = 0;
+    hintedTurn.reset();
+    lastHint.reset();
+    overlayCanvasCtrl->ShowHintButton(mode == MODE::Single);
     Ledger booking(histories, rating, MatchHistoryName(), otherPlayerRating);
     Save();
     if (mode != MODE::Multi) {
@@ -142,10 +149,11 @@ void MainSceneCtrl::OnMatchTurn(Match& which) {
     }
     const bool mine = which.Phase() == Match::PHASE::MY_TURN;
     scene = mine ? SCENE::PLAYER_TURN : SCENE::OPPOSITE_TURN;
+    overlayCanvasCtrl->SetHintUsable(mine);
     SetAnimationsAndDD();
-    // The board takes no drop outside the person's turn; online, the ✕ stays at hand meanwhile (the
-    // other side's turn can last 20 s), while no unit can be dragged.
-    SetInput(mine || mode == MODE::Multi);
+    // The board takes no drop outside the person's turn (no unit can be dragged then), but the ✕ stays
+    // at hand on either side's turn: the computer's search or the other device's 20 s.
+    SetInput(true);
     if (mode == MODE::Multi) {
         if (mine) {
             session->MyTurnBegan();
@@ -191,7 +199,6 @@ BoardShow& MainSceneCtrl::Board() {
 }
 
 engine::Task<> MainSceneCtrl::RunAI() {
-    SetInput(false);
     co_await PlayComputerTurn(playerAI, match);
 }
 
@@ -219,6 +226,53 @@ engine::Task<> MainSceneCtrl::ShowOpponentAction(std::shared_ptr<Match> which, M
     if (which != nullptr) {
         which->ActionShown();  // ignored by a match that has moved on
     }
+}
+
+void MainSceneCtrl::OnHint() {
+    if (mode != MODE::Single || match == nullptr || match->Phase() != Match::PHASE::MY_TURN ||
+        hintSearching) {
+        return;  // the person's turn against the computer only, one search at a time
+    }
+    Forget(ShowHint(match));
+}
+
+engine::Task<> MainSceneCtrl::ShowHint(std::shared_ptr<Match> which) {
+    hintSearching = true;
+    hintSearch = ai::MakeLevelPlayerAI(HINT_LEVEL,
+                                       random != nullptr ? std::optional(random->NextBits()) : std::nullopt);
+    const int32_t turn = which->TurnNumber();
+    // Its own copy, as the computer's search has: the worker shares nothing with the frames.
+    const auto copy = std::make_shared<const rules::GameState>(which->State()->DeepCopy());
+    std::optional<rules::Player::Action> found;
+    try {
+        auto search = OpponentSearch(hintSearch, copy, which->Token());
+        found = co_await search;
+    } catch (const std::exception& e) {
+        spdlog::error("the hint's search failed: {}", e.what());
+    }
+    hintSearching = false;
+    // Only for the turn it was asked in: a drop, a quit or a new match meanwhile takes nothing of it.
+    if (!found || which != match || which->Phase() != Match::PHASE::MY_TURN || which->TurnNumber() != turn) {
+        co_return;
+    }
+    const rules::Player* unit = gameState->FindPlayer(found->Player->Id);
+    PlayerCtrl* view = unit != nullptr ? playerGroupCtrl->GetPlayerCtrl(*unit) : nullptr;
+    GridCtrl* cell = gridGroupCtrl->GetGridCtrl(found->To());
+    if (view == nullptr || cell == nullptr) {
+        co_return;
+    }
+    if (hintedTurn != turn) {
+        ++hintsUsed;
+        hintedTurn = turn;
+    }
+    lastHint = Hint{unit->Id, found->To(), found->Type};
+    // The unit to act wears the ring alone; the cell it would go to or attack is marked.
+    SetSelection(false);
+    view->SetSelection(true);
+    gridGroupCtrl->ResetSelection();
+    cell->SetSelection(gridGroupCtrl->Object().Find(found->Type == ActionType::ATTACK
+                                                        ? GridGroupCtrl::EFFECT_MIDDLE_ATTACK
+                                                        : GridGroupCtrl::EFFECT_MIDDLE_MOVE));
 }
 
 // --- Move and attack execution ---
@@ -283,12 +337,21 @@ void MainSceneCtrl::OnMatchDecided(Match& which) {
         resultNotice = "OPPONENT_LEFT";
     }
     const bool dropout = by == Match::EVENT::EXIT;
+    overlayCanvasCtrl->SetHintUsable(false);
     EndGame(dropout);
     if (dropout) {
         which.Close();
-        OnBackHome();  // no result panel, no poses
+        OnBackHome();  // no result panel, no poses; the title says what the quit cost
+        const records::HistorySet::History& booked = MatchHistory();
+        overlayCanvasCtrl->SetTitleNotice(
+            Localization::GetLocalizedString(
+                STRING_TABLE_NAME, "QUIT_COUNTED",
+                {OverlayCanasCtrl::HistoryTitle(MatchHistoryName()), booked.Win(), booked.Lose()})
+                .value_or(""));
         return;
     }
+    // A question opened over the match (the ✕'s) has nothing left to ask.
+    overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG, std::nullopt);
     // The record is settled at once; the board shows the ending before the panel covers it.
     gameEndRoutine.Stop();
     gameEndRoutine = StartRoutine(GameEndRoutine());
@@ -318,6 +381,31 @@ void MainSceneCtrl::EndGame(bool dropout) {
 void MainSceneCtrl::ShowGameEnd() {
     ShowResultPanel(*overlayCanvasCtrl, *effectGroupCtrl, *gameState->Result, resultNotice,
                     MatchHistoryName(), MatchHistory());
+    ShowRematch();
+    // Online, what the match did to the rating (settled already); against the computer, the hints.
+    const std::optional<Ledger>& booking = match != nullptr ? match->Booking() : std::nullopt;
+    overlayCanvasCtrl->ShowRatingChange(mode == MODE::Multi && booking && booking->OpponentRating()
+                                            ? RatingChangeText(booking->PreviousRating(), rating)
+                                            : "");
+    overlayCanvasCtrl->ShowHintsUsed(
+        mode == MODE::Single
+            ? Localization::GetLocalizedString(STRING_TABLE_NAME, "HINTS_USED", {hintsUsed}).value_or("")
+            : "");
+}
+
+void MainSceneCtrl::OnViewBoard() {
+    if (scene != SCENE::GAME_END) {
+        return;
+    }
+    overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_GAME_END, std::nullopt);
+    overlayCanvasCtrl->SetBoardView(true);
+}
+
+void MainSceneCtrl::OnBoardViewed() {
+    overlayCanvasCtrl->SetBoardView(false);
+    if (scene == SCENE::GAME_END) {
+        overlayCanvasCtrl->TransitCanvasGroup(std::nullopt, OverlayCanasCtrl::CANVAS_GROUP_GAME_END);
+    }
 }
 
 void MainSceneCtrl::OnNextGame() {
@@ -326,6 +414,7 @@ void MainSceneCtrl::OnNextGame() {
         return;
     }
     effectGroupCtrl->HideEffect(EffectGroupCtrl::EFFECT_ALL);
+    overlayCanvasCtrl->SetBoardView(false);
     NextGame();
 }
 
@@ -342,12 +431,17 @@ void MainSceneCtrl::NextGame() {
 }
 
 void MainSceneCtrl::OnBackHome() {
+    if (session != nullptr) {
+        session->LeaveRematch();
+    }
     scene = SCENE::TITLE;
+    overlayCanvasCtrl->SetBoardView(false);
     SetInput(true);  // also when the match was left during the computer's turn
     overlayCanvasCtrl->SetLv(lv);
     overlayCanvasCtrl->SetMultiPlayNotice(multiPlayNotice);
     overlayCanvasCtrl->SetNickname(nickname);
     overlayCanvasCtrl->SetRating(rating);
+    overlayCanvasCtrl->SetTitleNotice("");
     effectGroupCtrl->HideEffect(EffectGroupCtrl::EFFECT_ALL);
     effectGroupCtrl->ShowEffect(EffectGroupCtrl::EFFECT_BLOSSOM);
     overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL,
@@ -357,7 +451,9 @@ void MainSceneCtrl::OnBackHome() {
 
 void MainSceneCtrl::OnExitGame() {
     if (match == nullptr || !match->Running()) {
+        // The match was decided behind the question: the question goes, the result stays.
         spdlog::warn("exit asked while no match is running");
+        overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG, std::nullopt);
         return;
     }
     // The match is lost; a search still running for it is told to stop, its answer dropped.

@@ -28,6 +28,7 @@ void MainSceneCtrl::StartMultiPlay() {
         return;
     }
     checkNumOfPlayersRoutine.Stop();
+    session->LeaveRematch();  // from the result panel: the room of the last match is left first
     mode = MODE::Multi;
     std::shared_ptr<Match> next = NewMatch();  // a single-play match left for this stays lost
     scene = SCENE::CONNECTING;

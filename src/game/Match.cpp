@@ -60,6 +60,7 @@ int32_t Match::TurnNumber() const {
 void Match::Begin(Ledger booking) {
     EXPECTS(phase == PHASE::CONNECTING && *state != nullptr, "a match begins once, with a state");
     ledger.emplace(std::move(booking));
+    start = (*state)->DeepCopy();
     EnterTurn();
 }
 
@@ -135,6 +136,7 @@ std::optional<Match::Played> Match::PlayMine(const rules::Player::Action& action
 
 Match::Played Match::Apply(const rules::Player::Action& action) {
     Played played{action.Type, action.Player->Id, action.To(), std::nullopt, false};
+    steps.push_back(rules::StepOf(**state, action));
     if (action.Type == rules::Player::Action::TYPE::ATTACK) {
         if (const rules::Player* defender = (*state)->GetPlayer(action.To())) {
             played.defenderId = defender->Id;
@@ -155,6 +157,30 @@ void Match::ActionShown() {
         return;
     }
     EnterTurn();
+}
+
+std::optional<rules::MatchRecord> Match::Record() const {
+    if (!start) {
+        return std::nullopt;
+    }
+    using ENDING = rules::MatchRecord::ENDING;
+    ENDING ending = ENDING::UNFINISHED;
+    if (const auto& result = (*state)->Result) {
+        if (result->Type != TYPE::UNDEFINED) {
+            ending = ENDING::BY_RULES;
+        } else if (result->Team) {
+            ending = *result->Team == TEAM::PLAYER ? ENDING::PLAYER_WON : ENDING::ENEMY_WON;
+        }
+    }
+    rules::MatchRecord record{*start, steps, ending};
+    // An ending decided by an event while the last action was shown can be one the rules reach too.
+    if (ending != ENDING::BY_RULES && !rules::EncodeMatch(record)) {
+        rules::MatchRecord byRules{*start, steps, ENDING::BY_RULES};
+        if (rules::EncodeMatch(byRules)) {
+            return byRules;
+        }
+    }
+    return record;
 }
 
 std::optional<rules::GameResult> Match::PositionResult() const {

@@ -13,10 +13,12 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "game/Ledger.h"
 #include "rules/GameResult.h"
 #include "rules/GameState.h"
+#include "rules/MatchCode.h"
 #include "rules/Player.h"
 
 namespace game {
@@ -151,6 +153,9 @@ class Match {
     std::optional<EVENT> EndedBy() const { return endedBy; }
     // The turn's number, the same on both devices: turns completed before it.
     int32_t TurnNumber() const;
+    // The match so far as a record to share: its start, every action applied, and its ending from the
+    // state's result; none before it began.
+    std::optional<rules::MatchRecord> Record() const;
     // Stopped when the match leaves its running phases or is replaced.
     std::stop_token Token() const { return stop.get_token(); }
 
@@ -167,6 +172,8 @@ class Match {
     std::optional<Ledger> ledger;
     std::optional<EVENT> endedBy;
     std::stop_source stop;
+    std::optional<rules::GameState> start;  // as it began, for the record
+    std::vector<rules::MatchStep> steps;
 };
 
 }  // namespace game

@@ -1,11 +1,19 @@
 // MatchPanels: the battle information and the result panel of a match.
 #include "game/MatchPanels.h"
 
+#include <spdlog/spdlog.h>
+
+#include "engine/Button.h"
+#include "engine/OpacityGroup.h"
+#include "engine/RectTransform.h"
+#include "engine/SceneObject.h"
+#include "engine/Text.h"
 #include "game/EffectGroupCtrl.h"
 #include "game/Localization.h"
 #include "game/MainSceneCtrl.h"
 #include "game/OverlayCanasCtrl.h"
 #include "game/RemoteText.h"
+#include "game/scene/OverlayScene.h"
 
 namespace game {
 
@@ -56,6 +64,46 @@ void ShowResultPanel(OverlayCanasCtrl& overlay, EffectGroupCtrl& effects, const 
     }
     overlay.ShowGameEnd(title, detail, historyName, history);
     overlay.TransitCanvasGroup(std::nullopt, OverlayCanasCtrl::CANVAS_GROUP_GAME_END);
+}
+
+void ShowRematchRow(OverlayCanasCtrl& overlay, bool online, bool pressable,
+                    const std::optional<std::string>& note) {
+    engine::SceneObject& root = overlay.Object();
+    engine::SceneObject* button = root.Find(OverlayPaths::REMATCH);
+    engine::SceneObject* next = root.Find(OverlayPaths::NEXT_GAME);
+    engine::SceneObject* line = root.Find(OverlayPaths::REMATCH_NOTE);
+    if (button == nullptr || next == nullptr || line == nullptr) {
+        spdlog::error("scene: the result panel has no rematch row");
+        return;
+    }
+    if (auto* rect = next->GetBehaviour<engine::RectTransform>()) {
+        rect->anchoredPosition.x = online ? -108.0f : 0.0f;
+        rect->sizeDelta.x = online ? 204.0f : 420.0f;
+    }
+    button->SetActive(online);
+    if (auto* control = button->GetBehaviour<engine::Button>()) {
+        control->interactable = online && pressable;
+    }
+    auto* dim = button->GetBehaviour<engine::OpacityGroup>();
+    if (dim == nullptr) {
+        dim = button->AddBehaviour<engine::OpacityGroup>();
+    }
+    dim->alpha = pressable ? 1.0f : 0.4f;
+    line->SetActive(online && note.has_value());
+    if (auto* text = line->GetBehaviour<engine::Text>(); text != nullptr && note) {
+        text->text = *note;
+    }
+}
+
+std::string RatingChangeText(int32_t before, int32_t after) {
+    const int32_t change = after - before;
+    // A true minus sign, as the figure is read, not a hyphen.
+    const std::string signedChange = change > 0   ? "+" + std::to_string(change)
+                                     : change < 0 ? "\u2212" + std::to_string(-change)
+                                                  : "\u00b10";
+    return Localization::GetLocalizedString(MainSceneCtrl::STRING_TABLE_NAME, "RATING_CHANGE",
+                                            {before, after, signedChange})
+        .value_or("");
 }
 
 }  // namespace game

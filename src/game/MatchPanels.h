@@ -25,4 +25,13 @@ void ShowResultPanel(OverlayCanasCtrl& overlay, EffectGroupCtrl& effects, const 
                      const std::optional<std::string>& notice, const std::string& historyName,
                      const records::HistorySet::History& history);
 
+// The result panel's NextGame row: online it is split, NextGame on the left and Rematch on the right
+// (dimmed and deaf unless `pressable`), with `note` under it when there is one; otherwise NextGame is
+// the whole row.
+void ShowRematchRow(OverlayCanasCtrl& overlay, bool online, bool pressable,
+                    const std::optional<std::string>& note);
+
+// The rating's change for the result panel: "Rating 1500 → 1516 (+16)", in the selected language.
+std::string RatingChangeText(int32_t before, int32_t after);
+
 }  // namespace game

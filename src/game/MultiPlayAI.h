@@ -36,13 +36,15 @@ class MultiPlayAI : public ai::BasePlayerAI {
     // The events between the two devices. Content: INIT [state text]; START_TURN and TIME_OUT
     // [turn]; ACTION [action text, turn]; GAME_END null; READY null (the joiner took the INIT: the
     // match begins on both sides). A turn is the number of turns completed before it (the length of
-    // the state's position record), the same on both devices.
+    // the state's position record), the same on both devices. REMATCH [rating]: after a regular end,
+    // the sender wants another match in the same room, at its rating now.
     static constexpr uint8_t EVENT_CODE_INIT = 1;
     static constexpr uint8_t EVENT_CODE_START_TURN = 2;
     static constexpr uint8_t EVENT_CODE_ACTION = 3;
     static constexpr uint8_t EVENT_CODE_GAME_END = 4;
     static constexpr uint8_t EVENT_CODE_TIME_OUT = 5;
     static constexpr uint8_t EVENT_CODE_READY = 6;
+    static constexpr uint8_t EVENT_CODE_REMATCH = 7;
     // Remote actions kept at most; a peer sending more is misbehaving.
     static constexpr size_t MAX_PENDING_ACTIONS = 4;
 

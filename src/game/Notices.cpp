@@ -22,6 +22,7 @@ constexpr std::array NOTICES{
     Notice{"SQLite", "Public domain", "libsqlite3.so"},
     Notice{"ENet", "MIT licence", "libenet.so"},
     Notice{"libepoxy", "MIT licence", "libepoxy.so"},
+    Notice{"QR Code generator library", "MIT licence", "libqrcodegencpp.so"},
     Notice{"spdlog", "MIT licence", "libspdlog.so"},
     Notice{"{fmt}", "MIT licence", "libfmt.so"},
     Notice{"GLM", "MIT licence", ""},

@@ -12,6 +12,7 @@
 #include "game/MainSceneCtrl.h"
 #include "game/MultiPlayAI.h"
 #include "game/RemoteText.h"
+#include "net/RoomCode.h"
 #include "rules/RecordJson.h"
 
 namespace game {
@@ -37,10 +38,17 @@ OnlineSession::~OnlineSession() = default;
 
 // --- Matchmaking ---
 
-void OnlineSession::StartSearch(std::shared_ptr<Match> next, const std::string& name, int32_t value) {
+void OnlineSession::StartSearch(std::shared_ptr<Match> next, const std::string& name, int32_t value,
+                                SEARCH kind, std::string code) {
     match = std::move(next);
     nickname = name;
     rating = value;
+    searchKind = kind;
+    searchCode = std::move(code);
+    rematch = {};
+    rematchRoutine.Stop();
+    otherOfferedRematch = false;
+    announcedRating.reset();
     opponentActor = 0;
     pendingInitial.reset();
     myTurnStartedAt.reset();
@@ -93,8 +101,20 @@ std::vector<std::optional<std::string>> OnlineSession::MatchFilters(int32_t rati
 }
 
 void OnlineSession::JoinRoom() {
-    // Every window in one server step: joined to the narrowest fitting room, or waiting in a new one.
-    if (!relay.JoinOrCreateRoom(sqlLobby, MatchFilters(rating), CreateRoom())) {
+    bool sent = false;
+    switch (searchKind) {
+        case SEARCH::CREATE_CODE:
+            sent = relay.CreatePrivateRoom(sqlLobby, {});
+            break;
+        case SEARCH::JOIN_CODE:
+            sent = relay.JoinRoomByCode(searchCode);
+            break;
+        default:
+            // Every window in one server step: joined to the narrowest fitting room, or waiting in a new one.
+            sent = relay.JoinOrCreateRoom(sqlLobby, MatchFilters(rating), CreateRoom());
+            break;
+    }
+    if (!sent) {
         spdlog::warn("online: the search could not be sent");
         ShowConnectionFailed();
     }
@@ -146,14 +166,17 @@ void OnlineSession::OnRoomJoined() {
     const auto claimed = master != others.end()
                              ? master->properties.find(MainSceneCtrl::PLAYER_CUSTOM_PROPERTY_RATING)
                              : net::PlayerProperties::const_iterator{};
-    const bool honest = master != others.end() && claimed != master->properties.end() &&
-                        MainSceneCtrl::IsValidRating(claimed->second) && c0 != room->properties.end() &&
-                        std::holds_alternative<int32_t>(c0->second) &&
-                        std::get<int32_t>(c0->second) == claimed->second;
+    const bool rated = master != others.end() && claimed != master->properties.end() &&
+                       MainSceneCtrl::IsValidRating(claimed->second);
+    // A private room shows nothing in a lobby: its creator's rating is all there is to check.
+    const bool honest =
+        rated && (searchKind == SEARCH::JOIN_CODE ||
+                  (c0 != room->properties.end() && std::holds_alternative<int32_t>(c0->second) &&
+                   std::get<int32_t>(c0->second) == claimed->second));
     if (!honest) {
-        spdlog::warn("online: room '{}' does not show its creator's rating; waiting in a room of our own",
+        spdlog::warn("online: room '{}' does not show its creator's rating",
                      FitRemoteText(room->name, net::MAX_ROOM_NAME_BYTES));
-        WaitInOwnRoom();
+        SearchOn();
         return;
     }
     // The joiner starts when the host's INIT arrives; a host that never sends it is left.
@@ -169,13 +192,17 @@ void OnlineSession::OnOpponentEntered(const net::PlayerInfo& newPlayer) {
     }
     const auto claimed = newPlayer.properties.find(MainSceneCtrl::PLAYER_CUSTOM_PROPERTY_RATING);
     if (claimed == newPlayer.properties.end() || !MainSceneCtrl::IsValidRating(claimed->second)) {
-        spdlog::warn("online: #{} claims no valid rating; waiting for another opponent", newPlayer.actor);
-        WaitInOwnRoom();
+        spdlog::warn("online: #{} claims no valid rating", newPlayer.actor);
+        SearchOn();
         return;
     }
     relay.SetRoomOpen(false);
     opponentActor = newPlayer.actor;
     remote->opponentActor = opponentActor;
+    SendInitialState();
+}
+
+void OnlineSession::SendInitialState() {
     rules::GameState initial = hooks.newState();
     if (!SendEvent(MultiPlayAI::EVENT_CODE_INIT, nlohmann::json::array({rules::ToText(initial)}))) {
         return;
@@ -193,8 +220,8 @@ engine::Routine OnlineSession::DeadlineRoutine(double seconds) {
         co_await engine::WaitForSeconds{0.1f};
     }
     if (Searching() && !match->Started()) {
-        spdlog::warn("online: the other player did not start the match within {} s; searching on", seconds);
-        WaitInOwnRoom();
+        spdlog::warn("online: the other player did not start the match within {} s", seconds);
+        SearchOn();
     }
 }
 
@@ -207,6 +234,52 @@ bool OnlineSession::CancelSearch() {
     Feed(EVENT::LEFT_BY_TITLE);
     CloseConnection();
     return true;
+}
+
+void OnlineSession::SearchOn() {
+    if (searchKind == SEARCH::RANDOM) {
+        WaitInOwnRoom();
+    } else {
+        ShowConnectionFailed();  // a friend, or the same opponent again: nobody else will do
+    }
+}
+
+const char* OnlineSession::CodeRefusalKey(net::ErrorCode code) {
+    switch (code) {
+        case net::ErrorCode::UnknownCode:
+            return "CODE_UNKNOWN";
+        case net::ErrorCode::RoomFull:
+            return "CODE_FULL";
+        case net::ErrorCode::TooManyGuesses:
+            return "CODE_TOO_MANY";
+        default:
+            return "FAILED_TO_CONNECT";
+    }
+}
+
+void OnlineSession::OnCodeJoinFailed(net::ErrorCode code, const std::string& message) {
+    spdlog::warn("online: the private room could not be joined or made ({}): {}", static_cast<int>(code),
+                 FitRemoteText(message, net::MAX_ERROR_TEXT_BYTES));
+    if (!Searching() || searchKind == SEARCH::RANDOM) {
+        return;
+    }
+    Feed(EVENT::CONNECTION_LOST);  // a search: ends a match that never started
+    hooks.leaveWithDialog(CodeRefusalKey(code));
+}
+
+void OnlineSession::OnRoomCode(const std::string& code) {
+    // Only a code of our own alphabet is shown: it is text from outside.
+    const std::optional<std::string> shown = net::NormalizeRoomCode(code);
+    if (Searching() && searchKind == SEARCH::CREATE_CODE && shown && hooks.showCode) {
+        hooks.showCode(*shown);
+    }
+}
+
+void OnlineSession::OnCodeExpired() {
+    if (Searching() && searchKind == SEARCH::CREATE_CODE) {
+        Feed(EVENT::CONNECTION_LOST);
+        hooks.leaveWithDialog("CODE_EXPIRED");
+    }
 }
 
 void OnlineSession::ShowConnectionFailed() {
@@ -225,7 +298,11 @@ void OnlineSession::CloseConnection() {
 std::optional<net::PlayerInfo> OnlineSession::Opponent() const {
     for (const net::PlayerInfo& player : relay.OtherPlayers()) {
         if (player.actor == opponentActor && opponentActor != 0) {
-            return player;
+            net::PlayerInfo shown = player;
+            if (announcedRating) {
+                shown.properties[MainSceneCtrl::PLAYER_CUSTOM_PROPERTY_RATING] = *announcedRating;
+            }
+            return shown;
         }
     }
     return std::nullopt;
@@ -310,6 +387,21 @@ void OnlineSession::OnOpponentLeft(const net::PlayerInfo& otherPlayer) {
     if (match == nullptr) {
         return;
     }
+    if (rematch.available && otherPlayer.actor == opponentActor) {
+        EndRematch("REMATCH_LEFT");  // its offer, if it made one, leaves with it
+        return;
+    }
+    if (Searching() && searchKind != SEARCH::RANDOM) {
+        if (searchKind == SEARCH::CREATE_CODE) {
+            // The friend left before the match began: the code still holds, for it to come back.
+            opponentActor = 0;
+            pendingInitial.reset();
+            deadlineRoutine.Stop();
+        } else if (otherPlayer.actor == opponentActor || relay.OtherPlayers().empty()) {
+            ShowConnectionFailed();
+        }
+        return;
+    }
     if (Searching()) {
         // Before the match began: nothing was booked; search again instead of waiting in a closed room.
         if (relay.InRoom() && otherPlayer.actor != relay.LocalActor() && relay.OtherPlayers().empty()) {
@@ -340,6 +432,14 @@ bool OnlineSession::OnConnectionClosed(net::DisconnectCause cause) {
             Connect(nickname, rating);
         }
         return true;
+    }
+    if (rematch.available) {
+        rematch = {false, false, "REMATCH_UNAVAILABLE"};
+        rematchRoutine.Stop();
+        if (hooks.rematchChanged) {
+            hooks.rematchChanged();
+        }
+        return false;
     }
     if (match == nullptr || !(Searching() || match->Running())) {
         return false;  // the notice connection, or a match already over
@@ -409,6 +509,9 @@ void OnlineSession::OnNetworkEvent(const net::NetworkEvent& event) {
             }
             Feed(EVENT::TIME_OUT);
             return;
+        case MultiPlayAI::EVENT_CODE_REMATCH:
+            OnRematchEvent(event, fromOpponent);
+            return;
         case MultiPlayAI::EVENT_CODE_GAME_END:
             if (fromOpponent) {
                 FeedExpiredClock();
@@ -473,9 +576,130 @@ void OnlineSession::MatchOver(bool dropout) {
     myTurnStartedAt.reset();
     if (!dropout && relay.InRoom()) {
         MultiPlayAI::RaiseEvent(relay, MultiPlayAI::EVENT_CODE_GAME_END, nullptr);
+        if (Opponent()) {
+            // A regular end with the opponent still here: the room stays for a while, for a rematch.
+            rematch = {true, false,
+                       otherOfferedRematch ? std::optional<std::string>("REMATCH_OFFERED") : std::nullopt};
+            rematchRoutine.Stop();
+            rematchRoutine = owner.StartRoutine(RematchRoutine());
+            return;
+        }
     }
+    rematch = {};
     // Graceful: the GAME_END (or the last ACTION) still reaches the opponent before we leave the room.
     CloseConnection();
+}
+
+// --- Rematch ---
+
+void OnlineSession::OnRematchEvent(const net::NetworkEvent& event, bool fromOpponent) {
+    const bool shaped = event.content.is_array() && event.content.size() == 1 &&
+                        event.content[0].is_number_integer() &&
+                        event.content[0].get<int64_t>() >= MainSceneCtrl::MIN_VALID_RATING &&
+                        event.content[0].get<int64_t>() <= MainSceneCtrl::MAX_VALID_RATING;
+    // Only the opponent, only once a match with it is over (its REMATCH may come before this side has
+    // shown the end): a search has none to answer.
+    if (!fromOpponent || !shaped || otherOfferedRematch || Searching()) {
+        spdlog::warn("online: a REMATCH from #{} out of place or of the wrong shape was ignored",
+                     event.sender);
+        return;
+    }
+    otherOfferedRematch = true;
+    announcedRating = static_cast<int32_t>(event.content[0].get<int64_t>());
+    if (!rematch.available) {
+        return;  // kept until the window opens at this side's end
+    }
+    if (rematch.offered) {
+        rematchRoutine.Stop();
+        rematch = {};
+        if (hooks.rematchAgreed) {
+            hooks.rematchAgreed();
+        }
+        return;
+    }
+    rematch.noteKey = "REMATCH_OFFERED";
+    if (hooks.rematchChanged) {
+        hooks.rematchChanged();
+    }
+}
+
+void OnlineSession::OfferRematch(int32_t currentRating) {
+    if (!rematch.available || rematch.offered) {
+        return;
+    }
+    if (!MultiPlayAI::RaiseEvent(relay, MultiPlayAI::EVENT_CODE_REMATCH,
+                                 nlohmann::json::array({currentRating}))) {
+        EndRematch("REMATCH_UNAVAILABLE");
+        return;
+    }
+    if (otherOfferedRematch) {
+        rematchRoutine.Stop();
+        rematch = {};
+        if (hooks.rematchAgreed) {
+            hooks.rematchAgreed();
+        }
+        return;
+    }
+    rematch.offered = true;
+    rematch.noteKey = "REMATCH_WAITING";
+    if (hooks.rematchChanged) {
+        hooks.rematchChanged();
+    }
+}
+
+void OnlineSession::EndRematch(const char* noteKey) {
+    rematch = {false, false, std::string(noteKey)};
+    rematchRoutine.Stop();
+    CloseConnection();
+    if (hooks.rematchChanged) {
+        hooks.rematchChanged();
+    }
+}
+
+void OnlineSession::LeaveRematch() {
+    if (rematch.available) {
+        rematch = {};
+        rematchRoutine.Stop();
+        CloseConnection();
+    }
+}
+
+engine::Routine OnlineSession::RematchRoutine() {
+    const engine::FrameClock& clock = owner.GetEngine().Clock();
+    const double until = clock.RealtimeSinceStartup() + REMATCH_TIMEOUT_SECONDS;
+    while (clock.RealtimeSinceStartup() < until) {
+        co_await engine::WaitForSeconds{0.1f};
+    }
+    if (rematch.available) {
+        EndRematch("REMATCH_NO_ANSWER");
+    }
+}
+
+void OnlineSession::StartRematch(std::shared_ptr<Match> next, int32_t value) {
+    match = std::move(next);
+    rating = value;
+    searchKind = SEARCH::REMATCH;
+    otherOfferedRematch = false;
+    pendingInitial.reset();
+    myTurnStartedAt.reset();
+    clockRoutine.Stop();
+    silenceRoutine.Stop();
+    deadlineRoutine.Stop();
+    const int32_t wait =
+        static_cast<int32_t>((TURN_LIMIT + MainSceneCtrl::DROPOUT_GRACE_IN_SECONDS) * 1000.0);
+    remote = std::make_shared<MultiPlayAI>(relay, wait);
+    remote->onViolation = [this](const std::string& reason) { Refuse(reason); };
+    remote->onAction = [this] { TakeRemoteAction(); };
+    remote->opponentActor = opponentActor;
+    if (!relay.InRoom() || !Opponent()) {
+        ShowConnectionFailed();
+        return;
+    }
+    if (relay.IsMasterClient()) {
+        SendInitialState();  // the same checks as any match: the joiner's READY begins it
+    } else {
+        deadlineRoutine = owner.StartRoutine(DeadlineRoutine(INIT_TIMEOUT_SECONDS));
+    }
 }
 
 engine::Routine OnlineSession::MyClockRoutine(int32_t turn) {

@@ -33,6 +33,19 @@ class OnlineSession {
     // begins on either side; a joiner that gets no state, or a host no READY, in this long searches on.
     static constexpr double INIT_TIMEOUT_SECONDS = 10.0;
     static constexpr double READY_TIMEOUT_SECONDS = 15.0;
+    // After a regular end both may ask for a rematch in the same room; past this the offer lapses.
+    static constexpr double REMATCH_TIMEOUT_SECONDS = 30.0;
+
+    // How a search finds the opponent: random matchmaking, or a private room by its code.
+    enum class SEARCH { RANDOM, CREATE_CODE, JOIN_CODE, REMATCH };
+
+    // Where a rematch stands, for the result panel: whether Rematch can still be pressed, whether this
+    // side has pressed it, and the line the panel shows (a key of "GameText", none: nothing to say).
+    struct RematchView {
+        bool available = false;
+        bool offered = false;
+        std::optional<std::string> noteKey;
+    };
 
     // What the session needs of the presenter.
     struct Hooks {
@@ -48,6 +61,12 @@ class OnlineSession {
         // The opponent's connection is lost and its seat kept this many seconds more; none: it is back
         // (or gone, or the match is over).
         std::function<void(std::optional<int> secondsLeft)> showAway;
+        // The private room's code arrived: show it to pass on.
+        std::function<void(const std::string& code)> showCode;
+        // The rematch changed (offered, withdrawn, lapsed): the result panel shows RematchState().
+        std::function<void()> rematchChanged;
+        // Both asked for a rematch: the presenter makes a new match and hands it to StartRematch.
+        std::function<void()> rematchAgreed;
     };
 
     // Routines run on `owner`; the relay must outlive the session.
@@ -58,7 +77,9 @@ class OnlineSession {
 
     // --- Matchmaking ---
     // Searches for an opponent for `match` (in CONNECTING) under this nickname and rating.
-    void StartSearch(std::shared_ptr<Match> match, const std::string& nickname, int32_t rating);
+    // A code search creates a private room (CREATE_CODE) or joins the one of `code` (JOIN_CODE).
+    void StartSearch(std::shared_ptr<Match> match, const std::string& nickname, int32_t rating,
+                     SEARCH kind = SEARCH::RANDOM, std::string code = {});
     // (Re)connects with the version, the nickname (16 characters at most) and the rating.
     void Connect(const std::string& nickname, int32_t rating);
     void OnServiceReady();
@@ -69,6 +90,21 @@ class OnlineSession {
     void OnOpponentEntered(const net::PlayerInfo& newPlayer);
     // Abandons the search (the match never started); true when there was one.
     bool CancelSearch();
+    // A join by code or a private room that could not be made: a dialog tells why, nothing else changes.
+    void OnCodeJoinFailed(net::ErrorCode code, const std::string& message);
+    void OnRoomCode(const std::string& code);
+    void OnCodeExpired();
+    // The dialog key of a refused code join.
+    static const char* CodeRefusalKey(net::ErrorCode code);
+
+    // --- Rematch (after a regular end, in the same room) ---
+    // The person pressed Rematch: the other side is told; once both have, rematchAgreed follows.
+    void OfferRematch(int32_t currentRating);
+    // The person leaves the result panel (next game, title): the offer ends and the relay is left.
+    void LeaveRematch();
+    // The new match of an agreed rematch, at `rating` now: the host deals and sends it.
+    void StartRematch(std::shared_ptr<Match> match, int32_t rating);
+    RematchView RematchState() const { return rematch; }
 
     // --- The relay's reports and the other device's events ---
     void OnOpponentLeft(const net::PlayerInfo& otherPlayer);
@@ -135,6 +171,14 @@ class OnlineSession {
     engine::Routine AwayRoutine(double seconds);
     // Takes the sign of an absent opponent down, if it is up.
     void EndAwaySign();
+    engine::Routine RematchRoutine();
+    // The host deals the initial state and sends it; the match begins on the joiner's READY.
+    void SendInitialState();
+    // The search cannot go on: a random one waits in a room of its own, any other ends with a dialog.
+    void SearchOn();
+    // The rematch is off for this reason (a "GameText" key): Rematch is withdrawn, the relay left.
+    void EndRematch(const char* noteKey);
+    void OnRematchEvent(const net::NetworkEvent& event, bool fromOpponent);
 
     engine::Behaviour& owner;
     net::RelayService& relay;
@@ -146,6 +190,13 @@ class OnlineSession {
     net::Lobby sqlLobby;
     uint32_t opponentActor = 0;
     std::optional<rules::GameState> pendingInitial;
+    SEARCH searchKind = SEARCH::RANDOM;
+    std::string searchCode;
+    RematchView rematch;
+    bool otherOfferedRematch = false;
+    // The rating the opponent announced with its rematch: the room's says what it was at connecting.
+    std::optional<int32_t> announcedRating;
+    engine::RoutineHandle rematchRoutine;
     bool closingConnection = false;
     bool reconnectWhenClosed = false;
     // The real time at which the person's turn began, while it runs.

@@ -13,4 +13,12 @@ engine::Task<std::optional<rules::Player::Action>> OpponentSearch(
     co_return found;
 }
 
+engine::Task<std::optional<ai::PositionAnalysis>> AnalysisSearch(
+    int32_t depth, uint64_t seed, std::shared_ptr<const rules::GameState> position, std::stop_token) {
+    auto search = engine::RunOnWorker(
+        [depth, seed, position] { return std::optional(ai::AnalyzePosition(*position, depth, seed)); });
+    std::optional<ai::PositionAnalysis> found = co_await search;
+    co_return found;
+}
+
 }  // namespace game

@@ -8,6 +8,7 @@
 #include <stop_token>
 
 #include "ai/BasePlayerAI.h"
+#include "ai/ReviewVerdict.h"
 #include "engine/Task.h"
 #include "rules/GameState.h"
 #include "rules/Player.h"
@@ -20,6 +21,13 @@ namespace game {
 // An exception of the search is rethrown to the awaiter.
 engine::Task<std::optional<rules::Player::Action>> OpponentSearch(
     std::shared_ptr<ai::BasePlayerAI> opponent, std::shared_ptr<const rules::GameState> position,
+    std::stop_token cancellationToken = {});
+
+// The review's analysis of `position` (kept alive by the caller until the task is done): a fresh
+// search of `depth` seeded with `seed`, off the frames like the opponent's (the browser's worker
+// answers it as an analysis request). None when the token was cancelled in the browser.
+engine::Task<std::optional<ai::PositionAnalysis>> AnalysisSearch(
+    int32_t depth, uint64_t seed, std::shared_ptr<const rules::GameState> position,
     std::stop_token cancellationToken = {});
 
 }  // namespace game

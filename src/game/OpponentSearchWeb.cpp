@@ -105,22 +105,14 @@ engine::Task<std::optional<rules::Player::Action>> OnPageThread(
     co_return found;
 }
 
-}  // namespace
-
-engine::Task<std::optional<rules::Player::Action>> OpponentSearch(
-    std::shared_ptr<ai::BasePlayerAI> opponent, std::shared_ptr<const rules::GameState> position,
-    std::stop_token cancellationToken) {
-    auto* search = dynamic_cast<ai::SearchPlayerAI*>(opponent.get());
-    if (search == nullptr || !search->recipe || SearchWorkerFailed() != 0) {
-        auto onPage = OnPageThread(opponent, position, cancellationToken);
-        std::optional<rules::Player::Action> found = co_await onPage;
-        co_return found;
-    }
+// The worker's answer to `request`: none when the token was cancelled (the worker is stopped) or the
+// worker cannot run (the caller then searches on the page's thread).
+engine::Task<std::optional<ai::SearchAnswer>> AskWorker(std::string request, std::stop_token token) {
     Twins& twins = KnownTwins();
-    const int32_t request = twins.nextRequest++;
-    SearchWorkerPost(request, ai::SearchRequestText(twins.Of(opponent), *search->recipe, *position).c_str());
+    const int32_t number = twins.nextRequest++;
+    SearchWorkerPost(number, request.c_str());
     while (true) {
-        if (cancellationToken.stop_requested()) {
+        if (token.stop_requested()) {
             SearchWorkerStop();
             twins.known.clear();
             co_return std::nullopt;
@@ -128,30 +120,75 @@ engine::Task<std::optional<rules::Player::Action>> OpponentSearch(
         if (SearchWorkerFailed() != 0) {
             spdlog::warn("the search worker could not run; the computer thinks on the page's thread");
             twins.known.clear();
-            auto onPage = OnPageThread(opponent, position, cancellationToken);
-            std::optional<rules::Player::Action> found = co_await onPage;
-            co_return found;
+            co_return std::nullopt;
         }
-        if (const int size = SearchAnswerSize(request); size > 0) {
+        if (const int size = SearchAnswerSize(number); size > 0) {
             std::string text(static_cast<size_t>(size), '\0');
-            SearchAnswerTake(request, text.data(), size);
+            SearchAnswerTake(number, text.data(), size);
             text.resize(static_cast<size_t>(size - 1));
-            const rules::Parsed<ai::SearchAnswer> answer = ai::ReadSearchAnswer(text);
+            rules::Parsed<ai::SearchAnswer> answer = ai::ReadSearchAnswer(text);
             if (!answer) {
                 throw std::runtime_error(answer.Error());
             }
-            if (!answer.Value().action) {
-                co_return std::nullopt;
-            }
-            const rules::Player* unit = position->FindPlayer(answer.Value().action->Unit.Id);
-            if (unit == nullptr) {
-                throw std::runtime_error("the search worker chose a unit that is not in the position");
-            }
-            co_return rules::Player::Action(answer.Value().action->Type, *unit,
-                                            rules::Point{answer.Value().action->X, answer.Value().action->Y});
+            co_return std::move(answer).Value();
         }
         co_await engine::Delay{std::chrono::milliseconds(0)};  // the next frame
     }
+}
+
+// The unit of the worker's action in `position`: the worker's answer is checked like outside input.
+std::optional<rules::Player::Action> InPosition(const rules::GameState& position,
+                                                const ai::SearchAnswer& answer) {
+    if (!answer.action) {
+        return std::nullopt;
+    }
+    const rules::Player* unit = position.FindPlayer(answer.action->Unit.Id);
+    if (unit == nullptr) {
+        throw std::runtime_error("the search worker chose a unit that is not in the position");
+    }
+    return rules::Player::Action(answer.action->Type, *unit,
+                                 rules::Point{answer.action->X, answer.action->Y});
+}
+
+}  // namespace
+
+engine::Task<std::optional<rules::Player::Action>> OpponentSearch(
+    std::shared_ptr<ai::BasePlayerAI> opponent, std::shared_ptr<const rules::GameState> position,
+    std::stop_token cancellationToken) {
+    auto* search = dynamic_cast<ai::SearchPlayerAI*>(opponent.get());
+    if (search != nullptr && search->recipe && SearchWorkerFailed() == 0) {
+        auto asked = AskWorker(ai::SearchRequestText(KnownTwins().Of(opponent), *search->recipe, *position),
+                               cancellationToken);
+        std::optional<ai::SearchAnswer> answer = co_await asked;
+        if (answer) {
+            co_return InPosition(*position, *answer);
+        }
+        if (cancellationToken.stop_requested()) {
+            co_return std::nullopt;
+        }
+    }
+    auto onPage = OnPageThread(opponent, position, cancellationToken);
+    std::optional<rules::Player::Action> found = co_await onPage;
+    co_return found;
+}
+
+engine::Task<std::optional<ai::PositionAnalysis>> AnalysisSearch(
+    int32_t depth, uint64_t seed, std::shared_ptr<const rules::GameState> position,
+    std::stop_token cancellationToken) {
+    if (SearchWorkerFailed() == 0) {
+        auto asked = AskWorker(ai::AnalysisRequestText(depth, seed, *position), cancellationToken);
+        std::optional<ai::SearchAnswer> answer = co_await asked;
+        if (answer) {
+            co_return ai::PositionAnalysis{InPosition(*position, *answer), answer->stats};
+        }
+        if (cancellationToken.stop_requested()) {
+            co_return std::nullopt;
+        }
+    }
+    auto onPage = engine::RunOnWorker(
+        [depth, seed, position] { return std::optional(ai::AnalyzePosition(*position, depth, seed)); });
+    std::optional<ai::PositionAnalysis> found = co_await onPage;
+    co_return found;
 }
 
 }  // namespace game

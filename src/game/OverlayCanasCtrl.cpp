@@ -281,6 +281,38 @@ void OverlayCanasCtrl::SetUnmute(bool unmute) {
         face->SetActive(!unmute);
 }
 
+void OverlayCanasCtrl::SetTitleNotice(const std::string& text) {
+    SetText("TitleMenu/Notice", text);
+}
+
+void OverlayCanasCtrl::ShowRatingChange(const std::string& text) {
+    SetText("GameEnd/RatingChange", text);
+}
+
+void OverlayCanasCtrl::ShowHintsUsed(const std::string& text) {
+    SetText("GameEnd/Hints", text);
+}
+
+void OverlayCanasCtrl::ShowHintButton(bool shown) {
+    if (auto* button = FindElement("BattleInfo/Hint"))
+        button->SetActive(shown);
+}
+
+void OverlayCanasCtrl::SetHintUsable(bool usable) {
+    auto* element = FindElement("BattleInfo/Hint");
+    if (element == nullptr)
+        return;
+    if (auto* button = element->GetBehaviour<engine::Button>())
+        button->interactable = usable;
+    if (auto* dim = element->GetBehaviour<engine::OpacityGroup>())
+        dim->alpha = usable ? 1.0f : 0.4f;
+}
+
+void OverlayCanasCtrl::SetBoardView(bool shown) {
+    if (auto* cover = FindElement("BoardView"))
+        cover->SetActive(shown);
+}
+
 // --- History, battle information, result ---
 
 void OverlayCanasCtrl::WriteHistoryRow(std::string_view rowPath,

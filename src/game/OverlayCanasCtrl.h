@@ -32,9 +32,10 @@ namespace game {
 
 class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
   public:
-    // The seven groups, in this order; the named constants below are its elements.
-    static constexpr std::array<std::string_view, 7> CANVAS_GROUP_NAMES{
-        "TitleMenu", "History", "Tutorial", "BattleInfo", "GameEnd", "1BtnDialog", "2BtnDialog"};
+    // The groups, in this order; the named constants below are its elements.
+    static constexpr std::array<std::string_view, 9> CANVAS_GROUP_NAMES{
+        "TitleMenu",  "History",    "Tutorial", "BattleInfo",  "GameEnd",
+        "1BtnDialog", "2BtnDialog", "Review",   "FriendDialog"};
     static constexpr std::string_view CANVAS_GROUP_TITLE_MENU = CANVAS_GROUP_NAMES[0];
     static constexpr std::string_view CANVAS_GROUP_HISTORY = CANVAS_GROUP_NAMES[1];
     static constexpr std::string_view CANVAS_GROUP_TUTORIAL = CANVAS_GROUP_NAMES[2];
@@ -42,6 +43,8 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
     static constexpr std::string_view CANVAS_GROUP_GAME_END = CANVAS_GROUP_NAMES[4];
     static constexpr std::string_view CANVAS_GROUP_1BUTTON_DIALOG = CANVAS_GROUP_NAMES[5];
     static constexpr std::string_view CANVAS_GROUP_2BUTTON_DIALOG = CANVAS_GROUP_NAMES[6];
+    static constexpr std::string_view CANVAS_GROUP_REVIEW = CANVAS_GROUP_NAMES[7];
+    static constexpr std::string_view CANVAS_GROUP_FRIEND_DIALOG = CANVAS_GROUP_NAMES[8];
     // Stands for every name of CANVAS_GROUP_NAMES.
     static constexpr std::string_view CANVAS_GROUP_ALL = "__All";
     static constexpr float TRANSITION_DURATION = 0.5f;
@@ -101,6 +104,8 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
     void SetRating(int32_t rating);  // "{0:#,0}"
     // Shows the "Unmute" face when true, the "Mute" face when false.
     void SetUnmute(bool unmute);
+    // The line under the title's buttons about the last match left (empty: none).
+    void SetTitleNotice(const std::string& text);
 
     // --- History, battle information, result ---
     // One row per key: wins and losses "{0:N0}", winning percentage "{0:F1}%".
@@ -121,6 +126,15 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
     void ShowOpponentAway(std::optional<int> secondsLeft);
     void ShowGameEnd(const std::optional<std::string>& result, const std::optional<std::string>& detail,
                      const std::string& lvName, const records::HistorySet::History& history);
+    // The result panel's lines under the record: the rating's change and the hints used (empty: none).
+    void ShowRatingChange(const std::string& text);
+    void ShowHintsUsed(const std::string& text);
+    // Shows or hides the transparent cover of the board that brings the result panel back.
+    void SetBoardView(bool shown);
+    // The battle information's hint button: shown (single play), and usable (the person's turn) or
+    // dimmed.
+    void ShowHintButton(bool shown);
+    void SetHintUsable(bool usable);
 
   private:
     void SetDialogFontSize(std::string_view name, float size) const;

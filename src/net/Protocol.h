@@ -47,6 +47,12 @@
 //                        token       text        1..64
 // 10 Ack            c>s  last        uint        0..2^32-1
 //                        t           type
+// 12 CreatePrivate  c>s  lobby       Lobby
+//                        max         uint        2..16
+//                        props       room-props  0..8
+//                        t           type
+// 13 JoinByCode     c>s  code        text        1..16
+//                        t           type
 // 32 Welcome        s>c  actor       uint        1..2^31-1
 //                        inRooms     uint        0..2^32-1
 //                        online      uint        0..2^32-1
@@ -58,7 +64,7 @@
 //                        t           type
 // 34 Failed         s>c  code        uint        1..65535
 //                        msg         reason      0..256
-//                        op          uint        2|3|7|8
+//                        op          uint        2|3|7|8|12|13
 //                        t           type
 // 35 RoomJoined     s>c  master      uint        1..2^31-1
 //                        max         uint        1..16
@@ -97,6 +103,9 @@
 //                        t           type
 // 45 PlayerBack     s>c  actor       uint        1..2^31-1
 //                        t           type
+// 46 RoomCode       s>c  code        text        1..16
+//                        t           type
+// 47 CodeExpired    s>c  t           type
 //  - Lobby          -    name        text        0..32
 //                        type        uint        0..1
 //  - Player         -    actor       uint        1..2^31-1
@@ -132,6 +141,13 @@
 //                holds: host is numeric IPv4, web its WebSocket port (0 none); the client goes there, says
 //                Hello and claims the seat with the token within a few seconds, after which the seat is
 //                given up
+//   CreatePrivate  a room no random join reaches, found by the code that follows as RoomCode: answered
+//                RoomJoined, then RoomCode (its creator's alone), or Failed with op 12
+//   JoinByCode   the code of a private room, any case; answered as a join, RoomJoined or Failed with op 13
+//                (UnknownCode, RoomFull, TooManyGuesses); joins by code are limited per client and per
+//                address, and a wrong code is a strike
+//   CodeExpired  nobody joined the creator's private room in time: the server took the creator out of it
+//                and the code is free again
 //   Welcome      resume is the session's secret token for a Resume (absent from a relay that holds no
 //                sessions); never logged
 //   Resume       sent in place of Hello on a new connection after a connection broke: token is the last
@@ -197,6 +213,7 @@ constexpr size_t MAX_CONTENT_ITEMS = 16;
 constexpr size_t MAX_ERROR_TEXT_BYTES = 256;
 constexpr size_t MAX_HOST_BYTES = 64;
 constexpr size_t MAX_TOKEN_BYTES = 64;
+constexpr size_t MAX_CODE_BYTES = 16;  // a room code as typed (RoomCode.h gives its form)
 constexpr uint8_t LAST_GAME_EVENT_CODE = 199;
 constexpr uint8_t SERVICE_EVENT_JOIN = 255;   // content [actor]: a player entered the room
 constexpr uint8_t SERVICE_EVENT_LEAVE = 254;  // content [actor]: a player left or dropped
@@ -216,6 +233,8 @@ enum class MessageType : uint8_t {
     ClaimSeat = 8,
     Resume = 9,
     Ack = 10,
+    CreatePrivate = 12,
+    JoinByCode = 13,
     Welcome = 32,
     Stats = 33,
     Failed = 34,
@@ -230,6 +249,8 @@ enum class MessageType : uint8_t {
     Taken = 43,
     PlayerAway = 44,
     PlayerBack = 45,
+    RoomCode = 46,
+    CodeExpired = 47,
 };
 
 // Why a message or an operation was refused; sent as an unsigned integer.
@@ -254,6 +275,9 @@ enum class ErrorCode : uint16_t {
     SeatExpired = 18,            // ClaimSeat with an unknown, used or expired token
     ResumeRefused = 19,          // Resume with a wrong, used or expired token
     ResumeGap = 20,              // Resume naming messages the relay no longer holds, or never sent
+    UnknownCode = 25,            // no private room has that code (mistyped, expired or closed)
+    RoomFull = 26,               // the private room of that code is full or closed
+    TooManyGuesses = 27,         // joins by code past the limit of the client or its address
 };
 
 // Sent as ENet disconnect data, so a client can tell a shutdown from a loss (which carries 0).
@@ -319,6 +343,15 @@ struct ClaimSeat {
 };
 struct SetRoomOpen {
     bool isOpen = false;
+};
+// A two-player (or larger) room that only its code finds.
+struct CreatePrivate {
+    Lobby lobby;
+    uint32_t maxPlayers = 2;
+    RoomProperties properties;
+};
+struct JoinByCode {
+    std::string code;
 };
 // Takes up a session whose connection broke, on a new connection, in place of Hello.
 struct Resume {
@@ -386,6 +419,12 @@ struct Redirect {
     uint16_t webPort = 0;  // 0: that relay has no WebSocket port
     std::string token;
 };
+// The code of the private room just created, for the creator to pass on.
+struct RoomCode {
+    std::string code;
+};
+struct CodeExpired {};
+
 struct Resumed {
     uint32_t last = 0;  // client messages the relay took
     std::string token;  // for the next Resume; a secret
@@ -402,9 +441,10 @@ struct PlayerBack {
 };
 
 using ClientMessage = std::variant<Hello, JoinRandom, CreateRoom, LeaveRoom, SetRoomOpen, RaiseEvent,
-                                   JoinOrCreate, ClaimSeat, Resume, Ack>;
-using ServerMessage = std::variant<Welcome, Stats, Failed, RoomJoined, PlayerEntered, PlayerLeft, RoomUpdated,
-                                   Event, Error, Redirect, Resumed, Taken, PlayerAway, PlayerBack>;
+                                   JoinOrCreate, ClaimSeat, Resume, Ack, CreatePrivate, JoinByCode>;
+using ServerMessage =
+    std::variant<Welcome, Stats, Failed, RoomJoined, PlayerEntered, PlayerLeft, RoomUpdated, Event, Error,
+                 Redirect, Resumed, Taken, PlayerAway, PlayerBack, RoomCode, CodeExpired>;
 
 // Whether a server message is numbered for a session's resume (see the table).
 bool IsNumbered(const ServerMessage& message);

@@ -99,8 +99,9 @@ constexpr uint64_t MAX_UINT32 = std::numeric_limits<uint32_t>::max();
 constexpr uint64_t MAX_ACTOR = std::numeric_limits<int32_t>::max();
 constexpr uint64_t MAX_UINT16 = std::numeric_limits<uint16_t>::max();
 inline constexpr uint64_t JOIN_OPERATIONS[] = {
-    static_cast<uint64_t>(MessageType::JoinRandom), static_cast<uint64_t>(MessageType::CreateRoom),
-    static_cast<uint64_t>(MessageType::JoinOrCreate), static_cast<uint64_t>(MessageType::ClaimSeat)};
+    static_cast<uint64_t>(MessageType::JoinRandom),    static_cast<uint64_t>(MessageType::CreateRoom),
+    static_cast<uint64_t>(MessageType::JoinOrCreate),  static_cast<uint64_t>(MessageType::ClaimSeat),
+    static_cast<uint64_t>(MessageType::CreatePrivate), static_cast<uint64_t>(MessageType::JoinByCode)};
 
 // Rows are listed in the order the encoder writes them: by key, as a MessagePack map built from a sorted
 // map comes out, except for the two event messages, which put the type first (peers see these bytes).
@@ -242,6 +243,26 @@ struct Table<Ack> : Message<MessageType::Ack, true> {
 };
 
 template <>
+struct Table<CreatePrivate> : Message<MessageType::CreatePrivate, true> {
+    static constexpr std::string_view name = "CreatePrivate";
+    static constexpr auto fields = std::tuple{
+        Map<&CreatePrivate::lobby>{"lobby"},
+        Uint<&CreatePrivate::maxPlayers>{"max", 2, MAX_ROOM_PLAYERS},
+        RoomProps<&CreatePrivate::properties>{"props", 0, MAX_PROPERTIES},
+        Type{"t"},
+    };
+};
+
+template <>
+struct Table<JoinByCode> : Message<MessageType::JoinByCode, true> {
+    static constexpr std::string_view name = "JoinByCode";
+    static constexpr auto fields = std::tuple{
+        Text<&JoinByCode::code>{"code", 1, MAX_CODE_BYTES},
+        Type{"t"},
+    };
+};
+
+template <>
 struct Table<Welcome> : Message<MessageType::Welcome, false> {
     static constexpr std::string_view name = "Welcome";
     static constexpr auto fields = std::tuple{
@@ -270,7 +291,7 @@ struct Table<Failed> : Message<MessageType::Failed, false> {
     static constexpr auto fields = std::tuple{
         Uint<&Failed::code>{"code", 1, MAX_UINT16},
         Reason<&Failed::message>{"msg", 0, MAX_ERROR_TEXT_BYTES},
-        Choice<&Failed::operation>{"op", 2, 8, JOIN_OPERATIONS},
+        Choice<&Failed::operation>{"op", 2, 13, JOIN_OPERATIONS},
         Type{"t"},
     };
 };
@@ -387,6 +408,21 @@ struct Table<PlayerBack> : Message<MessageType::PlayerBack, false> {
         Uint<&PlayerBack::actor>{"actor", 1, MAX_ACTOR},
         Type{"t"},
     };
+};
+
+template <>
+struct Table<RoomCode> : Message<MessageType::RoomCode, false> {
+    static constexpr std::string_view name = "RoomCode";
+    static constexpr auto fields = std::tuple{
+        Text<&RoomCode::code>{"code", 1, MAX_CODE_BYTES},
+        Type{"t"},
+    };
+};
+
+template <>
+struct Table<CodeExpired> : Message<MessageType::CodeExpired, false> {
+    static constexpr std::string_view name = "CodeExpired";
+    static constexpr auto fields = std::tuple{Type{"t"}};
 };
 
 }  // namespace net::table

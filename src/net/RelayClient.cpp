@@ -136,8 +136,10 @@ void RelayClient::ReturnFromRedirect(const char* why) {
 }
 
 void RelayClient::FailJoin(MessageType operation, ErrorCode code, const std::string& message) {
-    auto& callback =
-        operation == MessageType::JoinRandom ? callbacks_.onRandomJoinFailed : callbacks_.onCreateRoomFailed;
+    const bool byCode = operation == MessageType::CreatePrivate || operation == MessageType::JoinByCode;
+    auto& callback = byCode                                 ? callbacks_.onCodeJoinFailed
+                     : operation == MessageType::JoinRandom ? callbacks_.onRandomJoinFailed
+                                                            : callbacks_.onCreateRoomFailed;
     if (callback) {
         callback(code, message);
     }
@@ -423,6 +425,18 @@ void RelayClient::HandleMessage(ServerMessage message) {
         if (room_) {
             Dispatch({event->code, std::move(event->content), event->sender});
         }
+    } else if (auto* code = std::get_if<RoomCode>(&message)) {
+        if (room_ && callbacks_.onRoomCode) {
+            callbacks_.onRoomCode(code->code);
+        }
+    } else if (std::holds_alternative<CodeExpired>(message)) {
+        if (!room_) {
+            return;
+        }
+        room_.reset();
+        if (callbacks_.onCodeExpired) {
+            callbacks_.onCodeExpired();
+        }
     } else if (auto* error = std::get_if<Error>(&message)) {
         spdlog::warn("relay client: the server refused a message: {}", error->message);
         if (callbacks_.onServerError) {
@@ -557,6 +571,18 @@ bool RelayClient::JoinOrCreateRoom(const Lobby& lobby, const std::vector<std::op
         return false;
     }
     pendingJoin_ = MessageType::JoinOrCreate;
+    return true;
+}
+
+bool RelayClient::CreatePrivateRoom(const Lobby& lobby, const RoomProperties& properties) {
+    return CanJoin() && Send(CreatePrivate{lobby, 2, properties});
+}
+
+bool RelayClient::JoinRoomByCode(const std::string& code) {
+    if (!CanJoin() || !Send(JoinByCode{code})) {
+        return false;
+    }
+    pendingJoin_ = MessageType::JoinByCode;
     return true;
 }
 

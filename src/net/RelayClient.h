@@ -101,6 +101,8 @@ class RelayClient : public RelayService {
     bool CreateRoom(const RoomOptions& options, const Lobby& lobby) override;
     bool JoinOrCreateRoom(const Lobby& lobby, const std::vector<std::optional<std::string>>& filters,
                           const RoomOptions& options) override;
+    bool CreatePrivateRoom(const Lobby& lobby, const RoomProperties& properties) override;
+    bool JoinRoomByCode(const std::string& code) override;
     bool LeaveRoom() override;
     // Opens or closes the current room for joining; a closed room stays listed.
     bool SetRoomOpen(bool isOpen) override;

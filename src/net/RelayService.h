@@ -68,6 +68,13 @@ struct RelayCallbacks {
     std::function<void(const PlayerInfo&, uint32_t graceMs)> onOpponentAway;
     std::function<void(const PlayerInfo&)> onOpponentBack;
     std::function<void(ErrorCode, const std::string&)> onServerError;  // a refused message of ours
+    // The private room just created (after its onRoomJoined) has this code, to pass on.
+    std::function<void(const std::string&)> onRoomCode;
+    // A CreatePrivateRoom or JoinRoomByCode that could not be done (UnknownCode, RoomFull,
+    // TooManyGuesses, or the refusals of any join).
+    std::function<void(ErrorCode, const std::string&)> onCodeJoinFailed;
+    // Nobody joined the private room in time: the server took this client out of it.
+    std::function<void()> onCodeExpired;
 };
 
 // Not thread-safe: one thread owns a service and calls Service() once per frame. Nothing blocks. A
@@ -111,6 +118,11 @@ class RelayService {
     // these options. onRoomJoined follows either way, onCreateRoomFailed on a refusal.
     virtual bool JoinOrCreateRoom(const Lobby& lobby, const std::vector<std::optional<std::string>>& filters,
                                   const RoomOptions& options) = 0;
+    // A private room that only its code finds: onRoomJoined, then onRoomCode; onCodeJoinFailed on a
+    // refusal.
+    virtual bool CreatePrivateRoom(const Lobby& lobby, const RoomProperties& properties) = 0;
+    // Joins the private room of a code (as typed): onRoomJoined, or onCodeJoinFailed.
+    virtual bool JoinRoomByCode(const std::string& code) = 0;
     virtual bool LeaveRoom() = 0;
     // Opens or closes the current room for joining; a closed room stays listed.
     virtual bool SetRoomOpen(bool isOpen) = 0;

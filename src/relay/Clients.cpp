@@ -65,6 +65,7 @@ void Clients::Tick() {
     if (now >= nextGuardCheck_) {
         CheckHellos(now);
         CheckIdle(now);
+        CheckCodes(now);
         nextGuardCheck_ = now + GUARD_INTERVAL;
     }
     if (now >= nextSummary_) {
@@ -220,6 +221,10 @@ void Clients::Handle(Client& client, net::ClientMessage message) {
         QueueJoin(client, std::move(*joinOrCreate));
     } else if (auto* claim = std::get_if<net::ClaimSeat>(&message)) {
         QueueJoin(client, std::move(*claim));
+    } else if (auto* createPrivate = std::get_if<net::CreatePrivate>(&message)) {
+        HandleCreatePrivate(client, *createPrivate);
+    } else if (auto* byCode = std::get_if<net::JoinByCode>(&message)) {
+        QueueJoin(client, std::move(*byCode));
     } else if (std::holds_alternative<net::LeaveRoom>(message)) {
         if (client.room.empty()) {
             Refuse(client, ErrorCode::NotInRoom, "LeaveRoom outside a room", false);
@@ -273,7 +278,8 @@ void Clients::HandleHello(Client& client, net::Hello hello) {
 
 void Clients::QueueJoin(Client& client, JoinRequest request) {
     static constexpr net::MessageType operations[] = {
-        net::MessageType::JoinRandom, net::MessageType::JoinOrCreate, net::MessageType::ClaimSeat};
+        net::MessageType::JoinRandom, net::MessageType::JoinOrCreate, net::MessageType::ClaimSeat,
+        net::MessageType::JoinByCode};
     const auto operation = operations[request.index()];
     if (!client.room.empty()) {
         Send(client, net::Failed{operation, ErrorCode::AlreadyInRoom, "already in a room"});
@@ -306,6 +312,8 @@ void Clients::RunMatchmaking() {
             Join(*client, *random);
         } else if (const auto* claim = std::get_if<net::ClaimSeat>(&join.request)) {
             Claim(*client, *claim);
+        } else if (const auto* byCode = std::get_if<net::JoinByCode>(&join.request)) {
+            JoinCode(*client, *byCode);
         } else {
             JoinOrCreate(*client, std::get<net::JoinOrCreate>(join.request));
         }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -98,9 +99,22 @@ class Clients : public TransportEvents {
         // What it sent after that join, handled after it; a vector, as an empty deque still allocates.
         std::vector<net::ClientMessage> deferred;
         Session session;
+        std::optional<CreditBucket> codeTries;  // its joins by code, from the first one
     };
-    // A join waiting for its pass: a claim of a kept seat counts as one (it asks the lobby too).
-    using JoinRequest = std::variant<net::JoinRandom, net::JoinOrCreate, net::ClaimSeat>;
+    // A join waiting for its pass: a claim of a kept seat counts as one (it asks the lobby too), and so
+    // does a join by code.
+    using JoinRequest = std::variant<net::JoinRandom, net::JoinOrCreate, net::ClaimSeat, net::JoinByCode>;
+    // When a private room's code runs out unless someone has joined by then.
+    struct CodeDeadline {
+        ActorId creator = 0;
+        std::string room;
+        Clock::time_point at;
+    };
+    // The joins by code of one address, kept past its clients' connections.
+    struct AddressTries {
+        CreditBucket bucket;
+        Clock::time_point lastTry;
+    };
     struct PendingJoin {
         ActorId actor = 0;
         JoinRequest request;
@@ -121,6 +135,14 @@ class Clients : public TransportEvents {
     void Claim(Client& client, const net::ClaimSeat& request);
     // Sends the client to the relay of the cluster that holds the room its join found.
     void SendAway(Client& client, const net::Redirect& redirect);
+    // Private rooms (ClientCodes.cpp).
+    void HandleCreatePrivate(Client& client, const net::CreatePrivate& request);
+    void JoinCode(Client& client, const net::JoinByCode& request);
+    // Spends a try of the client's and of its address's; false (and a Failed sent) when either is out.
+    bool TakeCodeTry(Client& client, Clock::time_point now);
+    // Frees the codes nobody used in time, taking their creators out of their rooms; forgets addresses
+    // whose tries have long been refilled.
+    void CheckCodes(Clock::time_point now);
     void HandleSetRoomOpen(Client& client, const net::SetRoomOpen& request);
     void HandleRaiseEvent(Client& client, net::RaiseEvent request);
     void EnterRoom(Client& client, const Room& room);
@@ -186,6 +208,8 @@ class Clients : public TransportEvents {
     std::unordered_map<ConnectionId, ActorId> links_;  // connections that took up another's session
     std::deque<std::pair<ActorId, Clock::time_point>> graceDeadlines_;  // of held sessions, in order
     std::vector<ActorId> overflowed_;                                   // held sessions to end
+    std::deque<CodeDeadline> codeDeadlines_;                            // in the order they were set
+    std::unordered_map<std::string, AddressTries> codeTriesPerHost_;    // by IPv4 address
     std::vector<ActorId> receivers_;                                    // reused by SendToMembers
     Clock::time_point nextGuardCheck_;
     Clock::time_point lastServiceEnd_;

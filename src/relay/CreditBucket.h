@@ -11,7 +11,7 @@ class CreditBucket {
   public:
     using Clock = std::chrono::steady_clock;
 
-    CreditBucket(uint32_t capacity, uint32_t perSecond, Clock::time_point now)
+    CreditBucket(uint32_t capacity, double perSecond, Clock::time_point now)
         : capacity_(capacity), perSecond_(perSecond), credits_(capacity), last_(now) {}
 
     // Spends one credit if there is one; false means the message must be refused. `serverStall` is how

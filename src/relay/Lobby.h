@@ -37,6 +37,18 @@ class Lobby {
     // Gives a seat kept by a Redirect's token back to its room before its time (the client joined again
     // instead of following); nothing when it is already claimed, expired or unknown.
     virtual void GiveBackSeat(const std::string& /*token*/) {}
+    // Creates a private room, invisible to every random join, under a code no other room of the lobby
+    // (of the whole cluster) holds; the code is free again when the room is removed.
+    virtual std::variant<const Room*, Refusal> CreatePrivate(ActorId creator, const std::string& gameVersion,
+                                                             const net::CreatePrivate& request) = 0;
+    // Seats the client in the private room of the code (any case), or sends it to the relay holding it;
+    // refused as UnknownCode (no such room for the game version) or RoomFull (full or closed).
+    virtual std::variant<const Room*, net::Redirect, Refusal> JoinByCode(ActorId client,
+                                                                         const std::string& gameVersion,
+                                                                         const std::string& code) = 0;
+    // Where new codes come from: the system's random source unless a test gives its own.
+    void SetCodeSource(CodeSource source) { drawCode_ = std::move(source); }
+
     // Opens or closes the named room to joins; nothing when there is no such room.
     virtual void SetOpen(const std::string& roomName, bool isOpen) = 0;
     // Removes the member: the first remaining member becomes master if the master left; an empty room
@@ -58,6 +70,9 @@ class Lobby {
     virtual size_t RoomCount() const = 0;
     // Rooms a join's filter was evaluated on, over all joins: what matchmaking has cost.
     virtual uint64_t FilterTests() const = 0;
+
+  protected:
+    CodeSource drawCode_ = DrawRoomCode;
 };
 
 }  // namespace relay

@@ -17,6 +17,8 @@
 //   P proc:<id>:seatrooms  and hash token -> room
 //   P seat:<token>         the process that keeps the seat, with the seat's TTL: the redirecting relay
 //                          gives it back when its client joins again instead of following
+//   P code:<code>          the private room of that code; such a room's hash also holds code and ver
+//                          (its game version) and it is in no lobby's sets or counts
 #include "relay/LobbyScript.h"
 
 namespace relay {
@@ -102,7 +104,20 @@ local function addRoom(name, owner, L, max, n, open, vis, props, names)
   redis.call('SADD', procKey(owner) .. ':rooms', name)
   relist(name, readRoom(name))
 end
+-- A private room: found by its code alone, so it stays out of the lobby's sets and counts.
+local function addPrivate(name, owner, L, max, n, open, code, ver)
+  redis.call('HSET', roomKey(name), 'owner', owner, 'lobby', L, 'max', max, 'n', n, 'open', open, 'vis', '0',
+             'props', '{}', 'names', '[]', 'code', code, 'ver', ver)
+  redis.call('SET', P .. 'code:' .. code, name)
+  redis.call('SADD', procKey(owner) .. ':rooms', name)
+end
 local function removeRoom(name, r)
+  if r.code then
+    redis.call('DEL', P .. 'code:' .. r.code)
+    redis.call('SREM', procKey(r.owner) .. ':rooms', name)
+    redis.call('DEL', roomKey(name))
+    return
+  end
   r.open = '0'
   relist(name, r)
   local L = r.lobby
@@ -199,6 +214,27 @@ local function pick(L, f, maxAge)
   return nil
 end
 
+-- Takes a seat of the room for the joining client: here, or kept for it at the owner, to be claimed.
+local function take(name, r, q)
+  r.n = tostring(redis.call('HINCRBY', roomKey(name), 'n', 1))
+  relist(name, r)
+  if r.owner == me then return {'joined', name} end
+  local K = procKey(r.owner)
+  redis.call('ZADD', K .. ':seats', nowMs() + q.seatTtl, q.token)
+  redis.call('HSET', K .. ':seatrooms', q.token, name)
+  redis.call('SET', P .. 'seat:' .. q.token, r.owner, 'PX', q.seatTtl)
+  return {'redirect', name, redis.call('GET', K)}
+end
+
+local function newName(c)
+  local seq, name = c.seq, nil
+  repeat
+    name = c.prefix .. seq
+    seq = seq + 1
+  until redis.call('EXISTS', roomKey(name)) == 0
+  return name
+end
+
 local function create(L, c)
   local name = c.name
   if name then
@@ -232,23 +268,37 @@ elseif op == 'join' then
   end
   for _, f in ipairs(q.filters) do
     local found = pick(L, f ~= cjson.null and f, q.maxAge)
-    if found then
-      local name, r = found[1], found[2]
-      r.n = tostring(redis.call('HINCRBY', roomKey(name), 'n', 1))
-      relist(name, r)
-      if r.owner == me then return {'joined', name} end
-      local K = procKey(r.owner)
-      redis.call('ZADD', K .. ':seats', nowMs() + q.seatTtl, q.token)
-      redis.call('HSET', K .. ':seatrooms', q.token, name)
-      redis.call('SET', P .. 'seat:' .. q.token, r.owner, 'PX', q.seatTtl)
-      return {'redirect', name, redis.call('GET', K)}
-    end
+    if found then return take(found[1], found[2], q) end
   end
   if q.room then
     if q.room.full then return {'refused', 13, 'the relay holds its maximum of rooms'} end
     return create(L, q.room)
   end
   return {'refused', 10, 'no open room fits the join'}
+elseif op == 'private' then
+  local q = cjson.decode(ARGV[4])
+  if redis.call('EXISTS', P .. 'code:' .. q.code) == 1 then return {'taken'} end
+  local name = newName(q.room)
+  addPrivate(name, me, q.lobby, q.room.max, 1, '1', q.code, q.ver)
+  return {'created', name}
+elseif op == 'code' then
+  local q = cjson.decode(ARGV[4])
+  local unknown = {'refused', 25, 'no room has that code'}
+  local name = redis.call('GET', P .. 'code:' .. q.code)
+  if not name then return unknown end
+  local r = readRoom(name)
+  if not r then
+    redis.call('DEL', P .. 'code:' .. q.code)
+    return unknown
+  end
+  if r.owner ~= me and redis.call('EXISTS', procKey(r.owner)) == 0 then
+    removeRoom(name, r)
+    return unknown
+  end
+  if r.ver ~= q.ver then return unknown end
+  if not beatsRecently(r.owner, q.maxAge) then return {'refused', 17, 'the relay of that room is not answering'} end
+  if r.open ~= '1' or tonumber(r.n) >= tonumber(r.max) then return {'refused', 26, 'the room of that code is full'} end
+  return take(name, r, q)
 elseif op == 'claim' then
   local K, token = procKey(me), ARGV[4]
   local name = redis.call('HGET', K .. ':seatrooms', token)
@@ -324,8 +374,10 @@ elseif op == 'publish' then
   redis.call('SADD', P .. 'procs', me)
   local taken = {}
   for _, r in ipairs(cjson.decode(ARGV[4])) do
-    if redis.call('EXISTS', roomKey(r.name)) == 1 then
+    if redis.call('EXISTS', roomKey(r.name)) == 1 or (r.code and redis.call('EXISTS', P .. 'code:' .. r.code) == 1) then
       taken[#taken + 1] = r.name
+    elseif r.code then
+      addPrivate(r.name, me, r.lobby, r.max, r.n, r.open, r.code, r.ver)
     else
       addRoom(r.name, me, r.lobby, r.max, r.n, r.open, r.vis, cjson.encode(r.props), cjson.encode(r.names))
     end

@@ -38,6 +38,26 @@ std::variant<const Room*, Refusal> MemoryLobby::ClaimSeat(ActorId, const std::st
     return Refusal{net::ErrorCode::SeatExpired, "this relay keeps no seats: it is not part of a cluster"};
 }
 
+std::variant<const Room*, Refusal> MemoryLobby::CreatePrivate(ActorId creator, const std::string& gameVersion,
+                                                              const net::CreatePrivate& request) {
+    auto result = rooms_.CreatePrivate(creator, gameVersion, request, drawCode_);
+    if (std::holds_alternative<const Room*>(result)) {
+        counts_.Entered(gameVersion);
+    }
+    return result;
+}
+
+std::variant<const Room*, net::Redirect, Refusal> MemoryLobby::JoinByCode(ActorId client,
+                                                                          const std::string& gameVersion,
+                                                                          const std::string& code) {
+    auto result = rooms_.JoinByCode(client, gameVersion, code);
+    if (auto* refusal = std::get_if<Refusal>(&result)) {
+        return *refusal;
+    }
+    counts_.Entered(gameVersion);
+    return std::get<const Room*>(result);
+}
+
 void MemoryLobby::SetOpen(const std::string& roomName, bool isOpen) {
     if (Room* room = rooms_.Find(roomName)) {
         rooms_.SetOpen(*room, isOpen);

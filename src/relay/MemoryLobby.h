@@ -21,6 +21,11 @@ class MemoryLobby : public Lobby {
     // One process keeps no seats for others: always refused.
     std::variant<const Room*, Refusal> ClaimSeat(ActorId client, const std::string& gameVersion,
                                                  const std::string& token) override;
+    std::variant<const Room*, Refusal> CreatePrivate(ActorId creator, const std::string& gameVersion,
+                                                     const net::CreatePrivate& request) override;
+    std::variant<const Room*, net::Redirect, Refusal> JoinByCode(ActorId client,
+                                                                 const std::string& gameVersion,
+                                                                 const std::string& code) override;
     void SetOpen(const std::string& roomName, bool isOpen) override;
     Departure Leave(ActorId member, const std::string& roomName) override;
     const Room* Find(const std::string& roomName) const override;

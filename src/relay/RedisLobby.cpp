@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "net/RelaySettings.h"
+#include "net/RoomCode.h"
 #include "relay/Filter.h"
 
 namespace relay {
@@ -166,6 +167,10 @@ bool RedisLobby::Publish() {
                              {"vis", room->isVisible ? 1 : 0},
                              {"props", PropertiesJson(room->lobbyProperties)},
                              {"names", room->lobbyPropertyNames}});
+        if (!room->code.empty()) {
+            rooms.back()["code"] = room->code;
+            rooms.back()["ver"] = room->gameVersion;
+        }
     }
     auto reply = redis_.RunScript({"publish", prefix_, processId_, rooms.dump()});
     if (!reply || reply->type != RedisReply::Type::Array) {
@@ -378,6 +383,65 @@ std::variant<const Room*, Refusal> RedisLobby::ClaimSeat(ActorId client, const s
     }
     Seat(client, room);
     return &room;
+}
+
+std::variant<const Room*, Refusal> RedisLobby::CreatePrivate(ActorId creator, const std::string& gameVersion,
+                                                             const net::CreatePrivate& request) {
+    if (rooms_.size() >= maxRooms_) {
+        return Refusal{net::ErrorCode::RoomLimitReached,
+                       fmt::format("the server holds its maximum of {} rooms", maxRooms_)};
+    }
+    net::CreateRoom create{std::nullopt, request.maxPlayers, false, true, request.properties,
+                           {},           request.lobby};
+    for (int i = 0; i < CODE_DRAWS; ++i) {
+        const std::string code = drawCode_();
+        json q{{"lobby", LobbyKey(gameVersion, request.lobby)},
+               {"room", RoomJson(create)},
+               {"code", code},
+               {"ver", gameVersion}};
+        auto run = Run("private", {q.dump()});
+        if (auto* refusal = std::get_if<Refusal>(&run)) {
+            return *refusal;
+        }
+        const Answer& answer = std::get<Answer>(run);
+        if (answer.word == "taken") {
+            continue;  // another room of the cluster holds this code: draw again
+        }
+        if (answer.word != "created" || answer.reply.items.size() < 2) {
+            return Unavailable();
+        }
+        Room* room = MakeRoom(answer.reply.items[1].text, creator, gameVersion, create);
+        room->code = code;
+        return room;
+    }
+    return Refusal{net::ErrorCode::RoomLimitReached, "no free room code was found: try again"};
+}
+
+std::variant<const Room*, net::Redirect, Refusal> RedisLobby::JoinByCode(ActorId client,
+                                                                         const std::string& gameVersion,
+                                                                         const std::string& code) {
+    const auto normal = net::NormalizeRoomCode(code);
+    if (!normal) {
+        return Refusal{net::ErrorCode::UnknownCode, "no room has that code"};
+    }
+    const std::string token = RandomHex(16);
+    json q{{"code", *normal},
+           {"ver", gameVersion},
+           {"token", token},
+           {"seatTtl", options_.seatTtlMs},
+           {"maxAge", MaxBeatAge()}};
+    auto run = Run("code", {q.dump()});
+    if (auto* refusal = std::get_if<Refusal>(&run)) {
+        return *refusal;
+    }
+    auto outcome = Outcome(client, gameVersion, {}, std::get<Answer>(run), token);
+    if (auto* placement = std::get_if<Placement>(&outcome)) {
+        return placement->room;
+    }
+    if (auto* redirect = std::get_if<net::Redirect>(&outcome)) {
+        return *redirect;
+    }
+    return std::get<Refusal>(outcome);
 }
 
 void RedisLobby::GiveBackSeat(const std::string& token) {

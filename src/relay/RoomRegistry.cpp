@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "net/RoomCode.h"
+
 namespace relay {
 
 std::unique_ptr<Room> NewRoom(std::string name, ActorId creator, const std::string& gameVersion,
@@ -144,6 +146,53 @@ std::variant<Placement, Refusal> RoomRegistry::JoinOrCreate(ActorId client, cons
     return Placement{std::get<const Room*>(created), true};
 }
 
+std::variant<const Room*, Refusal> RoomRegistry::CreatePrivate(ActorId creator,
+                                                               const std::string& gameVersion,
+                                                               const net::CreatePrivate& request,
+                                                               const CodeSource& draw) {
+    if (rooms_.size() >= maxRooms_) {
+        return Refusal{net::ErrorCode::RoomLimitReached,
+                       fmt::format("the server holds its maximum of {} rooms", maxRooms_)};
+    }
+    std::string code;
+    for (int i = 0; i < CODE_DRAWS && code.empty(); ++i) {
+        code = draw();
+        if (codes_.contains(code)) {
+            code.clear();
+        }
+    }
+    if (code.empty()) {
+        return Refusal{net::ErrorCode::RoomLimitReached, "no free room code was found: try again"};
+    }
+    std::string name;
+    do {
+        name = fmt::format("room-{}", nextRoomNumber_++);
+    } while (rooms_.contains(name));
+    net::CreateRoom create{std::nullopt, request.maxPlayers, false, true, request.properties,
+                           {},           request.lobby};
+    auto room = NewRoom(name, creator, gameVersion, create);
+    room->code = code;
+    codes_.emplace(code, name);
+    const Room* created = room.get();
+    rooms_.emplace(name, std::move(room));
+    return created;
+}
+
+std::variant<const Room*, Refusal> RoomRegistry::JoinByCode(ActorId client, const std::string& gameVersion,
+                                                            const std::string& code) {
+    const auto normal = net::NormalizeRoomCode(code);
+    auto it = normal ? codes_.find(*normal) : codes_.end();
+    Room* room = it == codes_.end() ? nullptr : Find(it->second);
+    if (room == nullptr || room->gameVersion != gameVersion) {
+        return Refusal{net::ErrorCode::UnknownCode, "no room has that code"};
+    }
+    if (!room->isOpen || room->members.size() >= room->maxPlayers) {
+        return Refusal{net::ErrorCode::RoomFull, "the room of that code is full"};
+    }
+    room->members.push_back(client);
+    return room;
+}
+
 void RoomRegistry::SetOpen(Room& room, bool isOpen) {
     room.isOpen = isOpen;
     if (LobbyIndex* lobby = LobbyOf(room)) {
@@ -152,6 +201,9 @@ void RoomRegistry::SetOpen(Room& room, bool isOpen) {
 }
 
 LobbyIndex* RoomRegistry::LobbyOf(const Room& room) {
+    if (!room.code.empty()) {
+        return nullptr;  // private rooms stay out of the lobbies, so no join or filter ever sees them
+    }
     auto it = lobbies_.find({room.gameVersion, room.lobby.name, room.lobby.type});
     return it == lobbies_.end() ? nullptr : &it->second;
 }
@@ -190,8 +242,9 @@ const Room* RoomRegistry::Find(const std::string& roomName) const {
 }
 
 void RoomRegistry::RemoveRoom(Room& room) {
+    codes_.erase(room.code);
     auto lobbyIt = lobbies_.find({room.gameVersion, room.lobby.name, room.lobby.type});
-    if (lobbyIt != lobbies_.end()) {
+    if (room.code.empty() && lobbyIt != lobbies_.end()) {
         lobbyIt->second.Remove(room);
         if (lobbyIt->second.Empty()) {
             lobbies_.erase(lobbyIt);

@@ -14,6 +14,7 @@
 #include "net/Protocol.h"
 #include "relay/Filter.h"
 #include "relay/LobbyIndex.h"
+#include "relay/RoomCodes.h"
 
 namespace relay {
 
@@ -32,6 +33,7 @@ struct Room {
     std::vector<ActorId> members;  // in join order
     ActorId master = 0;
     bool listedAsJoinable = false;  // kept by the lobby's index
+    std::string code;               // a private room's: only this finds it; empty for the others
 };
 
 // A new room as CreateRoom describes it, the creator its only member and master.
@@ -74,6 +76,15 @@ class RoomRegistry {
     // room. Refused when a filter does not parse (nothing happens then) or the room cannot be created.
     std::variant<Placement, Refusal> JoinOrCreate(ActorId client, const std::string& gameVersion,
                                                   const net::JoinOrCreate& request);
+    // Creates a private room (invisible, outside every lobby's index) under a code drawn from `draw` that
+    // no room of this registry holds; the code is free again when the room is removed.
+    std::variant<const Room*, Refusal> CreatePrivate(ActorId creator, const std::string& gameVersion,
+                                                     const net::CreatePrivate& request,
+                                                     const CodeSource& draw);
+    // Seats the client in the private room of the code (as typed: any case); refused as UnknownCode when
+    // there is none for this game version, RoomFull when it is full or closed.
+    std::variant<const Room*, Refusal> JoinByCode(ActorId client, const std::string& gameVersion,
+                                                  const std::string& code);
     // Opens or closes the room to joins.
     void SetOpen(Room& room, bool isOpen);
     // Removes the member; the first remaining member becomes master if the master left; an empty room
@@ -103,6 +114,7 @@ class RoomRegistry {
     uint64_t nextRoomNumber_ = 1;
     std::map<std::string, std::unique_ptr<Room>, std::less<>> rooms_;
     std::map<LobbyKey, LobbyIndex> lobbies_;
+    std::map<std::string, std::string, std::less<>> codes_;  // private rooms: code -> room name
     uint64_t filterTests_ = 0;
 };
 

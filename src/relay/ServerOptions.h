@@ -34,6 +34,11 @@ struct ServerOptions {
     // Numbered messages a session holds for its Resume; one whose player is away and would hold more
     // ends as a departure.
     uint32_t maxHeldMessages = 256;
+    // Private rooms: a code nobody used in this time is freed, its creator taken out of the room; joins
+    // by code one client, and one IPv4 address, may try per minute (a wrong code is also a strike).
+    uint32_t codeTtlMs = 600000;
+    uint32_t codeTriesPerMinute = 5;
+    uint32_t codeTriesPerAddressPerMinute = 20;
     // The last of the client slots, in percent, go only to addresses holding fewer than fewPerAddress
     // clients: a crowd of idle players from many addresses cannot fill them.
     uint32_t reservedPercent = 25;

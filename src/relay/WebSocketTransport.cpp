@@ -18,13 +18,17 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <array>
 #include <deque>
+#include <functional>
+#include <sstream>
 #include <unordered_map>
 #include <vector>
 
 #include "relay/LogLimiter.h"
 #include "relay/TcpListen.h"
 #include "relay/TlsContext.h"
+#include "relay/WebSocketTransportStream.h"
 
 namespace relay {
 namespace {
@@ -47,10 +51,20 @@ constexpr rlim_t SPARE_DESCRIPTORS = 64;
 constexpr auto ACCEPT_PAUSE = std::chrono::milliseconds(50);
 // Sending a file (the game's wasm is megabytes) may take this long on a phone's network.
 constexpr auto FILE_SEND_TIMEOUT = std::chrono::seconds(60);
+// Files go out in chunks, so many downloads at once take a bounded share of each pass of the relay's
+// thread and cannot delay the events relayed in it.
+constexpr size_t FILE_CHUNK_BYTES = 64 * 1024;
+constexpr size_t FILE_CHUNKS_PER_PASS = 8;
+// An HTTP connection kept alive is answered with "Connection: close" once it is this old or has asked
+// this much: a page's files take a few requests, and a trickle of them must not hold a slot for ever.
+constexpr auto HTTP_CONNECTION_LIFETIME = std::chrono::seconds(10);
+constexpr uint64_t HTTP_REQUESTS_PER_CONNECTION = 100;
 // The kernel's send buffer of a connection: game messages are small, and a reader that stops reading
 // should reach the queue cap soon rather than after megabytes of buffer.
 constexpr int SEND_BUFFER_BYTES = 64 * 1024;
 constexpr size_t MAX_REQUEST_HEADER_BYTES = 8 * 1024;
+// A connection closed for its frames gets this long to take the close frame.
+constexpr auto REFUSAL_WRITE_TIMEOUT = std::chrono::milliseconds(500);
 // A page never sees pings (the browser answers them), so a connection that was sent nothing for this
 // long gets an empty binary message: the client's sign of a live relay. Not a protocol message.
 constexpr auto KEEP_ALIVE_INTERVAL = std::chrono::seconds(1);
@@ -130,7 +144,10 @@ struct WebSocketTransport::State {
     std::unordered_map<ConnectionId, std::shared_ptr<Session>> connections;  // upgraded, not gone
     std::vector<std::weak_ptr<Session>> all;                                 // every session, for shutdown
     std::vector<PendingEvent> pending;
+    std::vector<PendingEvent> delivering;  // the events being delivered, while handlers may queue more
     std::vector<std::shared_ptr<Session>> keepAlive;  // reused by KeepAlive
+    size_t fileChunks = 0;                            // file chunks sent in this pass
+    std::deque<std::function<void()>> fileWaiting;    // file chunks waiting for a pass with room
     const std::shared_ptr<const std::vector<uint8_t>> empty = std::make_shared<const std::vector<uint8_t>>();
 
     void Accept();
@@ -239,6 +256,7 @@ class StreamSession final : public Session {
     }
 
     void KeepAlive(Clock::time_point now) override {
+        CheckFrames(now);
         if (now - lastSent_ >= KEEP_ALIVE_INTERVAL) {
             Send(state_.empty);
         }
@@ -275,7 +293,7 @@ class StreamSession final : public Session {
         return std::static_pointer_cast<StreamSession>(shared_from_this());
     }
     // What HTTP is read from and written to: the TCP stream, or the TLS stream over it.
-    NextLayer& Stream() { return ws_.next_layer(); }
+    NextLayer& Stream() { return ws_.next_layer().next_layer(); }
     // The TCP stream underneath, whose deadlines bound every step.
     beast::tcp_stream& Tcp() { return beast::get_lowest_layer(ws_); }
 
@@ -318,12 +336,18 @@ class StreamSession final : public Session {
         ++requests_;
         const auto& request = parser_->get();
         const bool hasBody = parser_->content_length().value_or(0) > 0 || parser_->chunked();
-        const bool keepAlive = request.keep_alive() && !hasBody;
+        const bool keepAlive = request.keep_alive() && !hasBody && requests_ < HTTP_REQUESTS_PER_CONNECTION &&
+                               Clock::now() - opened_ < HTTP_CONNECTION_LIFETIME;
         const std::string_view target(request.target().data(), request.target().size());
         const std::string_view path = target.substr(0, target.find('?'));
         if (websocket::is_upgrade(request)) {
             if (path != ENDPOINT) {
                 Reply(Refusal(http::status::not_found, "no WebSocket endpoint here"), false);
+                return;
+            }
+            if (hasBody) {
+                // What follows the request would be taken for frames.
+                Reply(Refusal(http::status::bad_request, "an upgrade has no body"), false);
                 return;
             }
             Upgrade();
@@ -372,28 +396,76 @@ class StreamSession final : public Session {
                   keepAlive);
             return;
         }
-        http::file_body::value_type body;
+        auto file = std::make_shared<FileSend>();
         ErrorCode error;
-        body.open(found.file.c_str(), beast::file_mode::scan, error);
+        file->file.open(found.file.c_str(), beast::file_mode::scan, error);
+        const uint64_t size = error ? 0 : file->file.size(error);
         if (error) {
             Reply(Refusal(http::status::forbidden, "forbidden"), keepAlive);
             return;
         }
-        const auto size = body.size();
-        if (head) {
-            http::response<http::empty_body> response{http::status::ok, 11};
-            Describe(response, found.type, found.headers);
-            response.content_length(size);
-            response.keep_alive(keepAlive);
-            SendResponse(std::move(response), keepAlive, FILE_SEND_TIMEOUT);
-            return;
-        }
-        http::response<http::file_body> response{std::piecewise_construct, std::make_tuple(std::move(body)),
-                                                 std::make_tuple(http::status::ok, 11)};
+        http::response<http::empty_body> response{http::status::ok, 11};
         Describe(response, found.type, found.headers);
         response.content_length(size);
         response.keep_alive(keepAlive);
-        SendResponse(std::move(response), keepAlive, FILE_SEND_TIMEOUT);
+        if (head) {
+            SendResponse(std::move(response), keepAlive, FILE_SEND_TIMEOUT);
+            return;
+        }
+        file->left = size;
+        file->keepAlive = keepAlive;
+        auto held = std::make_shared<http::response<http::empty_body>>(std::move(response));
+        Tcp().expires_after(FILE_SEND_TIMEOUT);  // the whole file's, chunks and waits included
+        http::async_write(Stream(), *held, [self = Self(), held, file](const ErrorCode& written, size_t) {
+            if (written) {
+                self->Abort();
+            } else {
+                self->SendChunk(file);
+            }
+        });
+    }
+
+    // A file being sent: what is left of it, in chunks, each when the pass has room for it.
+    struct FileSend {
+        beast::file file;
+        uint64_t left = 0;
+        bool keepAlive = false;
+        std::vector<char> chunk;
+    };
+
+    void SendChunk(const std::shared_ptr<FileSend>& file) {
+        if (gone_) {
+            return;
+        }
+        if (file->left == 0) {
+            if (file->keepAlive) {
+                ReadRequest();
+            } else {
+                Abort();
+            }
+            return;
+        }
+        if (state_.fileChunks >= FILE_CHUNKS_PER_PASS) {
+            state_.fileWaiting.push_back([self = Self(), file] { self->SendChunk(file); });
+            return;
+        }
+        ++state_.fileChunks;
+        file->chunk.resize(static_cast<size_t>(std::min<uint64_t>(file->left, FILE_CHUNK_BYTES)));
+        ErrorCode error;
+        const size_t read = file->file.read(file->chunk.data(), file->chunk.size(), error);
+        if (error || read == 0) {
+            Abort();  // the file shrank or went: the answer cannot be completed
+            return;
+        }
+        file->left -= read;
+        asio::async_write(Stream(), asio::buffer(file->chunk.data(), read),
+                          [self = Self(), file](const ErrorCode& written, size_t) {
+                              if (written) {
+                                  self->Abort();
+                              } else {
+                                  self->SendChunk(file);
+                              }
+                          });
     }
 
     // The headers every reply carries: the cross-origin isolation the game's threads need, the type.
@@ -457,7 +529,18 @@ class StreamSession final : public Session {
         ws_.read_message_max(net::ENET_PACKET_LIMIT);
         ws_.auto_fragment(false);
         ws_.binary(true);
-        ws_.async_accept(parser_->release(),
+        // The request is handed over as bytes with whatever came after it (a client may send its Hello
+        // in the same packet): Beast reads its frames from those first.
+        std::ostringstream request;
+        request << parser_->get();
+        std::string bytes = std::move(request).str();
+        const auto early = buffer_.cdata();
+        bytes.append(static_cast<const char*>(early.data()), early.size());
+        budget_ = FrameBudget(FrameLimits{}, Clock::now());
+        budget_.Feed({static_cast<const uint8_t*>(early.data()), early.size()}, Clock::now());
+        buffer_.consume(buffer_.size());
+        ws_.next_layer().Count(&budget_);
+        ws_.async_accept(asio::buffer(bytes),
                          [self = Self()](const ErrorCode& error) { self->OnUpgraded(error); });
     }
 
@@ -499,6 +582,10 @@ class StreamSession final : public Session {
     }
 
     void OnReadError(const ErrorCode& error) {
+        if (const auto breach = ws_.next_layer().Breach()) {
+            RefuseFrames(*breach);
+            return;
+        }
         if (error == websocket::error::closed) {
             const auto code = ws_.reason().code;
             Gone(code == websocket::close_code::normal ||
@@ -539,6 +626,48 @@ class StreamSession final : public Session {
         }
     }
 
+    // Closes with 1008 (policy) for frames past the budget: the frame written at once, nothing more read.
+    void RefuseFrames(FrameBudget::Breach breach) {
+        if (refused_ || gone_) {
+            return;
+        }
+        refused_ = true;
+        state_.Warn(fmt::format("closed #{} ({}): {}", connection_, address_, DescribeBreach(breach)));
+        if (writing_) {
+            Gone(false);  // a message is half sent: no room for a frame
+            return;
+        }
+        static constexpr std::array<uint8_t, 4> CLOSE_POLICY{0x88, 0x02, 0x03, 0xf0};
+        closing_ = true;
+        writing_ = true;
+        Tcp().expires_after(REFUSAL_WRITE_TIMEOUT);
+        asio::async_write(Stream(), asio::buffer(CLOSE_POLICY), [self = Self()](const ErrorCode&, size_t) {
+            self->writing_ = false;
+            self->Gone(false);
+        });
+    }
+
+    // The peer's signs of life: data messages and pongs, not pings or frames that finish nothing. One
+    // silent that long is pinged; one that stays so is gone.
+    void CheckFrames(Clock::time_point now) {
+        if (connection_ == 0 || closing_ || gone_) {
+            return;
+        }
+        if (const auto breach = budget_.Check(now)) {
+            RefuseFrames(*breach);
+            return;
+        }
+        const auto timeout = std::chrono::milliseconds(state_.limits.peerTimeoutMs);
+        const auto silent = now - budget_.LastLife();
+        if (silent > timeout) {
+            Gone(false);
+        } else if (silent > timeout / 2 && !pinging_) {
+            pinging_ = true;
+            ws_.async_ping(websocket::ping_data{},
+                           [self = Self()](const ErrorCode&) { self->pinging_ = false; });
+        }
+    }
+
     void StartClose() {
         ws_.async_close(websocket::close_reason(closeCode_),
                         [self = Self()](const ErrorCode&) { self->Gone(false); });
@@ -557,10 +686,14 @@ class StreamSession final : public Session {
     }
 
     std::shared_ptr<asio::ssl::context> tls_;  // before ws_, which refers to it
-    websocket::stream<NextLayer> ws_;
+    websocket::stream<BudgetedStream<NextLayer>> ws_;
+    FrameBudget budget_{FrameLimits{}, Clock::now()};
+    bool refused_ = false;
+    bool pinging_ = false;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
     uint64_t requests_ = 0;
+    Clock::time_point opened_ = Clock::now();
     ConnectionId connection_ = 0;  // 0 until upgraded
     std::deque<std::shared_ptr<const std::vector<uint8_t>>> queue_;
     size_t queuedBytes_ = 0;
@@ -754,41 +887,60 @@ Transport::Clock::time_point WebSocketTransport::Poll(uint32_t timeoutMs, Transp
         pollfd watched{s.wakeDescriptor, POLLIN, 0};
         s.woken = s.woken || (::poll(&watched, 1, 0) > 0 && (watched.revents & POLLIN) != 0);
     }
-    const auto runReady = [&s] {
+    s.fileChunks = 0;
+    for (size_t waiting = s.fileWaiting.size(); waiting > 0 && s.fileChunks < FILE_CHUNKS_PER_PASS;
+         --waiting) {
+        auto next = std::move(s.fileWaiting.front());
+        s.fileWaiting.pop_front();
+        next();
+    }
+    // Each handler's events are delivered as soon as it has run, not after the pass's other reads: a
+    // message read early in a busy pass is relayed at once.
+    size_t delivered = 0;
+    const auto deliver = [&s, &events, &delivered] {
+        while (!s.pending.empty()) {
+            std::swap(s.pending, s.delivering);
+            for (auto& event : s.delivering) {
+                ++delivered;
+                if (event.session->Dropped()) {
+                    continue;
+                }
+                switch (event.kind) {
+                    case PendingEvent::Kind::Connected:
+                        events.OnConnected(event.connection, event.session->Address());
+                        break;
+                    case PendingEvent::Kind::Message:
+                        events.OnMessage(event.connection, event.bytes, event.flag);
+                        break;
+                    case PendingEvent::Kind::Disconnected:
+                        events.OnDisconnected(event.connection, event.flag);
+                        break;
+                }
+            }
+            s.delivering.clear();
+        }
+    };
+    const auto runReady = [&s, &deliver] {
         s.io.restart();
         for (size_t i = 0; i < HANDLERS_PER_PASS && s.io.poll_one() > 0; ++i) {
+            deliver();
         }
     };
     runReady();
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (s.pending.empty() && !s.woken && Clock::now() < deadline) {
+    while (delivered == 0 && !s.woken && s.fileWaiting.empty() && Clock::now() < deadline) {
         s.io.restart();
         if (s.io.run_one_until(deadline) == 0) {
             break;
         }
+        deliver();
         runReady();
     }
     const auto readEnd = Clock::now();
     if (readEnd >= s.nextKeepAlive) {
         s.KeepAlive(readEnd);
     }
-    auto batch = std::exchange(s.pending, {});
-    for (auto& event : batch) {
-        if (event.session->Dropped()) {
-            continue;
-        }
-        switch (event.kind) {
-            case PendingEvent::Kind::Connected:
-                events.OnConnected(event.connection, event.session->Address());
-                break;
-            case PendingEvent::Kind::Message:
-                events.OnMessage(event.connection, event.bytes, event.flag);
-                break;
-            case PendingEvent::Kind::Disconnected:
-                events.OnDisconnected(event.connection, event.flag);
-                break;
-        }
-    }
+    deliver();
     return readEnd;
 }
 
@@ -853,6 +1005,7 @@ void WebSocketTransport::Shutdown(net::DisconnectReason reason, uint32_t graceMs
         }
     }
     s.all.clear();
+    s.fileWaiting.clear();
     s.wake.reset();
     s.io.restart();
     s.io.poll();  // the aborted operations end, and their sessions with them

@@ -112,6 +112,18 @@ int main(int argc, char** argv) {
                    "before the room hears it left (0: at once)")
         ->capture_default_str()
         ->check(CLI::Range(0u, 120000u));
+    app.add_option("--code-ttl-ms", options.codeTtlMs,
+                   "a private room's code that nobody used within this is freed and its creator told")
+        ->capture_default_str()
+        ->check(CLI::Range(1000u, 86400000u));
+    app.add_option("--code-tries", options.codeTriesPerMinute,
+                   "joins by code one player may try per minute (each wrong code is also a strike)")
+        ->capture_default_str()
+        ->check(CLI::Range(1u, 600u));
+    app.add_option("--code-tries-per-address", options.codeTriesPerAddressPerMinute,
+                   "joins by code one IPv4 address may try per minute, over all its players")
+        ->capture_default_str()
+        ->check(CLI::Range(1u, 6000u));
     app.add_option("--reserved-percent", options.reservedPercent,
                    "the last of --max-clients, in percent, kept for addresses holding fewer than "
                    "--few-per-address players")

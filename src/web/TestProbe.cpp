@@ -18,12 +18,15 @@
 #include "engine/RectTransform.h"
 #include "engine/SceneObject.h"
 #include "engine/Text.h"
+#include "game/AmbientRest.h"
 #include "game/AutoPlayer.h"
 #include "game/GameHost.h"
 #include "game/MainSceneCtrl.h"
+#include "game/OnlineSession.h"
 #include "game/OverlayCanasCtrl.h"
 #include "game/PlayerCtrl.h"
 #include "game/PlayerGroupCtrl.h"
+#include "game/ReviewCtrl.h"
 #include "game/scene/OverlayScene.h"
 #include "game/tutorial/TutorialCtrl.h"
 
@@ -109,8 +112,10 @@ nlohmann::json Layout(engine::Engine& engine, const game::MainSceneCtrl& ctrl,
         }
     }
     nlohmann::json panels = nlohmann::json::object();
-    for (const char* path : {"BattleInfo/Player1", "BattleInfo/Player2", "BattleInfo/Exit", "TitleMenu/Sound",
-                             "TitleMenu/Emblem", "TitleMenu/SubMenu", "GameEnd/Card", "2BtnDialog/Card"}) {
+    for (const char* path :
+         {"BattleInfo/Player1", "BattleInfo/Player2", "BattleInfo/Exit", "BattleInfo/Hint", "TitleMenu/Sound",
+          "TitleMenu/Emblem", "TitleMenu/SubMenu", "GameEnd/Card", "2BtnDialog/Card",
+          "FriendDialog/QR"}) {
         const engine::SceneObject* element = overlay.Find(path);
         const auto* rect = element != nullptr ? element->GetBehaviour<engine::RectTransform>() : nullptr;
         if (rect != nullptr && element->ActiveInHierarchy()) {
@@ -122,12 +127,46 @@ nlohmann::json Layout(engine::Engine& engine, const game::MainSceneCtrl& ctrl,
     return {{"units", units}, {"panels", panels}, {"safe", Box(engine, safe.Min(), safe.Max())}};
 }
 
+// The text of the element at `path` while it is shown, else empty.
+std::string TextAt(const engine::SceneObject& overlay, std::string_view path) {
+    const engine::SceneObject* object = overlay.Find(path);
+    const engine::Text* text = object != nullptr ? object->GetBehaviour<engine::Text>() : nullptr;
+    return text != nullptr && object->ActiveInHierarchy() ? text->GetText() : "";
+}
+
+// The review screen: whether it is open, the position shown of how many, its texts, its controls.
+template <class Element>
+nlohmann::json Review(const engine::SceneObject& overlay, const Element& element,
+                      const game::MainSceneCtrl& ctrl) {
+    const game::ReviewCtrl* review = ctrl.reviewCtrl;
+    const auto text = [&](const char* path) {
+        const engine::SceneObject* object =
+            overlay.Find(std::string(game::OverlayPaths::REVIEW_GROUP) + "/" + path);
+        const engine::Text* t = object ? object->GetBehaviour<engine::Text>() : nullptr;
+        return t ? t->GetText() : std::string();
+    };
+    const auto control = [&](const char* path) {
+        return element(std::string(game::OverlayPaths::REVIEW_GROUP) + "/" + path);
+    };
+    return {{"open", review != nullptr && review->IsOpen()},
+            {"position", review != nullptr ? review->Position() : 0},
+            {"steps", review != nullptr && review->Current() ? review->Current()->Steps() : 0},
+            {"playing", review != nullptr && review->Playing()},
+            {"step", text(game::ReviewCtrl::STEP_TEXT)},
+            {"verdict", text(game::ReviewCtrl::VERDICT_TEXT)},
+            {"next", control(game::ReviewCtrl::NEXT)},
+            {"previous", control(game::ReviewCtrl::PREVIOUS)},
+            {"bar", control(game::ReviewCtrl::BAR)},
+            {"copy", control(game::ReviewCtrl::COPY)}};
+}
+
 std::string Probe() {
     using game::OverlayCanasCtrl;
     using game::OverlayPaths;
     engine::Engine& engine = probedHost->GetEngine();
     const game::MainSceneCtrl& ctrl = *probedHost->Ctrl();
     const engine::SceneObject& overlay = *probedHost->Scene().overlay.root;
+    const game::AmbientRest& rest = *probedHost->Scene().ambientRest;
 
     nlohmann::json groups = nlohmann::json::array();
     for (std::string_view name : OverlayCanasCtrl::CANVAS_GROUP_NAMES) {
@@ -170,7 +209,13 @@ std::string Probe() {
           {"dialogYes", element("2BtnDialog/Panel/Button2")},
           {"dialogClose", element("1BtnDialog/Panel/Button1")},
           {"nextGame", element(OverlayPaths::NEXT_GAME)},
+          {"friendPlay", element(OverlayPaths::FRIEND_PLAY)},
+          {"friendCreate", element(OverlayPaths::FRIEND_CREATE)},
+          {"friendShare", element(OverlayPaths::FRIEND_SHARE)},
+          {"rematch", element(OverlayPaths::REMATCH)},
           {"home", element(OverlayPaths::HOME)},
+          {"viewBoard", element(OverlayPaths::VIEW_BOARD)},
+          {"hint", element(OverlayPaths::HINT)},
           {"nickname", element(OverlayPaths::NICKNAME)},
           {"level", element(OverlayPaths::LEVEL)}}},
         {"levelOptions", levelOptions},
@@ -181,15 +226,23 @@ std::string Probe() {
         {"drag", SuggestedDrag(engine, ctrl)},
         {"tutorialHint", hint != nullptr && hint->ActiveInHierarchy()},
         {"launches", ctrl.appLaunchCnt},
+        {"friendCode", TextAt(overlay, "FriendDialog/Code")},
+        {"friendLink", TextAt(overlay, "FriendDialog/Link")},
+        {"rematchOffered", ctrl.Session() != nullptr && ctrl.Session()->RematchState().offered},
         {"normal", {{"win", normal ? normal->Win() : 0}, {"lose", normal ? normal->Lose() : 0}}},
         {"online", {{"win", online ? online->Win() : 0}, {"lose", online ? online->Lose() : 0}}},
         {"rating", ctrl.rating},
         {"persisting", SavePersisting()},
         {"frames", engine.Clock().FrameCount()},
         {"framesDrawn", engine.FramesDrawn()},
+        {"rest",
+         {{"quietSeconds", rest.QuietSeconds()},
+          {"blossoms", rest.BlossomsAtRest()},
+          {"units", rest.UnitsAtRest()}}},
         {"longestWorkerRunMs", longestWorkerRun},
         {"frameWorkMedianMs", Median(frameWork)},
         {"layout", Layout(engine, ctrl, overlay)},
+        {"review", Review(overlay, element, ctrl)},
     };
     return state.dump();
 }

@@ -1,10 +1,11 @@
 // The game in a browser. The page's address may carry "?lang=ja" (otherwise the browser's languages
-// decide) and "?probe=1" (the state the browser tests read); online play goes to the relay that served
-// the page. The save lives in the browser's
-// persistent storage; frames run on the browser's animation frame, and a frame that would show what
+// decide), "?join=CODE" (a friend's link: straight to joining that room once the title is up),
+// "?match=CODE" (the review of a shared match, MatchLink.cpp) and "?probe=1" (the state the browser tests
+// read); online play goes to the relay that served the page. The save lives in the browser's persistent
+// storage; frames run on the browser's animation frame (GameHost::Step), and a frame that would show what
 // the canvas shows already is not drawn. The computer's search runs in a Web Worker
-// (game/OpponentSearchWeb.cpp), as a page that is not cross-origin isolated has no threads; a job
-// queued for the engine's workers all the same runs on this thread between frames.
+// (game/OpponentSearchWeb.cpp), as a page that is not cross-origin isolated has no threads; a job queued
+// for the engine's workers all the same runs on this thread between frames.
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -15,8 +16,10 @@
 #include <spdlog/spdlog.h>
 
 #include "BrowserPage.h"
+#include "FriendLink.h"
 #include "HtmlTextInput.h"
 #include "LateFonts.h"
+#include "MatchLink.h"
 #include "TestProbe.h"
 #include "engine/AudioSystem.h"
 #include "engine/Engine.h"
@@ -25,6 +28,7 @@
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SystemLocale.h"
 #include "game/GameHost.h"
+#include "game/MainSceneCtrl.h"
 
 namespace {
 
@@ -38,6 +42,7 @@ constexpr const char* SAVE_DIR = "/save";
 struct WebGame {
     std::unique_ptr<game::GameHost> host;
     std::unique_ptr<engine::sdl::SdlBackend> backend;
+    std::optional<std::string> joinCode;  // of a friend's link, until it has been used
     std::chrono::steady_clock::time_point lastFrame = std::chrono::steady_clock::now();
 };
 
@@ -54,6 +59,8 @@ std::unique_ptr<WebGame> StartGame() {
         return lang ? lang : engine::sdl::PreferredLanguage();  // the browser's navigator.languages
     };
     options.relayAddress = web::RelayAddress();
+    options.review = web::QueryParameter("match");
+    options.copyText = web::CopyMatchLink;
     web->host = std::make_unique<game::GameHost>(options);
     web->host->GetEngine().GetSystem<engine::AudioSystem>().SetVibrator(web::Vibrate);
     if (engine::SaveStore* store = web->host->Store()) {
@@ -78,7 +85,24 @@ std::unique_ptr<WebGame> StartGame() {
     if (web::QueryParameter("probe") == "1") {
         web::EnableTestProbe(*web->host);
     }
+    web->joinCode = web::QueryParameter("join");
+    if (game::MainSceneCtrl* ctrl = web->host->Ctrl()) {
+        ctrl->friendLink = [](const std::string& code) { return web::FriendLink(code); };
+        ctrl->shareLink = web::ShareLink;
+    }
     return web;
+}
+
+// A friend's link: once the title has come up, its code is joined as if typed; a code that is not one
+// is shown in the code dialog, as a typed one would be.
+void JoinFromLink(WebGame& web) {
+    game::MainSceneCtrl* ctrl = web.joinCode ? web.host->Ctrl() : nullptr;
+    if (ctrl == nullptr || !ctrl->StartedUp() || ctrl->scene != game::MainSceneCtrl::SCENE::TITLE) {
+        return;
+    }
+    const std::string code = std::move(*web.joinCode);
+    web.joinCode.reset();
+    ctrl->JoinFriendByCode(code);
 }
 
 // The queued search (or any worker job), after the frame that asked for it has been shown.
@@ -126,10 +150,10 @@ void Frame() {
     UpdateSafeArea(web);
     web::SyncTextInputs(web.host->GetEngine());
     const double start = emscripten_get_now();
-    engine::Engine& engine = web.host->GetEngine();
-    engine.RunFrame(*web.backend, dt);
+    web.host->Step(*web.backend, dt);
     web::RecordFrameWork(emscripten_get_now() - start);
-    if (engine.Workers().HasQueued()) {
+    JoinFromLink(web);
+    if (web.host->GetEngine().Workers().HasQueued()) {
         emscripten_async_call(RunWorkerJobs, nullptr, 0);
     }
 }

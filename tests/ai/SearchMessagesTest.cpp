@@ -120,6 +120,12 @@ TEST(SearchMessagesTest, ABadRequestIsRefusedAndChangesNothing) {
         {"negative level", R"({"twin":1,"level":-1,"seed":3,"state":{},"hashes":[]})"},
         {"a bad state", R"({"twin":1,"level":0,"seed":3,"state":{"Players":[1],"Turn":0},"hashes":[]})"},
         {"bad hashes", good.substr(0, good.rfind("\"hashes\"")) + R"("hashes":["x"]})"},
+        {"analysis depth 0", R"({"depth":0,"seed":3,"state":{"Players":[],"Turn":0},"hashes":[]})"},
+        {"analysis depth 9", R"({"depth":9,"seed":3,"state":{"Players":[],"Turn":0},"hashes":[]})"},
+        {"analysis depth not a number",
+         R"({"depth":"6","seed":3,"state":{"Players":[],"Turn":0},"hashes":[]})"},
+        {"analysis with a twin",
+         R"({"depth":2,"twin":1,"seed":3,"state":{"Players":[],"Turn":0},"hashes":[]})"},
     };
     for (const Case& c : cases) {
         const auto answer = ai::ReadSearchAnswer(twins.Answer(c.request));
@@ -129,6 +135,16 @@ TEST(SearchMessagesTest, ABadRequestIsRefusedAndChangesNothing) {
     EXPECT_TRUE(ai::ReadSearchAnswer(twins.Answer(good)));
     EXPECT_EQ(twins.Count(), 1u);
     twins.Forget(1);
+    EXPECT_EQ(twins.Count(), 0u);
+    // An analysis is a fresh search of its depth, every time, and keeps no twin.
+    const auto fresh = ai::MakeSearch(ai::SearchKind::FAST, 4, 3);
+    const auto expected = Describe(fresh->Proc(state), fresh->LastSearch());
+    for (int i = 0; i < 2; ++i) {
+        const auto answer = ai::ReadSearchAnswer(twins.Answer(ai::AnalysisRequestText(4, 3, state)));
+        ASSERT_TRUE(answer) << answer.Error();
+        const rules::Player::Action action = answer.Value().action->ToAction();
+        EXPECT_EQ(Describe(action, answer.Value().stats), expected);
+    }
     EXPECT_EQ(twins.Count(), 0u);
     EXPECT_FALSE(ai::ReadSearchAnswer(R"({"action":{"Type":0},"value":0,"nodes":1,"depth":1})"));
 }

@@ -1,5 +1,5 @@
 // Animator: state and normalized time, trigger consumption and reset, booleans, one-shot return,
-// posing parts, and copies animating their own parts.
+// posing parts, resting, and copies animating their own parts.
 #include "engine/Animator.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +135,34 @@ TEST_F(AnimatorTest, BlendsFromThePreviousPoseOverTheTransitionsDuration) {
     EXPECT_NEAR(body->LocalPosition().y, 1.0f, 1e-5f);
     engine.Step(0.3f);
     EXPECT_NEAR(body->LocalPosition().y, 2.0f, 1e-5f);
+}
+
+TEST_F(AnimatorTest, RestingPlaysTheLoopToItsEndHoldsItsFirstPoseAndGoesOnSeamlessly) {
+    engine.Step(0.3f);
+    animator->SetResting(true);
+    engine.Step(0.3f);
+    EXPECT_FALSE(animator->Holding()) << "the loop under way plays on";
+    EXPECT_NEAR(body->LocalPosition().y, 0.8f, 1e-4f);
+    engine.Step(0.6f);  // past the loop's end at 1.0 s
+    EXPECT_TRUE(animator->Holding());
+    EXPECT_NEAR(Normalized(), 1.0f, 1e-5f);
+    EXPECT_NEAR(body->LocalPosition().y, 0.0f, 1e-4f) << "the loop's first pose";
+    engine.Step(5.0f);
+    EXPECT_NEAR(body->LocalPosition().y, 0.0f, 1e-4f) << "still";
+    animator->SetResting(false);
+    engine.Step(0.25f);
+    EXPECT_NEAR(Normalized(), 1.25f, 1e-5f) << "on from where it held";
+    EXPECT_NEAR(body->LocalPosition().y, 0.5f, 1e-4f);
+
+    // A transition fires while resting, and a one-shot plays as ever.
+    animator->SetResting(true);
+    const uint64_t changes = animator->Changes();
+    animator->SetTrigger("Attack");
+    EXPECT_GT(animator->Changes(), changes) << "a request is a change";
+    engine.Step(0.01f);
+    EXPECT_EQ(State(), "Attack");
+    engine.Step(0.6f);
+    EXPECT_EQ(State(), "Idle");
 }
 
 TEST_F(AnimatorTest, InactiveObjectsDoNotAdvance) {

@@ -1,5 +1,5 @@
-// ParticleSystem: plays while active, Play/Stop, determinism by seed, world-space motion, and
-// one-shot effects removing themselves.
+// ParticleSystem: plays while active, Play/Stop, determinism by seed, world-space motion, held
+// emission, and one-shot effects removing themselves.
 #include "engine/ParticleSystem.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +96,22 @@ TEST(ParticleSystem, PlayBurstsStopLetsParticlesPlayOut) {
     EXPECT_NEAR(p.color.a, 0.5f, 1e-4f);
     engine.Step(0.6f);
     EXPECT_FALSE(ps->IsAlive());
+}
+
+TEST(ParticleSystem, HeldEmissionLetsTheLiveOnesPlayOutAndGoesOnOwingNothing) {
+    Engine engine;
+    ParticleSystem* ps = MakeEffect(engine, 7);  // 20 a second, living 1 to 2 s
+    engine.Step(0.5f);
+    EXPECT_EQ(ps->Particles().size(), 10u);
+    ps->HoldEmission(true);
+    engine.Step(0.5f);
+    EXPECT_EQ(ps->Particles().size(), 10u) << "none new, none gone yet";
+    engine.Step(1.5f);
+    EXPECT_TRUE(ps->Particles().empty());
+    EXPECT_TRUE(ps->IsPlaying()) << "held, not stopped";
+    ps->HoldEmission(false);
+    engine.Step(0.1f);
+    EXPECT_EQ(ps->Particles().size(), 2u) << "at its rate at once, nothing owed for the held 2 s";
 }
 
 TEST(ParticleSystem, OneShotEffectDestroysItselfWhenFinished) {

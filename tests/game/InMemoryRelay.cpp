@@ -346,6 +346,57 @@ bool InMemoryRelay::Client::JoinOrCreateRoom(const net::Lobby& lobby,
     return true;
 }
 
+bool InMemoryRelay::Client::CreatePrivateRoom(const net::Lobby& lobby,
+                                              const net::RoomProperties& properties) {
+    if (state != State::Ready || room) {
+        return false;
+    }
+    hub.Send(actor, [this, request = net::CreatePrivate{lobby, 2, properties}] {
+        if (!serverRoom.empty()) {
+            return;
+        }
+        auto result = hub.rooms.CreatePrivate(actor, gameVersion, request, relay::DrawRoomCode);
+        if (auto* refusal = std::get_if<relay::Refusal>(&result)) {
+            Deliver([this, r = *refusal] {
+                if (callbacks.onCodeJoinFailed) {
+                    callbacks.onCodeJoinFailed(r.code, r.message);
+                }
+            });
+            return;
+        }
+        const relay::Room& created = *std::get<const relay::Room*>(result);
+        Joined(created);
+        Deliver([this, code = created.code] {
+            if (room && callbacks.onRoomCode) {
+                callbacks.onRoomCode(code);
+            }
+        });
+    });
+    return true;
+}
+
+bool InMemoryRelay::Client::JoinRoomByCode(const std::string& code) {
+    if (state != State::Ready || room) {
+        return false;
+    }
+    hub.Send(actor, [this, code] {
+        if (!serverRoom.empty()) {
+            return;
+        }
+        auto result = hub.rooms.JoinByCode(actor, gameVersion, code);
+        if (auto* refusal = std::get_if<relay::Refusal>(&result)) {
+            Deliver([this, r = *refusal] {
+                if (callbacks.onCodeJoinFailed) {
+                    callbacks.onCodeJoinFailed(r.code, r.message);
+                }
+            });
+            return;
+        }
+        Joined(*std::get<const relay::Room*>(result));
+    });
+    return true;
+}
+
 bool InMemoryRelay::Client::LeaveRoom() {
     if (state != State::Ready || !room) {
         return false;

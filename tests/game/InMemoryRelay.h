@@ -97,6 +97,8 @@ class InMemoryRelay::Client : public net::RelayService {
     bool CreateRoom(const net::RoomOptions& options, const net::Lobby& lobby) override;
     bool JoinOrCreateRoom(const net::Lobby& lobby, const std::vector<std::optional<std::string>>& filters,
                           const net::RoomOptions& options) override;
+    bool CreatePrivateRoom(const net::Lobby& lobby, const net::RoomProperties& properties) override;
+    bool JoinRoomByCode(const std::string& code) override;
     bool LeaveRoom() override;
     bool SetRoomOpen(bool isOpen) override;
     bool InRoom() const override { return room.has_value(); }

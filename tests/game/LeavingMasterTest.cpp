@@ -1,4 +1,4 @@
-// Leaving a match against Master while it thinks: its search stops at once, the worker is free for
+// Leaving a match against Master with the ✕ while it thinks: its search stops at once, the worker is free for
 // the next match, the old decision lands nowhere, and the frames run on all the while.
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include "ai/Levels.h"
 #include "ai/MasterPlayerAI.h"
 #include "engine/Dropdown.h"
+#include "game/DragDrop3D.h"
+#include "game/Localization.h"
 #include "game/scene/OverlayScene.h"
 
 namespace game::test {
@@ -108,14 +110,37 @@ TEST(LeavingMasterTest, LeavingWhileMasterThinksStopsItsSearchAndItsMoveLandsNow
     }
     ASSERT_TRUE(watched->running) << "the search ended before the match was left";
     EXPECT_EQ(ctrl.scene, SCENE::OPPOSITE_TURN);
-    EXPECT_FALSE(game.InputOn()) << "the person's controls are off while the computer thinks";
+    for (PlayerCtrl* unit : game.host.Scene().playerGroupCtrl->playerCtrlList) {
+        if (auto* dragDrop = unit->Object().GetBehaviour<DragDrop3D>()) {
+            EXPECT_FALSE(dragDrop->Enabled()) << "a unit can be dragged while the computer thinks";
+        }
+    }
     const rules::GameState* left = ctrl.gameState.get();
     const Snapshot atLeaving(*left);
 
-    // The exit question's EXIT: the match is given up and the title comes back.
+    // The ✕ works while the computer thinks: its question comes over the match, which goes on.
+    // (Taps through the backend alone: the harness's presses wait for the busy worker.)
+    const auto tap = [&](std::string_view path) {
+        const std::optional<glm::vec2> point = AutoPlayer::ElementScreenPoint(game.Overlay(), path);
+        ASSERT_TRUE(point) << "not shown: " << path;
+        game.backend.Click(*point);
+    };
+    tap(OverlayPaths::EXIT);
+    for (int i = 0; i < 40; ++i) {
+        frame();
+    }
+    ASSERT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG));
+    EXPECT_EQ(ctrl.scene, SCENE::OPPOSITE_TURN);
+    ASSERT_TRUE(watched->running) << "the search ended before the match was left";
+
+    // The question's "Quit": the match is given up, the search told to stop, and the title comes back
+    // with a word of the loss it was booked as.
     const auto leftAt = Clock::now();
-    game.Run([&] { ctrl.OnExitGame(); });
+    tap("2BtnDialog/Panel/Button2");
     EXPECT_EQ(ctrl.scene, SCENE::TITLE);
+    EXPECT_EQ(
+        game.TextOf("TitleMenu/Notice"),
+        Localization::GetLocalizedString(MainSceneCtrl::STRING_TABLE_NAME, "QUIT_COUNTED", {"Master", 0, 1}));
     ASSERT_TRUE(game.engine.WaitForWorkers(std::chrono::seconds(5)))
         << "the search ran on after the match was left";
     const double stopSeconds = std::chrono::duration<double>(Clock::now() - leftAt).count();

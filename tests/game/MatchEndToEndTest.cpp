@@ -6,9 +6,11 @@
 #include <list>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 #include "GameHarness.h"
 #include "ai/AlphaBetaPlayerAI.h"
+#include "ai/Levels.h"
 #include "engine/AudioSource.h"
 #include "engine/Dropdown.h"
 #include "engine/Typewriter.h"
@@ -56,6 +58,15 @@ std::pair<PlayerCtrl*, rules::Point> PersonsChoice(GameHarness& game) {
     return {game.ViewOf(*action->Player), action->To()};
 }
 
+bool AnyDraggable(GameHarness& game) {
+    for (PlayerCtrl* view : game.host.Scene().playerGroupCtrl->playerCtrlList) {
+        if (auto* dragDrop = view->Object().GetBehaviour<DragDrop3D>(); dragDrop && dragDrop->Enabled()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class MatchEndToEnd : public ::testing::Test {
   protected:
     SaveDir dir;
@@ -71,11 +82,13 @@ TEST_F(MatchEndToEnd, AWholeSinglePlayMatchFromTheTitleToTheResultAndBackHome) {
 
     int turnsPlayed = 0;
     int opponentTurnFrames = 0;
-    int inputOnInOpponentTurn = 0;
+    int draggableInOpponentTurn = 0;
+    int inputOffInOpponentTurn = 0;  // the ✕ stays at hand
     const auto watch = [&] {
         if (ctrl.scene == SCENE::OPPOSITE_TURN) {
             ++opponentTurnFrames;
-            inputOnInOpponentTurn += game.InputOn() ? 1 : 0;
+            inputOffInOpponentTurn += game.InputOn() ? 0 : 1;
+            draggableInOpponentTurn += AnyDraggable(game) ? 1 : 0;
         }
     };
     for (int turn = 0; turn < 200 && ctrl.scene != SCENE::GAME_END; ++turn) {
@@ -102,7 +115,8 @@ TEST_F(MatchEndToEnd, AWholeSinglePlayMatchFromTheTitleToTheResultAndBackHome) {
     ASSERT_EQ(ctrl.scene, SCENE::GAME_END);
     EXPECT_GT(turnsPlayed, 2);
     EXPECT_GT(opponentTurnFrames, 0);
-    EXPECT_EQ(inputOnInOpponentTurn, 0);
+    EXPECT_EQ(draggableInOpponentTurn, 0);
+    EXPECT_EQ(inputOffInOpponentTurn, 0);
     for (PlayerCtrl* view : game.host.Scene().playerGroupCtrl->playerCtrlList) {
         if (auto* dragDrop = view->Object().GetBehaviour<DragDrop3D>()) {
             EXPECT_FALSE(dragDrop->Enabled()) << "a unit behind the result panel is still draggable";
@@ -267,6 +281,65 @@ void Arrange(GameHarness& game, std::list<rules::Player> units) {
 bool Marked(GameHarness& game, rules::Point point) {
     const engine::SceneObject* mark = game.host.Scene().gridGroupCtrl->GetGridCtrl(point)->effectObj.Get();
     return mark != nullptr && mark->Name().starts_with("MiddleQuadGold");
+}
+
+// The ✕ on the computer's turn: its question comes over the match, which goes on behind it; when the
+// computer's move decides, the question goes and the result panel comes.
+TEST_F(MatchEndToEnd, TheExitQuestionDuringTheComputersTurnGivesWayToItsDecidingMove) {
+    using STATUS = rules::Player::STATUS;
+    using TYPE = rules::Player::TYPE;
+    GameHarness game(dir.path, 11);
+    Arrange(game, {
+                      rules::Player(TEAM::PLAYER, TYPE::SLIME, {0, 0}, STATUS::ACTIVE),
+                      rules::Player(TEAM::PLAYER, TYPE::MAGE, {1, 0}, STATUS::ACTIVE),
+                      rules::Player(TEAM::PLAYER, TYPE::SKELTON, {0, 1}, STATUS::ACTIVE),
+                      rules::Player(TEAM::ENEMY, TYPE::SLIME, {0, 2}, STATUS::ACTIVE),
+                      rules::Player(TEAM::ENEMY, TYPE::MAGE, {1, 2}, STATUS::ACTIVE),
+                      rules::Player(TEAM::ENEMY, TYPE::SKELTON, {2, 0}, STATUS::ACTIVE),
+                  });
+    MainSceneCtrl& ctrl = game.Ctrl();
+    game.Drag(*game.ViewOf(*ctrl.gameState->GetPlayer({0, 1})), {1, 1});  // quiet; the computer can win
+    ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::OPPOSITE_TURN; }, 2.0));
+    game.Press(OverlayPaths::EXIT);
+    ASSERT_TRUE(
+        game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG); }, 0.5));
+    ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::GAME_END; }, 5.0));
+    EXPECT_EQ(ctrl.gameState->Result->Team, TEAM::ENEMY);
+    EXPECT_EQ(ctrl.gameState->Result->Type, rules::GameResult::TYPE::THREE_MARKS);
+    ASSERT_TRUE(game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END); }, 4.0));
+    game.StepSeconds(0.6);
+    EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG));
+    EXPECT_EQ(game.TextOf("GameEnd/Result"), Localized("LOSE"));
+}
+
+// The ✕ while the person's own attack plays out: the question comes, and Quit ends the match there.
+TEST_F(MatchEndToEnd, TheExitQuestionOpensWhileThePersonsAttackPlaysOut) {
+    using STATUS = rules::Player::STATUS;
+    using TYPE = rules::Player::TYPE;
+    GameHarness game(dir.path, 11);
+    Arrange(game, {
+                      rules::Player(TEAM::PLAYER, TYPE::SLIME, {0, 0}, STATUS::ACTIVE),
+                      rules::Player(TEAM::PLAYER, TYPE::MAGE, {1, 0}, STATUS::ACTIVE),
+                      rules::Player(TEAM::PLAYER, TYPE::SKELTON, {2, 2}, STATUS::ACTIVE),
+                      rules::Player(TEAM::ENEMY, TYPE::SLIME, {0, 2}, STATUS::ACTIVE),
+                      rules::Player(TEAM::ENEMY, TYPE::SKELTON, {1, 1}, STATUS::ACTIVE),
+                      rules::Player(TEAM::ENEMY, TYPE::MAGE, {2, 0}, STATUS::ACTIVE),
+                  });
+    MainSceneCtrl& ctrl = game.Ctrl();
+    game.Drag(*game.ViewOf(*ctrl.gameState->GetPlayer({1, 0})), {1, 1});  // mage on skeleton
+    ASSERT_EQ(ctrl.CurrentMatch()->Phase(), Match::PHASE::MY_ACTION);
+    EXPECT_FALSE(AnyDraggable(game));
+    game.Press(OverlayPaths::EXIT);
+    ASSERT_TRUE(
+        game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG); }, 0.5));
+    EXPECT_EQ(ctrl.CurrentMatch()->Phase(), Match::PHASE::MY_ACTION) << "the attack still plays";
+    game.StepSeconds(0.5);
+    game.Press("2BtnDialog/Panel/Button2");  // "Quit"
+    EXPECT_EQ(ctrl.scene, SCENE::TITLE);
+    EXPECT_EQ(ctrl.histories["Normal"].Lose(), 1);
+    game.StepSeconds(2.0);  // the attack's end changes nothing any more
+    EXPECT_EQ(ctrl.scene, SCENE::TITLE);
+    EXPECT_FALSE(ctrl.CurrentMatch()->Running());
 }
 
 TEST_F(MatchEndToEnd, TheWinningMoveEndsItsGlideAndItsLineIsMarkedBeforeThePanel) {
@@ -569,6 +642,15 @@ class FailingAI : public ai::BasePlayerAI {
     }
 };
 
+// An opponent that thinks a while and then gives no action (the person wins).
+class SlowAI : public ai::BasePlayerAI {
+  public:
+    std::optional<rules::Player::Action> Proc(const rules::GameState&, std::stop_token) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return std::nullopt;
+    }
+};
+
 TEST_F(MatchEndToEnd, AFailingSearchEndsTheMatchAsNoActionAndInputComesBack) {
     GameHarness game(dir.path, 11);
     StartFirstMatch(game);
@@ -611,9 +693,114 @@ TEST_F(MatchEndToEnd, ASecondTapOnPlayOrNextGameStartsNoSecondMatch) {
     EXPECT_EQ(ctrl.histories["Normal"].Lose(), 1);
 }
 
-// A match that the opponent opens starts from the title with input on: its turn switches input off
-// at once, not only the person's drop before it.
-TEST_F(MatchEndToEnd, AnOpponentsTurnThatOpensTheMatchTakesNoInput) {
+// "View board" puts the result panel aside; the next tap, wherever it lands (here where "Next game"
+// was), brings it back and starts nothing.
+TEST_F(MatchEndToEnd, ViewBoardPutsTheResultPanelAsideUntilTheNextTap) {
+    GameHarness game(dir.path, 11);
+    game.ReachTitle();
+    MainSceneCtrl& ctrl = game.Ctrl();
+    ctrl.histories["Multi Play"].SetWin(1);  // no first-play question
+    game.Press(OverlayPaths::SINGLE_PLAY);
+    ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::PLAYER_TURN && game.InputOn(); }, 10.0));
+    game.StepSeconds(0.6);
+    ctrl.playerAI = std::make_shared<FailingAI>();  // the quickest way to a result
+    const auto [view, to] = PersonsChoice(game);
+    game.Drag(*view, to);
+    ASSERT_TRUE(game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END); }, 5.0));
+    game.StepSeconds(0.6);
+    EXPECT_EQ(game.TextOf("GameEnd/RatingChange"), "");  // single play has no rating
+    EXPECT_EQ(game.TextOf("GameEnd/Hints"),
+              Localization::GetLocalizedString(MainSceneCtrl::STRING_TABLE_NAME, "HINTS_USED", {0}));
+    const std::optional<glm::vec2> nextGame =
+        AutoPlayer::ElementScreenPoint(game.Overlay(), OverlayPaths::NEXT_GAME);
+    ASSERT_TRUE(nextGame);
+    const rules::GameState* finished = ctrl.gameState.get();
+    const int32_t losses = ctrl.histories["Normal"].Lose();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        game.Press(OverlayPaths::VIEW_BOARD);
+        game.StepSeconds(0.6);
+        EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END));
+        EXPECT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_BATTLE_INFO));  // the names stay
+        game.backend.Click(*nextGame);
+        game.StepSeconds(0.6);
+        EXPECT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END));
+        EXPECT_FALSE(game.Overlay().Find(OverlayPaths::BOARD_VIEW)->ActiveSelf());
+        EXPECT_EQ(ctrl.scene, SCENE::GAME_END);
+        EXPECT_EQ(ctrl.gameState.get(), finished);
+        EXPECT_EQ(ctrl.histories["Normal"].Lose(), losses);
+    }
+    game.Press(OverlayPaths::NEXT_GAME);  // the panel's buttons work again
+    EXPECT_NE(ctrl.gameState.get(), finished);
+}
+
+// The hint: the move the Very Hard search makes in the person's position (a twin of the hint's search
+// finds the same), legal, shown with its unit ringed alone and its cell marked, nothing moved; counted
+// once a turn on the result panel; nothing on the computer's turn.
+TEST_F(MatchEndToEnd, TheHintShowsTheVeryHardSearchsMoveWithoutPlayingIt) {
+    GameHarness game(dir.path, 11);
+    game.ReachTitle();
+    MainSceneCtrl& ctrl = game.Ctrl();
+    ctrl.histories["Multi Play"].SetWin(1);  // no first-play question
+    game.Press(OverlayPaths::SINGLE_PLAY);
+    ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::PLAYER_TURN && game.InputOn(); }, 10.0));
+    game.StepSeconds(0.6);
+    const std::list<rules::Player> before = ctrl.gameState->Players;
+    const size_t positions = ctrl.gameState->StateHashStack().size();
+    const rules::GameState asked = ctrl.gameState->DeepCopy();
+
+    for (int press = 0; press < 2; ++press) {  // asked twice in one turn: counted once
+        game.Press(OverlayPaths::HINT);
+        ASSERT_TRUE(game.StepUntil([&] { return ctrl.LastHint().has_value(); }, 5.0));
+        game.StepSeconds(0.1);
+    }
+    const MainSceneCtrl::Hint hint = *ctrl.LastHint();
+    ASSERT_TRUE(ctrl.HintSearch()->recipe);
+    EXPECT_EQ(ctrl.HintSearch()->recipe->level, MainSceneCtrl::HINT_LEVEL);
+    const auto twin = ai::MakeLevelPlayerAI(MainSceneCtrl::HINT_LEVEL, ctrl.HintSearch()->recipe->seed);
+    const std::optional<rules::Player::Action> choice = twin->Proc(asked);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(hint.unitId, choice->Player->Id);
+    EXPECT_EQ(hint.to, choice->To());
+    EXPECT_EQ(hint.type, choice->Type);
+    const rules::Player* unit = ctrl.gameState->FindPlayer(hint.unitId);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->Team, TEAM::PLAYER);
+    EXPECT_TRUE(hint.type == rules::Player::Action::TYPE::MOVE ? ctrl.gameState->CanMove(*unit, hint.to)
+                                                               : ctrl.gameState->CanAttack(*unit, hint.to));
+    for (const rules::Player& each : ctrl.gameState->Players) {
+        EXPECT_EQ(game.ViewOf(each)->selectionEffect->ActiveSelf(), each.Id == hint.unitId) << each.Id;
+    }
+    for (int x = 0; x < 3; ++x) {
+        for (int y = 0; y < 3; ++y) {
+            const engine::SceneObject* mark =
+                game.host.Scene().gridGroupCtrl->GetGridCtrl({x, y})->effectObj.Get();
+            EXPECT_EQ(mark != nullptr, (rules::Point{x, y} == hint.to)) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(ctrl.gameState->StateHashStack().size(), positions);  // nothing moved
+    EXPECT_EQ(ctrl.gameState->Players, before);
+    EXPECT_EQ(ctrl.scene, SCENE::PLAYER_TURN);
+    EXPECT_EQ(ctrl.HintsUsed(), 1);
+
+    // The hint's move played; on the computer's turn the button asks nothing.
+    ctrl.playerAI = std::make_shared<SlowAI>();
+    game.Drag(*game.ViewOf(*unit), hint.to);
+    ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::OPPOSITE_TURN; }, 3.0));
+    game.Press(OverlayPaths::HINT);
+    game.StepSeconds(0.2);
+    EXPECT_EQ(ctrl.LastHint()->unitId, hint.unitId);
+    EXPECT_EQ(ctrl.HintsUsed(), 1);
+    ASSERT_TRUE(game.StepUntil([&] { return game.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END); }, 8.0));
+    game.StepSeconds(0.6);
+    EXPECT_EQ(game.TextOf("GameEnd/Hints"),
+              Localization::GetLocalizedString(MainSceneCtrl::STRING_TABLE_NAME, "HINTS_USED", {1}));
+}
+
+// A match that the opponent opens: no unit can be dragged from its first frame (not only after the
+// person's drop), while the ✕ stays at hand.
+TEST_F(MatchEndToEnd, AnOpponentsTurnThatOpensTheMatchTakesNoDrag) {
     bool opened = false;
     for (uint64_t seed = 1; seed <= 20 && !opened; ++seed) {
         GameHarness game(dir.path, seed);
@@ -625,9 +812,10 @@ TEST_F(MatchEndToEnd, AnOpponentsTurnThatOpensTheMatchTakesNoInput) {
         ASSERT_TRUE(ctrl.scene == SCENE::PLAYER_TURN || ctrl.scene == SCENE::OPPOSITE_TURN);
         if (ctrl.scene == SCENE::OPPOSITE_TURN) {
             opened = true;
-            EXPECT_FALSE(game.InputOn()) << "seed " << seed;
+            EXPECT_FALSE(AnyDraggable(game)) << "seed " << seed;
+            EXPECT_TRUE(game.InputOn()) << "seed " << seed;
             ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::PLAYER_TURN; }, 5.0));
-            EXPECT_TRUE(game.InputOn());
+            EXPECT_TRUE(AnyDraggable(game));
         }
     }
     EXPECT_TRUE(opened) << "no seed let the opponent open a match";
@@ -635,18 +823,15 @@ TEST_F(MatchEndToEnd, AnOpponentsTurnThatOpensTheMatchTakesNoInput) {
 
 TEST_F(MatchEndToEnd, TheAutoplayerPlaysMatchesThroughTheControlsAndStopsAfterItsCount) {
     GameHarness game(dir.path, 8);
-    auto* autoplay = game.engine.CreateObject("AutoPlayer").AddBehaviour<AutoPlayer>();
-    autoplay->mainSceneCtrl = &game.Ctrl();
-    autoplay->overlayRoot = &game.Overlay();
-    autoplay->level = 1;
-    autoplay->matches = 2;
-    autoplay->seed = 8;
     int finished = 0;
-    autoplay->onFinished = [&] { ++finished; };
+    const AutoPlayer& autoplay = game.host.StartAutoplay(
+        {.level = 1, .matches = 2, .online = false, .seed = 8, .capture = {}, .onFinished = [&] {
+             ++finished;
+         }});
     ASSERT_TRUE(game.StepUntil([&] { return finished > 0; }, 600.0));
     game.StepSeconds(2.0);
     EXPECT_EQ(finished, 1);
-    EXPECT_EQ(autoplay->MatchesPlayed(), 2);
+    EXPECT_EQ(autoplay.MatchesPlayed(), 2);
     EXPECT_EQ(game.Ctrl().lv, 1);  // chosen on the title menu
     const records::HistorySet::History& veryHard = game.Ctrl().histories["Very Hard"];
     const auto stored = game.Stored()->at("histories").at("histories").at("Very Hard");
@@ -655,7 +840,7 @@ TEST_F(MatchEndToEnd, TheAutoplayerPlaysMatchesThroughTheControlsAndStopsAfterIt
     EXPECT_EQ(game.Ctrl().scene, SCENE::GAME_END);  // it stops on the last result
 }
 
-TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndTheLastTapGoesHome) {
+TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndItsLastTapStartsTheMatchAskedFor) {
     GameHarness game(dir.path, 3);
     game.ReachTitle();
     MainSceneCtrl& ctrl = game.Ctrl();
@@ -714,19 +899,36 @@ TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndTheLastTapGoes
     ASSERT_TRUE(tutorial.IsEnd());
     EXPECT_FALSE(tutorial.textShowed);
     EXPECT_TRUE(hintShown());  // the last page leaves at any tap, even while it types
-    EXPECT_EQ(game.TextOf("Tutorial/Panel/Hint"), Localized(TutorialCtrl::HINT_FINISH));
+    EXPECT_EQ(game.TextOf("Tutorial/Panel/Hint"), Localized(TutorialCtrl::HINT_PLAY));
     // Nothing of the tutorial's board can be dragged.
     for (PlayerCtrl* view : game.host.Scene().playerGroupCtrl->playerCtrlList) {
         if (auto* dragDrop = view->Object().GetBehaviour<DragDrop3D>()) {
             EXPECT_FALSE(dragDrop->Enabled());
         }
     }
+    EXPECT_EQ(ctrl.histories.TotalGames(), 0);  // the tutorial books nothing
     game.Step();
-    game.backend.Click(tap);  // on the last page, while it types: home at once
-    EXPECT_EQ(ctrl.scene, SCENE::TITLE);
+    // On the last page, while it types: the match asked for before the tutorial starts at once.
+    game.backend.Click(tap);
+    EXPECT_TRUE(ctrl.scene == SCENE::PLAYER_TURN || ctrl.scene == SCENE::OPPOSITE_TURN);
+    EXPECT_EQ(ctrl.mode, MainSceneCtrl::MODE::Single);
+    EXPECT_EQ(ctrl.histories["Normal"].Lose(), 1);
     game.StepSeconds(0.6);
-    EXPECT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU));
-    EXPECT_EQ(ctrl.histories.TotalGames(), 0);  // the tutorial books nothing: the question stays
+    EXPECT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_BATTLE_INFO));
+    EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG));  // not asked twice
+    EXPECT_FALSE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_TUTORIAL));
+    // The last page, left while it played, touches nothing of the match.
+    const rules::GameState* started = ctrl.gameState.get();
+    game.StepSeconds(9.0);
+    EXPECT_EQ(ctrl.gameState.get(), started);
+    EXPECT_EQ(ctrl.gameState->Players.size(), 12u);
+    EXPECT_LE(ctrl.gameState->StateHashStack().size(), 2u);  // at most the computer's opening move
+    ASSERT_TRUE(game.StepUntil([&] { return ctrl.scene == SCENE::PLAYER_TURN; }, 5.0));
+    game.Press(OverlayPaths::EXIT);
+    game.StepSeconds(0.6);
+    game.Press("2BtnDialog/Panel/Button2");  // "Quit"
+    game.StepSeconds(0.6);
+    ASSERT_EQ(ctrl.scene, SCENE::TITLE);
 
     // A second run, from "How to play", starts from page 0 again, without the title's blossoms.
     const auto blossoms = [&] {
@@ -741,6 +943,18 @@ TEST_F(MatchEndToEnd, TheTutorialIgnoresTapsUntilEachPageIsDoneAndTheLastTapGoes
     EXPECT_EQ(again.page, 0);
     EXPECT_EQ(ctrl.scene, SCENE::TUTORIAL);
     EXPECT_FALSE(blossoms());
+    // That run ends on the title, as it began there.
+    for (int page = 1; page <= 6; ++page) {
+        ASSERT_TRUE(game.StepUntil([&] { return again.textShowed && again.pageShowed; }, 20.0));
+        game.backend.Click(tap);
+        ASSERT_EQ(again.page, page);
+    }
+    EXPECT_TRUE(hintShown());
+    EXPECT_EQ(game.TextOf("Tutorial/Panel/Hint"), Localized(TutorialCtrl::HINT_FINISH));
+    game.backend.Click(tap);
+    EXPECT_EQ(ctrl.scene, SCENE::TITLE);
+    game.StepSeconds(0.6);
+    EXPECT_TRUE(game.Shown(OverlayCanasCtrl::CANVAS_GROUP_TITLE_MENU));
 }
 
 }  // namespace

@@ -54,11 +54,11 @@ TEST(MeshDetailTest, LighterModelsLookLikeTheDetailedOnes) {
     scene.playerGroupCtrl->InitPlayers(units, nullptr);
     scene.overlay.overlayCanvasCtrl->TransitCanvasGroup(OverlayCanasCtrl::CANVAS_GROUP_ALL, std::nullopt);
     for (int frame = 0; frame < 60; ++frame) {
-        ASSERT_TRUE(host.GetEngine().RunFrame(backend, 1.0f / 60.0f));
+        ASSERT_TRUE(host.Step(backend, 1.0f / 60.0f));
     }
     const std::filesystem::path drawn = dir.path / "board.png";
     host.GetEngine().RequestCapture(drawn.string());
-    ASSERT_TRUE(host.GetEngine().RunFrame(backend, 0.0f));
+    ASSERT_TRUE(host.Step(backend, 0.0f));
     backend.Shutdown();
 
     const std::filesystem::path reference =

@@ -48,7 +48,7 @@ class OffscreenGame : public ::testing::Test {
     // Frames of 1/60 s, so that tweens and fades come to rest.
     void Settle(int frames = 60) {
         for (int frame = 0; frame < frames; ++frame) {
-            ASSERT_TRUE(host.GetEngine().RunFrame(backend, 1.0f / 60.0f));
+            ASSERT_TRUE(host.Step(backend, 1.0f / 60.0f));
         }
     }
 
@@ -56,7 +56,7 @@ class OffscreenGame : public ::testing::Test {
     engine::sdl::ImageData Draw(const std::string& name) {
         const std::filesystem::path file = dir.path / (name + ".png");
         host.GetEngine().RequestCapture(file.string());
-        EXPECT_TRUE(host.GetEngine().RunFrame(backend, 0.0f));
+        EXPECT_TRUE(host.Step(backend, 0.0f));
         const engine::sdl::ImageData* image = files.Get(file.string());
         return image != nullptr ? *image : engine::sdl::ImageData{};
     }

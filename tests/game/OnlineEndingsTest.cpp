@@ -314,6 +314,29 @@ nlohmann::json PeerMove(GameHarness& a, rules::Point from, rules::Point to) {
 
 // A joiner that cancels as it enters the host's room, before the initial state reached it: the match
 // never started, on either side, and the host searches on.
+// The result panel says what the match did to each rating, under the record: the winner's gain and the
+// loser's loss against equal ratings, with the new rating; no hint count online.
+TEST(OnlineEndingsTest, TheResultPanelShowsEachSidesRatingChange) {
+    TwoDevices pair;
+    ASSERT_TRUE(pair.met);
+    GameHarness& mover = *pair.mover;
+    GameHarness& waiter = *pair.waiter;
+    pair.world.Drag(mover, pair.UnitAt(mover, {2, 1}), {2, 0});  // the mover's row
+    ASSERT_TRUE(pair.world.Until(
+        [&] {
+            return mover.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END) &&
+                   waiter.Shown(OverlayCanasCtrl::CANVAS_GROUP_GAME_END);
+        },
+        6.0));
+    EXPECT_EQ(mover.TextOf("GameEnd/RatingChange"), "Rating 1500 → 1516 (+16)");
+    EXPECT_EQ(waiter.TextOf("GameEnd/RatingChange"), "Rating 1500 → 1484 (\u221216)");
+    EXPECT_EQ(mover.Ctrl().rating, 1516);
+    EXPECT_EQ(waiter.Ctrl().rating, 1484);
+    for (GameHarness* game : {&mover, &waiter}) {
+        EXPECT_EQ(game->TextOf("GameEnd/Hints"), "");
+    }
+}
+
 TEST(OnlineEndingsTest, AJoinerCancellingAsItEntersBooksNothingOnEitherSide) {
     OnlineWorld world;
     GameHarness& host = world.AddGame(81, 0.3, 0.3);

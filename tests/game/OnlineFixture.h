@@ -54,17 +54,12 @@ class OnlineWorld {
     InMemoryRelay::Client& LinkOf(size_t game) { return *links[game]; }
     // The computer plays game `index` online, `matches` results long.
     AutoPlayer& AutoPlay(size_t index, int32_t matches = 1, int32_t level = 0) {
-        GameHarness& game = *games[index];
-        const engine::Engine::CurrentScope current(game.engine);
-        auto* player = game.engine.CreateObject("AutoPlayer").AddBehaviour<AutoPlayer>();
-        player->mainSceneCtrl = &game.Ctrl();
-        player->overlayRoot = &game.Overlay();
-        player->online = true;
-        player->level = level;
-        player->matches = matches;
-        player->seed = 100 + index;
-        player->onFinished = [] {};
-        return *player;
+        return games[index]->host.StartAutoplay({.level = level,
+                                                 .matches = matches,
+                                                 .online = true,
+                                                 .seed = 100 + index,
+                                                 .capture = {},
+                                                 .onFinished = [] {}});
     }
 
     void Frame() {

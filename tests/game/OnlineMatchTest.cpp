@@ -86,8 +86,12 @@ TEST(OnlineMatchTest, TwoGamesPlayAWholeMatchAndAgreeOnEverything) {
     EXPECT_EQ(seenByB.rating, records::EloRating::GetRating(1500, 1500, resultB).first);
     // Saved as settled.
     EXPECT_EQ(a.Stored()->at("rating").get<int32_t>(), seenByA.rating);
-    // Both left the relay.
+    // Both stay in the room a while for a rematch, and leave the relay when neither asks for one.
     world.Seconds(1.0);
+    EXPECT_TRUE(world.LinkOf(0).InRoom());
+    EXPECT_TRUE(a.Ctrl().Session()->RematchState().available);
+    world.Seconds(OnlineSession::REMATCH_TIMEOUT_SECONDS);
+    EXPECT_EQ(a.Ctrl().Session()->RematchState().noteKey, "REMATCH_NO_ANSWER");
     EXPECT_FALSE(world.LinkOf(0).IsConnected());
     EXPECT_FALSE(world.LinkOf(1).IsConnected());
     EXPECT_EQ(world.relay.RoomCount(), 0u);

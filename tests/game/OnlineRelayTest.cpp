@@ -23,16 +23,14 @@ TEST(OnlineRelayTest, TwoGamesFinishMatchesThroughTheRealServer) {
     GameHarness a(dirA.path, 61, std::nullopt, &linkA);
     GameHarness b(dirB.path, 62, std::nullopt, &linkB);
     constexpr int MATCHES = 2;
-    std::vector<AutoPlayer*> players;
+    std::vector<const AutoPlayer*> players;
     for (GameHarness* game : {&a, &b}) {
-        const engine::Engine::CurrentScope current(game->engine);
-        auto* player = game->engine.CreateObject("AutoPlayer").AddBehaviour<AutoPlayer>();
-        player->mainSceneCtrl = &game->Ctrl();
-        player->overlayRoot = &game->Overlay();
-        player->online = true;
-        player->matches = MATCHES;
-        player->seed = game == &a ? 1 : 2;
-        players.push_back(player);
+        players.push_back(&game->host.StartAutoplay({.level = 0,
+                                                     .matches = MATCHES,
+                                                     .online = true,
+                                                     .seed = game == &a ? 1u : 2u,
+                                                     .capture = {},
+                                                     .onFinished = [] {}}));
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (players[0]->MatchesPlayed() < MATCHES || players[1]->MatchesPlayed() < MATCHES) {

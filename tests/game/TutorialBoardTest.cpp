@@ -1,6 +1,6 @@
 // The tutorial's boards show what their pages say: the three-in-a-line page its line in gold, the last
-// page a position coming back, the can-act ring on the player's own units only, and the panel clear of
-// the enemy's hand row.
+// page a position coming back and then a side falling below three units, the can-act ring on the player's own
+// units only, and the panel clear of the enemy's hand row.
 #include <gtest/gtest.h>
 
 #include "GameHarness.h"
@@ -45,7 +45,21 @@ TEST_P(TutorialBoardTest, EachPageHoldsThePositionItsTextDescribes) {
     for (int page = 0; page < OverviewTutorial::MAX_PAGE; ++page) {
         SCOPED_TRACE(testing::Message() << "page " << page);
         ASSERT_EQ(tutorial.page, page);
-        ASSERT_TRUE(game.StepUntil([&] { return tutorial.textShowed && tutorial.pageShowed; }, 30.0));
+        // The last page's first scene: the position of the page before comes back (twice, so it is
+        // seen a third time), without the line's gold.
+        int returns = 0;
+        bool goldWhileRepeating = false;
+        const auto watch = [&, last = std::optional<int32_t>()]() mutable {
+            if (page != 6 || ctrl.gameState->Players.size() != 12) {
+                return;
+            }
+            const int32_t now = ctrl.gameState->GetPositionHash();
+            returns += last && *last != now && now == hashes.back() ? 1 : 0;
+            last = now;
+            for (const rules::Point at : OverviewTutorial::THREE_IN_A_LINE)
+                goldWhileRepeating = goldWhileRepeating || gold(at);
+        };
+        ASSERT_TRUE(game.StepUntil([&] { return tutorial.textShowed && tutorial.pageShowed; }, 30.0, watch));
         game.StepSeconds(0.5);
         for (const rules::Player& unit : ctrl.gameState->Players) {
             PlayerCtrl* view = scene.playerGroupCtrl->GetPlayerCtrl(unit);
@@ -67,13 +81,25 @@ TEST_P(TutorialBoardTest, EachPageHoldsThePositionItsTextDescribes) {
             hashes.push_back(ctrl.gameState->GetPositionHash());
         }
         if (page == 6) {
+            EXPECT_EQ(returns, 2) << "the position it left, seen a third time";
+            EXPECT_FALSE(goldWhileRepeating) << "the line of the page before is gone";
+            // Then the other side falls below three units: one of its last three fell, its cell gold.
+            int enemies = 0;
+            for (const rules::Player& unit : ctrl.gameState->Players) {
+                enemies += unit.Team == TEAM::ENEMY ? 1 : 0;
+                if (unit.Team == TEAM::PLAYER) {
+                    EXPECT_TRUE(scene.playerGroupCtrl->GetPlayerCtrl(unit)->IsCurrentAnimatorStateName(
+                        AnimationName::Victory));
+                }
+            }
+            EXPECT_EQ(enemies, 2);
+            EXPECT_EQ(unitOn(OverviewTutorial::LAST_FALLS), nullptr);
+            ASSERT_NE(unitOn(OverviewTutorial::LAST_ATTACKER), nullptr);
+            EXPECT_EQ(unitOn(OverviewTutorial::LAST_ATTACKER)->Team, TEAM::PLAYER);
             for (int x = 0; x < 3; ++x)
                 for (int y = 0; y < 3; ++y)
-                    EXPECT_FALSE(gold({x, y})) << "the line of the page before is gone";
-            ASSERT_NE(unitOn(OverviewTutorial::REPEATING), nullptr);
-            EXPECT_EQ(unitOn(OverviewTutorial::REPEATING)->Team, TEAM::ENEMY);
-            EXPECT_EQ(unitOn(OverviewTutorial::REPEATING_STEP), nullptr);
-            EXPECT_EQ(ctrl.gameState->GetPositionHash(), hashes.back()) << "the position it left, again";
+                    EXPECT_EQ(gold({x, y}), (rules::Point{x, y} == OverviewTutorial::LAST_FALLS))
+                        << x << "," << y;
         }
         if (page + 1 < OverviewTutorial::MAX_PAGE)
             tutorial.NextPage();

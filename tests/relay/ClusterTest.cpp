@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <random>
 
@@ -174,6 +175,33 @@ TEST_F(ClusterTest, AResumeAfterARedirectGoesToTheProcessHoldingTheSession) {
     b.client.RaiseEvent(PING, nlohmann::json::array({0}));
     ASSERT_TRUE(PumpUntil(
         {&a, &b}, [&] { return a.GameEvents().size() == 1; }, 5000ms));
+}
+
+TEST_F(ClusterTest, AFriendOnAnotherProcessJoinsByCode) {
+    auto hosts = Crowd(1, 1500, 0);
+    auto guests = Crowd(2, 1500, 1);
+    TestClient* host = hosts[0];
+    ASSERT_TRUE(host->client.CreatePrivateRoom(SQL_LOBBY, {}));
+    ASSERT_TRUE(PumpUntil({host}, [&] { return !host->roomCode.empty(); }));
+    // A random search on any process never finds the private room.
+    Search(guests[1], 1500);
+    ASSERT_TRUE(PumpUntil(guests, [&] { return guests[1]->roomsJoined == 1; }));
+    EXPECT_TRUE(guests[1]->client.IsMasterClient());
+
+    std::string typed = host->roomCode;
+    typed[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(typed[0])));
+    ASSERT_TRUE(guests[0]->client.JoinRoomByCode(typed));
+    std::vector<TestClient*> pair = {host, guests[0]};
+    ASSERT_TRUE(PumpUntil(
+        pair, [&] { return Paired(host) && Paired(guests[0]); }, 10000ms));
+    EXPECT_EQ(guests[0]->client.CurrentRoom()->name, host->client.CurrentRoom()->name);
+    Ping(pair, 0, 3);
+    ASSERT_TRUE(PumpUntil(pair, [&] { return GotPings(guests[0], 3); }));
+    // Full now: a third is told so, from any process.
+    auto third = Crowd(1, 1500, 2)[0];
+    ASSERT_TRUE(third->client.JoinRoomByCode(host->roomCode));
+    ASSERT_TRUE(PumpUntil({third}, [&] { return !third->codeFailures.empty(); }));
+    EXPECT_EQ(third->codeFailures[0].code, net::ErrorCode::RoomFull);
 }
 
 TEST_F(ClusterTest, AHundredPairsSearchingAtOnceOverThreeProcessesAllMeet) {

@@ -1,8 +1,11 @@
-// The relay's small limiters at their edges, with the time given to them: the message budget of a client
-// and the budget of log lines.
+// The relay's small limiters at their edges, with the time given to them: the message budget of a client,
+// the budget of log lines and a WebSocket connection's frame budget.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "relay/CreditBucket.h"
+#include "relay/FrameBudget.h"
 #include "relay/LogLimiter.h"
 #include "support/Boundary.h"
 
@@ -72,6 +75,81 @@ TEST(LogLimiterTest, AWindowIsOneMinuteToTheTick) {
     EXPECT_FALSE(limiter.Allow(start + 1min - 1ns));
     EXPECT_TRUE(limiter.Allow(start + 1min));
     EXPECT_FALSE(limiter.Allow(start + 1min));
+}
+
+// A client's frame as it comes off the wire: masked, with the length in 7, 16 or 64 bits.
+std::string ClientFrame(uint8_t first, size_t size) {
+    std::string frame(1, static_cast<char>(first));
+    if (size < 126) {
+        frame += static_cast<char>(0x80 | size);
+    } else if (size <= 0xffff) {
+        frame += static_cast<char>(0x80 | 126);
+        frame += static_cast<char>(size >> 8);
+        frame += static_cast<char>(size & 0xff);
+    } else {
+        frame += static_cast<char>(0x80 | 127);
+        for (int shift = 56; shift >= 0; shift -= 8) {
+            frame += static_cast<char>((static_cast<uint64_t>(size) >> shift) & 0xff);
+        }
+    }
+    frame += std::string("\x12\x34\x56\x78", 4) + std::string(size, '\x81');  // payload bytes like headers
+    return frame;
+}
+constexpr uint8_t BINARY = 0x82, BINARY_PART = 0x02, CONTINUATION = 0x00, FINAL_PART = 0x80, PING = 0x89;
+
+std::optional<FrameBudget::Breach> Feed(FrameBudget& budget, const std::string& bytes, Clock::time_point at) {
+    return budget.Feed({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, at);
+}
+
+TEST(FrameBudgetTest, FramesAreReadWhereverTheReadsSplitThem) {
+    // Messages of each length encoding, one fragmented, a ping between: a data message's end is life,
+    // and no split of the stream into reads changes what is read.
+    const std::string stream = ClientFrame(BINARY, 0) + ClientFrame(BINARY, 125) + ClientFrame(BINARY, 126) +
+                               ClientFrame(BINARY_PART, 200) + ClientFrame(PING, 4) +
+                               ClientFrame(FINAL_PART | CONTINUATION, 70000) + ClientFrame(BINARY, 3);
+    for (size_t split = 0; split <= stream.size(); split += split < 400 ? 1 : 997) {
+        FrameBudget budget({}, T0);
+        EXPECT_EQ(Feed(budget, stream.substr(0, split), T0 + 1s), std::nullopt) << split;
+        EXPECT_EQ(Feed(budget, stream.substr(split), T0 + 2s), std::nullopt) << split;
+        EXPECT_EQ(budget.LastLife(), T0 + 2s) << split;  // the last message ended in the second read
+    }
+    FrameBudget budget({}, T0);
+    Feed(budget, ClientFrame(PING, 0) + ClientFrame(BINARY_PART, 1) + ClientFrame(CONTINUATION, 0), T0 + 1s);
+    EXPECT_EQ(budget.LastLife(), T0) << "pings and unfinished messages are no sign of life";
+}
+
+TEST(FrameBudgetTest, EachLimitActsAtItsEdge) {
+    const FrameLimits limits{};  // 5 control frames a second after a burst of 10; 64 frames; 5 s a message
+    for (const auto& probe : AroundThreshold(limits.controlBurst + 1)) {
+        FrameBudget budget(limits, T0);
+        std::string pings;
+        for (int64_t i = 0; i < probe.value; ++i) {
+            pings += ClientFrame(PING, 0);
+        }
+        EXPECT_EQ(Feed(budget, pings, T0) == std::nullopt, probe.allowed)
+            << probe.Name("a burst of 11 pings");
+    }
+    for (const auto& probe : AroundThreshold(limits.framesPerMessage + 1)) {
+        FrameBudget budget(limits, T0);
+        std::string parts;
+        for (int64_t i = 0; i < probe.value; ++i) {
+            parts += ClientFrame(i == 0 ? BINARY_PART : CONTINUATION, 0);
+        }
+        EXPECT_EQ(Feed(budget, parts, T0) == std::nullopt, probe.allowed) << probe.Name("65 frames");
+    }
+    {
+        // Pings at the refill rate go on for ever; a message's frames count anew after it ends.
+        FrameBudget budget(limits, T0);
+        for (int i = 1; i <= 100; ++i) {
+            const std::string message =
+                ClientFrame(BINARY_PART, 1) + ClientFrame(FINAL_PART | CONTINUATION, 1);
+            ASSERT_EQ(Feed(budget, ClientFrame(PING, 0) + message, T0 + i * 200ms), std::nullopt) << i;
+        }
+    }
+    FrameBudget unfinished(limits, T0);
+    ASSERT_EQ(Feed(unfinished, ClientFrame(BINARY_PART, 1), T0), std::nullopt);
+    EXPECT_EQ(unfinished.Check(T0 + limits.messageTime), std::nullopt);
+    EXPECT_EQ(unfinished.Check(T0 + limits.messageTime + 1ns), FrameBudget::Breach::MessageTime);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 
@@ -98,6 +99,88 @@ TEST_P(LobbyTest, JoinOrCreateSeatsInTheFirstFilterThatFitsElseCreates) {
     ASSERT_TRUE(std::holds_alternative<Refusal>(bad));
     EXPECT_EQ(std::get<Refusal>(bad).code, net::ErrorCode::InvalidFilter);
     EXPECT_EQ(lobby->RoomCount(), 2u);
+}
+
+const net::CreatePrivate PRIVATE{LOBBY, 2, {{"C0", 1500}}};
+
+TEST_P(LobbyTest, APrivateRoomIsFoundByItsCodeAloneAndFreesItWhenItCloses) {
+    auto created = lobby->CreatePrivate(1, "2", PRIVATE);
+    ASSERT_TRUE(std::holds_alternative<const Room*>(created));
+    const Room& room = *std::get<const Room*>(created);
+    const std::string name = room.name;
+    const std::string code = room.code;
+    ASSERT_EQ(code.size(), 6u);
+    EXPECT_FALSE(room.isVisible);
+
+    // Invisible to random matchmaking: a random join finds nothing, a search makes its own room.
+    auto random = lobby->JoinRandom(2, "2", net::JoinRandom{LOBBY, std::nullopt});
+    ASSERT_TRUE(std::holds_alternative<Refusal>(random));
+    EXPECT_EQ(std::get<Refusal>(random).code, net::ErrorCode::NoMatchingRoom);
+    net::JoinOrCreate search{LOBBY, {"C0 BETWEEN 1450 AND 1550", std::nullopt}, GameRoom(1500)};
+    auto placed = lobby->JoinOrCreate(2, "2", search);
+    ASSERT_TRUE(std::holds_alternative<Placement>(placed));
+    EXPECT_TRUE(std::get<Placement>(placed).created);
+    EXPECT_NE(std::get<Placement>(placed).room->name, name);
+
+    std::string lower = code;
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    struct Case {
+        const char* what;
+        std::string gameVersion;
+        std::string code;
+        std::optional<net::ErrorCode> refusal;
+    };
+    const Case cases[] = {
+        {"another game version", "3", code, net::ErrorCode::UnknownCode},
+        {"a code nobody holds", "2", code == "222222" ? "333333" : "222222", net::ErrorCode::UnknownCode},
+        {"not a code", "2", "0O1IL!", net::ErrorCode::UnknownCode},
+        {"lower case", "2", lower, std::nullopt},
+        {"a third player", "2", code, net::ErrorCode::RoomFull},
+    };
+    ActorId next = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto joined = lobby->JoinByCode(next++, c.gameVersion, c.code);
+        if (c.refusal) {
+            ASSERT_TRUE(std::holds_alternative<Refusal>(joined));
+            EXPECT_EQ(std::get<Refusal>(joined).code, *c.refusal);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<const Room*>(joined));
+            EXPECT_EQ(std::get<const Room*>(joined)->name, name);
+        }
+    }
+    EXPECT_EQ(lobby->StatsFor("2").playersInRooms, 3u);
+
+    lobby->Leave(1, name);
+    lobby->Leave(6, name);  // the one who joined by code
+    EXPECT_EQ(lobby->Find(name), nullptr);
+    auto late = lobby->JoinByCode(9, "2", code);
+    ASSERT_TRUE(std::holds_alternative<Refusal>(late));
+    EXPECT_EQ(std::get<Refusal>(late).code, net::ErrorCode::UnknownCode);
+}
+
+TEST_P(LobbyTest, ACodeHeldByAnotherRoomIsDrawnAgainAndNeverShared) {
+    std::vector<std::string> draws = {"AAAAAA", "AAAAAA", "AAAAAA", "BBBBBB"};
+    size_t drawn = 0;
+    lobby->SetCodeSource([&] { return draws[std::min(drawn++, draws.size() - 1)]; });
+    auto first = lobby->CreatePrivate(1, "2", PRIVATE);
+    auto second = lobby->CreatePrivate(2, "2", PRIVATE);
+    ASSERT_TRUE(std::holds_alternative<const Room*>(first));
+    ASSERT_TRUE(std::holds_alternative<const Room*>(second));
+    EXPECT_EQ(std::get<const Room*>(first)->code, "AAAAAA");
+    EXPECT_EQ(std::get<const Room*>(second)->code, "BBBBBB");
+    EXPECT_EQ(drawn, 4u);
+
+    // A source that only ever repeats a taken code: refused, nothing made.
+    lobby->SetCodeSource([] { return std::string("AAAAAA"); });
+    auto third = lobby->CreatePrivate(3, "2", PRIVATE);
+    ASSERT_TRUE(std::holds_alternative<Refusal>(third));
+    EXPECT_EQ(lobby->RoomCount(), 2u);
+    auto joined = lobby->JoinByCode(4, "2", "aaaaaa");
+    ASSERT_TRUE(std::holds_alternative<const Room*>(joined));
+    EXPECT_EQ(std::get<const Room*>(joined)->name, std::get<const Room*>(first)->name);
 }
 
 TEST_P(LobbyTest, CountsPlayersOnlineAndInRoomsPerGameVersion) {

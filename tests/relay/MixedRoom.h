@@ -2,6 +2,8 @@
 // watch while strangers misbehave, and the small steps that get them there.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -100,6 +102,37 @@ struct MixedRoom {
     TestClient enet;
     WsPeer web;
     int rounds = 0;
+};
+
+// The relay program on free ports, its WebSocket endpoint answering; `prefix` runs before it in a shell.
+struct RelayProcess {
+    RelayProcess(const std::string& prefix, const std::string& options)
+        : port(FreeUdpPort()),
+          webPort(FreeTcpPort()),
+          process(
+              {"/bin/sh", "-c",
+               fmt::format("{} exec {} --port {} --web-port {} --peer-timeout-ms 2000 --log-level warn {}",
+                           prefix, RELAY_EXECUTABLE, port, webPort, options)}) {}
+    // Waits until a WebSocket peer is welcomed.
+    bool Ready() {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            WsPeer probe(webPort);
+            if (probe.Connect("/relay", 1000ms)) {
+                probe.Send(HelloFrom("probe"));
+                if (probe.Pump([&] { return probe.Count<net::Welcome>() == 1; })) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    std::string Address() const { return fmt::format("127.0.0.1:{}", port); }
+
+    uint16_t port;
+    uint16_t webPort;
+    ChildProcess process;
 };
 
 }  // namespace relaytest

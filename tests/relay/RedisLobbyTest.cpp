@@ -177,6 +177,52 @@ TEST_F(RedisLobbyTest, TheRoomsOfAProcessThatStopsBeatingLeaveTheLobbyWithinItsT
     EXPECT_TRUE(std::get<Placement>(search).created);
 }
 
+// Codes are the cluster's: a second process never hands out one the first holds, a code made in one
+// sends its joiner to it from any other, and the code dies with its room, or with its silent process.
+TEST_F(RedisLobbyTest, ACodeIsUniqueOverTheClusterAndJoinsFromAnyProcess) {
+    auto a = Process(6001);
+    auto b = Process(6002);
+    a->SetCodeSource([] { return std::string("K7MP9Q"); });
+    auto made = a->CreatePrivate(1, "2", net::CreatePrivate{LOBBY, 2, {}});
+    ASSERT_TRUE(std::holds_alternative<const Room*>(made));
+    const std::string room = std::get<const Room*>(made)->name;
+    std::vector<std::string> draws = {"K7MP9Q", "ZZ2345"};
+    size_t drawn = 0;
+    b->SetCodeSource([&] { return draws[std::min(drawn++, draws.size() - 1)]; });
+    auto other = b->CreatePrivate(1, "2", net::CreatePrivate{LOBBY, 2, {}});
+    ASSERT_TRUE(std::holds_alternative<const Room*>(other));
+    EXPECT_EQ(std::get<const Room*>(other)->code, "ZZ2345");
+
+    // Never in the lobby a random search sees.
+    auto search = b->JoinOrCreate(2, "2", Search(1500));
+    ASSERT_TRUE(std::holds_alternative<Placement>(search));
+    EXPECT_TRUE(std::get<Placement>(search).created);
+
+    auto joined = b->JoinByCode(3, "2", "k7mp9q");
+    ASSERT_TRUE(std::holds_alternative<net::Redirect>(joined));
+    EXPECT_EQ(std::get<net::Redirect>(joined).port, 6001);
+    auto seated = a->ClaimSeat(3, "2", std::get<net::Redirect>(joined).token);
+    ASSERT_TRUE(std::holds_alternative<const Room*>(seated));
+    EXPECT_EQ(std::get<const Room*>(seated)->name, room);
+    auto full = b->JoinByCode(4, "2", "K7MP9Q");
+    ASSERT_TRUE(std::holds_alternative<Refusal>(full));
+    EXPECT_EQ(std::get<Refusal>(full).code, net::ErrorCode::RoomFull);
+
+    a->Leave(1, room);
+    a->Leave(3, room);
+    EXPECT_EQ(redis.Command({"EXISTS", "tt:code:K7MP9Q"}).integer, 0);
+    auto gone = b->JoinByCode(5, "2", "K7MP9Q");
+    ASSERT_TRUE(std::holds_alternative<Refusal>(gone));
+    EXPECT_EQ(std::get<Refusal>(gone).code, net::ErrorCode::UnknownCode);
+
+    // b goes silent: its rooms, private ones with their codes, leave the lobby.
+    Beat({a.get()}, 700ms);
+    EXPECT_EQ(redis.Command({"EXISTS", "tt:code:ZZ2345"}).integer, 0);
+    a->SetCodeSource([] { return std::string("ZZ2345"); });
+    EXPECT_TRUE(
+        std::holds_alternative<const Room*>(a->CreatePrivate(6, "2", net::CreatePrivate{LOBBY, 2, {}})));
+}
+
 TEST_F(RedisLobbyTest, WithoutRedisRoomsGoOnAndMatchmakingIsUnavailableUntilTheLobbyIsRebuilt) {
     auto a = Process(6001);
     auto b = Process(6002);

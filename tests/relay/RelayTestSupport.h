@@ -104,6 +104,10 @@ struct TestClient {
         callbacks.onServerError = [this](net::ErrorCode code, const std::string&) {
             serverErrors.push_back(code);
         };
+        callbacks.onRoomCode = [this](const std::string& code) { roomCode = code; };
+        callbacks.onCodeJoinFailed = [this](net::ErrorCode code, const std::string& message) {
+            codeFailures.push_back({code, message});
+        };
         client.SetCallbacks(std::move(callbacks));
         client.AddEventReceiver([this](const net::NetworkEvent& e) { events.push_back(e); });
     }
@@ -143,6 +147,8 @@ struct TestClient {
     std::vector<uint32_t> back;
     std::vector<net::ErrorCode> serverErrors;
     std::vector<net::NetworkEvent> events;
+    std::string roomCode;  // of the private room it created
+    std::vector<Failure> codeFailures;
 };
 
 // Services the clients (as a frame loop would) until done() or the timeout; true if done() held.

@@ -57,9 +57,15 @@ for (const screen of SCREENS) {
     const view = [0, 0, 1, 1];
     state.layout.units.forEach((box, i) => assertInside(box, view, `unit ${i} with its ring`));
     const panels = state.layout.panels;
-    for (const path of ['BattleInfo/Player1', 'BattleInfo/Player2', 'BattleInfo/Exit']) {
+    for (const path of ['BattleInfo/Player1', 'BattleInfo/Player2', 'BattleInfo/Exit', 'BattleInfo/Hint']) {
       assert.ok(panels[path], `${path} is shown`);
       assertInside(panels[path], safe, path);
+    }
+    // The hint button covers no unit (the opponent's hand row runs below it).
+    const [hl, ht, hr, hb] = panels['BattleInfo/Hint'];
+    for (const [i, [l, t, r, b]] of state.layout.units.entries()) {
+      assert.ok(r <= hl + EPSILON || l >= hr - EPSILON || b <= ht + EPSILON || t >= hb - EPSILON,
+        `unit ${i} lies clear of the hint button`);
     }
     // No unit under a player panel.
     for (const [i, box] of state.layout.units.entries()) {

@@ -1,9 +1,10 @@
-// The page's frames. The title's falling blossoms are drawn every frame (a frame that changes nothing is
-// not, see tests/engine/sdl/RedrawTest.cpp). The computer's search runs in its Web Worker, away from
-// the page's frames: the
-// worker chooses as the native search does (the arena's analysis of generated positions), and in a
-// match at each level the page's thread never searches. The page's frames and long tasks while the
-// computer thinks go to build/web-test/measurements.json.
+// The page's frames. The title's falling blossoms and a match screen's breathing units are drawn every
+// frame, and once they come to rest (nobody touching the game) next to nothing is (a frame that changes
+// nothing is not drawn, see tests/engine/sdl/RedrawTest.cpp). The computer's search runs in its Web
+// Worker, away from the page's frames: the worker chooses as the native search does (the arena's
+// analysis of generated positions), and in a match at each level the page's thread never searches.
+// The page's frames at rest and its frames and long tasks while the computer thinks go to
+// build/web-test/measurements.json.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -33,21 +34,47 @@ withServerAndBrowser((s, b) => {
   browser = b;
 });
 
-test("the title's blossoms are drawn every frame", async () => {
-  const context = await newPhone(browser);
-  const { page } = await openGame(context, server.url);
-  const start = await waitFor(page, titleShown, 'the title menu');
-  await page.waitForTimeout(5000);
+// Frames shown and drawn over `seconds` of the page's time, from the page's own counters.
+async function countFrames(page, seconds) {
+  const start = await probe(page);
+  await page.waitForTimeout(seconds * 1000);
   const end = await probe(page);
   const frames = end.frames - start.frames;
   const drawn = end.framesDrawn - start.framesDrawn;
-  assert.ok(frames > 0 && drawn >= frames - 1, `${drawn} of ${frames} frames drawn`);
-  // The page's own work per frame (the engine's step and its GL calls), and its share of one core.
-  recordMeasurements({
-    titleFramesPerSecond: Number((frames / 5).toFixed(1)),
-    titleFrameWorkMedianMs: Number(end.frameWorkMedianMs.toFixed(2)),
-    titlePageThreadShare: Number((end.frameWorkMedianMs * frames / 5000).toFixed(3)),
-  });
+  return {
+    frames,
+    drawn,
+    framesPerSecond: Number((frames / seconds).toFixed(1)),
+    drawnPerSecond: Number((drawn / seconds).toFixed(1)),
+    // The page's own work per frame (the engine's step and its GL calls), and its share of one core.
+    workMedianMs: Number(end.frameWorkMedianMs.toFixed(2)),
+    pageThreadShare: Number((end.frameWorkMedianMs * frames / (seconds * 1000)).toFixed(3)),
+  };
+}
+
+test('the title and a match screen draw every frame while they move, and next to nothing at rest', async () => {
+  const context = await newPhone(browser);
+  const { page } = await openGame(context, server.url);
+  let state = await waitFor(page, titleShown, 'the title menu');
+  const falling = await countFrames(page, 3);
+  assert.ok(falling.frames > 0 && falling.drawn >= falling.frames - 1, `title: ${JSON.stringify(falling)}`);
+  // Nobody touches it: the blossoms stop spawning after 8 s, the last ones fall for 10 s at most (of
+  // the game's time, which runs slower than the clock when the page cannot keep up).
+  await waitFor(page, (s) => s.rest.blossoms, 'the title at rest', 180000);
+  const title = await countFrames(page, 10);
+  assert.ok(title.frames >= 10 && title.drawn <= 2, `the title at rest: ${JSON.stringify(title)}`);
+
+  await tap(page, state.controls.singlePlay);
+  state = await waitFor(page, (s) => s.controls.dialogNo, 'the tutorial offer');
+  await tap(page, state.controls.dialogNo);
+  await waitFor(page, (s) => s.scene === SCENE.PLAYER_TURN && s.inputEnabled, "the person's turn");
+  const breathing = await countFrames(page, 2);
+  assert.ok(breathing.drawn >= breathing.frames - 1, `the units breathe: ${JSON.stringify(breathing)}`);
+  // Five quiet seconds, and the idle loops play to their ends (1.6 s at most).
+  await waitFor(page, (s) => s.rest.units, 'the match screen at rest', 120000);
+  const match = await countFrames(page, 10);
+  assert.ok(match.frames >= 10 && match.drawn <= 2, `the match screen at rest: ${JSON.stringify(match)}`);
+  recordMeasurements({ idleScreens: { falling, title, breathing, match } });
   await context.close();
 });
 

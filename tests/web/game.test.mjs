@@ -177,3 +177,48 @@ test('the tutorial runs to its end by taps', async () => {
   assert.deepEqual(gameErrors(errors), []);
   await context.close();
 });
+
+// A 390-px phone: the result panel fits the screen, and "View board" puts it aside until the next
+// touch, wherever it lands (here where "Next game" was), which starts nothing.
+test('the result panel on a 390-px phone, and View board', async () => {
+  const context = await newPhone(browser, { width: 390, height: 844, scale: 3 });
+  const { page, errors } = await openGame(context, server.url);
+  let state = await waitFor(page, titleShown, 'the title menu');
+  await tap(page, state.controls.singlePlay);
+  state = await waitFor(page, (s) => s.controls.dialogNo, 'the tutorial offer');
+  await tap(page, state.controls.dialogNo);
+  const end = Date.now() + 240000;
+  while (Date.now() < end) {
+    state = await probe(page);
+    if (state.scene === SCENE.GAME_END && state.groups.includes('GameEnd')) break;
+    if (state.drag) {
+      await drag(page, state.drag.from, state.drag.to);
+      await waitFor(page, (s) => !s.drag || s.scene !== SCENE.PLAYER_TURN, 'the drop to be taken', 10000)
+        .catch(() => {});
+    } else {
+      await page.waitForTimeout(150);
+    }
+  }
+  assert.ok(state.scene === SCENE.GAME_END && state.groups.includes('GameEnd'), 'the match reached a result');
+  await page.waitForTimeout(700);
+  state = await probe(page);
+  const [l, t, r, b] = state.layout.panels['GameEnd/Card'];
+  const [sl, st, sr, sb] = state.layout.safe;
+  assert.ok(l >= sl && t >= st && r <= sr && b <= sb, `the result card [${[l, t, r, b]}] fits the screen`);
+  await screenshot(page, 'result-390.png');
+  const record = state.normal;
+  const nextGame = state.controls.nextGame;
+  await tap(page, state.controls.viewBoard);
+  state = await waitFor(page, (s) => !s.groups.includes('GameEnd'), 'the board without the panel', 5000);
+  await page.waitForTimeout(600);
+  await screenshot(page, 'result-390-view-board.png');
+  await tap(page, nextGame);
+  state = await waitFor(page, (s) => s.groups.includes('GameEnd') && s.scene === SCENE.GAME_END,
+    'the panel back', 5000);
+  await page.waitForTimeout(600);
+  state = await probe(page);
+  assert.equal(state.scene, SCENE.GAME_END);
+  assert.deepEqual(state.normal, record, 'the touch that brought the panel back started nothing');
+  assert.deepEqual(gameErrors(errors), []);
+  await context.close();
+});

@@ -116,13 +116,13 @@ int main(int argc, char** argv) {
             if (f == frames - 1 && !capture.empty()) {
                 engine.RequestCapture(capture);
             }
-            bench::TimeFrame(engine, timed, records[size_t(f)]);
+            bench::TimeFrame([&] { return engine.RunFrame(timed, 1.0f / 60.0f); }, timed, records[size_t(f)]);
         }
     }
     if (game && !capture.empty()) {
         engine.RequestCapture(capture);
         bench::FrameRecord last;
-        bench::TimeFrame(engine, timed, last);
+        bench::TimeFrame(gameScene->FrameOn(timed), timed, last);
     }
     PrintScene(backend);
     if (!framesCsv.empty() && !bench::WriteFramesCsv(records, framesCsv)) {

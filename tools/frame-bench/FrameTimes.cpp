@@ -9,7 +9,6 @@
 
 #include <fmt/core.h>
 
-#include "engine/Engine.h"
 #include "engine/sdl/GlCheck.h"
 #include "engine/sdl/Renderer.h"
 
@@ -35,9 +34,9 @@ void TimedBackend::Present() {
     presentMs = MsSince(start);
 }
 
-bool TimeFrame(engine::Engine& engine, TimedBackend& backend, FrameRecord& record) {
+bool TimeFrame(const Frame& frame, TimedBackend& backend, FrameRecord& record) {
     const auto start = std::chrono::steady_clock::now();
-    const bool running = engine.RunFrame(backend, 1.0f / 60.0f);
+    const bool running = frame();
     const auto submitted = std::chrono::steady_clock::now();
     glFinish();
     const double finish = MsSince(submitted);
@@ -48,10 +47,10 @@ bool TimeFrame(engine::Engine& engine, TimedBackend& backend, FrameRecord& recor
     return running;
 }
 
-bool TimePacedFrame(engine::Engine& engine, TimedBackend& backend, FrameRecord& record) {
+bool TimePacedFrame(const Frame& frame, TimedBackend& backend, FrameRecord& record) {
     constexpr auto FRAME = std::chrono::microseconds(16'667);
     const auto start = std::chrono::steady_clock::now();
-    const bool running = engine.RunFrame(backend, 1.0f / 60.0f);
+    const bool running = frame();
     const double work = MsSince(start);
     std::this_thread::sleep_until(start + FRAME);
     record.ms = MsSince(start);

@@ -4,15 +4,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/Backend.h"
 #include "engine/sdl/SdlBackend.h"
-
-namespace engine {
-class Engine;
-}
 
 namespace bench {
 
@@ -50,13 +47,17 @@ class TimedBackend : public engine::Backend {
 
 double MsSince(std::chrono::steady_clock::time_point start);
 
-// Runs one frame of 1/60 s and waits for the renderer to finish it (glFinish), so that each frame's
-// figure holds the software renderer's work. False when the engine was asked to quit.
-bool TimeFrame(engine::Engine& engine, TimedBackend& backend, FrameRecord& record);
+// One frame of 1/60 s on the backend (the game's GameHost::Step, or the stand-in engine's RunFrame);
+// false when the loop should end.
+using Frame = std::function<bool()>;
+
+// Runs one frame and waits for the renderer to finish it (glFinish), so that each frame's figure
+// holds the software renderer's work. False when the loop should end.
+bool TimeFrame(const Frame& frame, TimedBackend& backend, FrameRecord& record);
 // Runs one frame as the game's loop does, paced to 60 a second and not waiting for the renderer
 // beyond what the backend itself waits (its bound on frames in flight): the figure is the time from
 // this frame's start to the next one's, what the player sees between two frames.
-bool TimePacedFrame(engine::Engine& engine, TimedBackend& backend, FrameRecord& record);
+bool TimePacedFrame(const Frame& frame, TimedBackend& backend, FrameRecord& record);
 
 // What a run is held to: unpaced, a 99th-percentile frame of at most 8 ms; paced, no frame after the
 // first (which compiles the shaders) over 33 ms.

@@ -11,7 +11,6 @@
 #include <fmt/core.h>
 
 #include "engine/Engine.h"
-#include "game/AutoPlayer.h"
 #include "game/GameHost.h"
 #include "game/MainSceneCtrl.h"
 #include "rules/GameState.h"
@@ -36,7 +35,6 @@ int Strength(const rules::GameState& state) {
 struct GameScene::State {
     std::filesystem::path dataDir;
     std::optional<game::GameHost> host;
-    game::AutoPlayer* player = nullptr;
     bool finished = false;
 };
 
@@ -50,6 +48,12 @@ GameScene::GameScene(const GameRun& run) : run(run), state(std::make_unique<Stat
     options.dataDir = state->dataDir;
     options.seed = run.seed;
     options.systemLanguage = []() -> std::optional<std::string> { return "en"; };
+    options.autoplay = game::GameHost::Autoplay{.level = run.level,
+                                                .matches = run.matches,
+                                                .online = false,
+                                                .seed = run.seed,
+                                                .capture = {},
+                                                .onFinished = [this] { state->finished = true; }};
     state->host.emplace(options);
 }
 
@@ -63,16 +67,13 @@ engine::Engine& GameScene::GetEngine() {
     return state->host->GetEngine();
 }
 
+Frame GameScene::FrameOn(TimedBackend& backend) {
+    return [this, &backend] { return state->host->Step(backend, 1.0f / 60.0f); };
+}
+
 bool GameScene::Play(TimedBackend& backend, std::vector<FrameRecord>& frames) {
-    game::GameHost& host = *state->host;
-    engine::Engine& engine = host.GetEngine();
-    auto* player = engine.CreateObject("AutoPlayer").AddBehaviour<game::AutoPlayer>();
-    player->mainSceneCtrl = host.Ctrl();
-    player->overlayRoot = host.Scene().overlay.root;
-    player->level = run.level;
-    player->matches = run.matches;
-    player->seed = run.seed;
-    player->onFinished = [this] { state->finished = true; };
+    const game::GameHost& host = *state->host;
+    const Frame frame = FrameOn(backend);
 
     using SCENE = game::MainSceneCtrl::SCENE;
     const game::MainSceneCtrl& ctrl = *host.Ctrl();
@@ -84,7 +85,7 @@ bool GameScene::Play(TimedBackend& backend, std::vector<FrameRecord>& frames) {
     for (int f = 0; f < run.maxFrames && tail > 0; ++f) {
         FrameRecord record;
         const bool running =
-            run.paced ? TimePacedFrame(engine, backend, record) : TimeFrame(engine, backend, record);
+            run.paced ? TimePacedFrame(frame, backend, record) : TimeFrame(frame, backend, record);
         // The phase is what this frame showed: judged from the state its step left.
         if (ctrl.gameState.get() != match) {
             match = ctrl.gameState.get();

@@ -1,4 +1,4 @@
-// The game's own scene, built through GameHost and played by the AutoPlayer through the game's
+// The game's own scene, built through GameHost and played by its autoplay through the game's
 // input (title, matches with attacks and effects, result panel): each frame is labelled with what it
 // showed, so the report can say where the worst frame fell.
 #pragma once
@@ -35,6 +35,8 @@ class GameScene {
     engine::Engine& GetEngine();
     // Plays until the matches are over; false when the run hit maxFrames first.
     bool Play(TimedBackend& backend, std::vector<FrameRecord>& frames);
+    // One more frame of the game on `backend`, through the game's own loop.
+    Frame FrameOn(TimedBackend& backend);
 
   private:
     struct State;

@@ -18,9 +18,11 @@
 #include "engine/Typewriter.h"
 #include "engine/sdl/SdlBackend.h"
 #include "game/EffectGroupCtrl.h"
+#include "game/FriendDialog.h"
 #include "game/GameHost.h"
 #include "game/GridGroupCtrl.h"
 #include "game/Localization.h"
+#include "game/MatchPanels.h"
 #include "game/OverlayCanasCtrl.h"
 #include "game/PlayerCtrl.h"
 #include "game/PlayerGroupCtrl.h"
@@ -159,7 +161,42 @@ int main(int argc, char** argv) {
              battle(c);
              c.ShowGameEnd(Text("LOSE"), Text("RESULT_LOSE_THREE_MARKS"), "Multi Play",
                            histories["Multi Play"]);
+             c.ShowRatingChange(game::RatingChangeText(1500, 1484));
              c.TransitCanvasGroup(std::nullopt, C::CANVAS_GROUP_GAME_END);
+         }},
+        {"result_online_en", "en",
+         [&](OverlayCanasCtrl& c) {
+             battle(c);
+             c.ShowGameEnd(Text("WIN"), Text("RESULT_WIN_THREE_MARKS"), "Multi Play",
+                           histories["Multi Play"]);
+             c.ShowRatingChange(game::RatingChangeText(1500, 1516));
+             game::ShowRematchRow(c, true, true, Text("REMATCH_OFFERED"));
+             c.TransitCanvasGroup(std::nullopt, C::CANVAS_GROUP_GAME_END);
+         },
+         game::EffectGroupCtrl::EFFECT_CONFETTI},
+        {"friend_choose_en", "en",
+         [&](OverlayCanasCtrl& c) {
+             title(c);
+             game::ShowFriendDialog(c, game::FRIEND_STEP::CHOOSE);
+         }},
+        {"friend_code_en", "en",
+         [&](OverlayCanasCtrl& c) {
+             title(c);
+             game::ShowFriendDialog(c, game::FRIEND_STEP::WAITING, std::nullopt, "K7MP9Q",
+                                    "http://192.168.1.20:8080/?join=K7MP9Q");
+         }},
+        {"friend_code_ja", "ja",
+         [&](OverlayCanasCtrl& c) {
+             title(c);
+             game::ShowFriendDialog(c, game::FRIEND_STEP::WAITING, std::nullopt, "K7MP9Q");
+         }},
+        {"friend_enter_en", "en",
+         [&](OverlayCanasCtrl& c) {
+             title(c);
+             game::ShowFriendDialog(c, game::FRIEND_STEP::ENTER);
+             overlay.root->Find(game::OverlayPaths::FRIEND_CODE_FIELD)
+                 ->GetBehaviour<engine::InputField>()
+                 ->SetText("k7mp");
          }},
         {"dialog_exit_en", "en",
          [&](OverlayCanasCtrl& c) {
@@ -216,10 +253,10 @@ int main(int argc, char** argv) {
             scene.effectGroupCtrl->ShowEffect(*shot.effect);
         shot.prepare(ctrl);
         for (int i = 0; i < 90; ++i)  // past the 0.5 s fades, with the effects under way
-            engine.RunFrame(backend, 1.0f / 60.0f);
+            host.Step(backend, 1.0f / 60.0f);
         const std::string path = (std::filesystem::path(out) / (std::string(shot.name) + ".png")).string();
         engine.RequestCapture(path);
-        engine.RunFrame(backend, 1.0f / 60.0f);
+        host.Step(backend, 1.0f / 60.0f);
         fmt::print("{}\n", path);
     }
     return 0;

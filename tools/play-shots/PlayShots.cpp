@@ -17,6 +17,7 @@
 #include "game/GameHost.h"
 #include "game/MainSceneCtrl.h"
 #include "game/OverlayCanasCtrl.h"
+#include "game/ReviewCtrl.h"
 #include "game/scene/OverlayScene.h"
 #include "game/tutorial/OverviewTutorial.h"
 #include "game/tutorial/TutorialCtrl.h"
@@ -30,7 +31,7 @@ class Player {
     Player(game::GameHost& game, engine::sdl::SdlBackend& backend, std::filesystem::path out)
         : engine(game.GetEngine()), backend(backend), game(game), out(std::move(out)) {}
 
-    void Frame() { engine.RunFrame(backend, 1.0f / 60.0f); }
+    void Frame() { game.Step(backend, 1.0f / 60.0f); }
     void Seconds(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60.0); ++i) {
             Frame();
@@ -99,12 +100,13 @@ void Tour(Player& p, int level, uint64_t seed) {
     p.Press("2BtnDialog/Panel/Button1");
     p.Seconds(1.0);
     p.Shot("03_match_start");
+    p.Press(game::OverlayPaths::HINT);
+    p.Seconds(0.5);
+    p.Shot("03_hint");  // the Very Hard search's move: its unit ringed, its cell marked
 
-    auto* autoplay = p.engine.CreateObject("AutoPlayer").AddBehaviour<game::AutoPlayer>();
-    autoplay->mainSceneCtrl = &ctrl;
-    autoplay->overlayRoot = p.game.Scene().overlay.root;
-    autoplay->level = level;
-    autoplay->seed = seed;  // the person's side plays the same moves every run too
+    // The person's side plays the same moves every run too.
+    p.game.StartAutoplay(
+        {.level = level, .matches = 1, .online = false, .seed = seed, .capture = {}, .onFinished = [] {}});
     bool dragShown = false;
     for (int frame = 0; ctrl.scene != MainSceneCtrl::SCENE::GAME_END && frame < 60 * 600; ++frame) {
         p.Frame();
@@ -123,7 +125,36 @@ void Tour(Player& p, int level, uint64_t seed) {
     }
     p.Seconds(0.7);
     p.Shot("05_result");
-    autoplay->SetEnabled(false);
+    p.game.StopAutoplay();
+    p.Press(game::OverlayPaths::VIEW_BOARD);
+    p.Seconds(0.7);
+    p.Shot("05_view_board");  // the panel put aside until the next tap
+    p.Tap({270.0f, 480.0f});
+    p.Seconds(0.7);
+
+    // The review of the match just played: its start, then a turning move if the computer found one
+    // (with its better move ringed), else the last move.
+    p.Press(game::OverlayPaths::REVIEW);
+    p.Seconds(2.0);
+    p.Shot("05_review_start");
+    game::ReviewCtrl& review = *ctrl.reviewCtrl;
+    size_t target = review.Current()->Steps();
+    for (size_t s = 0; s < review.Current()->Steps(); ++s) {
+        if (review.Current()->IsTurning(s)) {
+            target = s + 1;
+            break;
+        }
+    }
+    review.StepTo(target - 1);
+    p.Press(std::string(game::OverlayPaths::REVIEW_GROUP) + "/" + game::ReviewCtrl::NEXT);
+    p.Seconds(1.5);
+    p.Shot("05_review_move");
+    if (p.Press(std::string(game::OverlayPaths::REVIEW_GROUP) + "/" + game::ReviewCtrl::SHOW_BEST)) {
+        p.Seconds(0.5);
+        p.Shot("05_review_best");
+    }
+    p.Press(std::string(game::OverlayPaths::REVIEW_GROUP) + "/" + game::ReviewCtrl::CLOSE);
+    p.Seconds(1.0);
 
     p.Press(game::OverlayPaths::HOME);
     p.Seconds(1.0);
@@ -155,6 +186,9 @@ void Tour(Player& p, int level, uint64_t seed) {
     p.Press(game::OverlayPaths::EXIT);
     p.Seconds(0.7);
     p.Shot("09_exit_question");
+    p.Press("2BtnDialog/Panel/Button2");
+    p.Seconds(1.0);
+    p.Shot("10_title_after_quit");  // with a word of the loss booked
 }
 
 }  // namespace

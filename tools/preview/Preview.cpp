@@ -175,7 +175,10 @@ class PreviewDirector : public engine::BehaviourOf<PreviewDirector> {
                 if (!attacker || !victim) {
                     break;
                 }
-                const Player* from = state.GetPlayer({1, 1});
+                Player* from = state.GetPlayer({1, 1});
+                // The show strikes again and again: the attacker shakes off the last strike's dizziness.
+                from->Status = Player::STATUS::ACTIVE;
+                from->DizzyCount = 0;
                 const bool killed =
                     state.DoAction(Player::Action(Player::Action::TYPE::ATTACK, *from, {1, 2}));
                 auto attack = attacker->Attack(*victim);
@@ -252,7 +255,7 @@ int main(int argc, char** argv) {
     director->scene = scene;
     director->screenshots = screenshots;
     host.GetEngine().CreateObject("Preview").AddBehaviour(std::move(director));
-    host.GetEngine().Run(backend);
+    host.Run(backend);
     backend.Shutdown();
     return 0;
 }

@@ -9,6 +9,7 @@ class SceneObject;
 namespace game {
 
 class MainSceneCtrl;
+class ReviewCtrl;
 class TutorialCtrl;
 
 // Binds every title-menu, battle and result control below `overlayRoot` to `mainSceneCtrl`'s handlers
@@ -19,5 +20,10 @@ void BindMatchControls(MainSceneCtrl& mainSceneCtrl, engine::SceneObject& overla
 // Adds the TutorialCtrl to the tutorial panel below `overlayRoot`, binds its child's typewriter to it
 // and hands it to `mainSceneCtrl`. Null (logged) when the panel or its typewriter is missing.
 TutorialCtrl* AttachTutorial(MainSceneCtrl& mainSceneCtrl, engine::SceneObject& overlayRoot);
+
+// Adds the ReviewCtrl to the review group below `overlayRoot`, with the board's views of
+// `mainSceneCtrl`, binds the review's controls to it and hands it to `mainSceneCtrl`. Null (logged)
+// when the group is missing.
+ReviewCtrl* AttachReview(MainSceneCtrl& mainSceneCtrl, engine::SceneObject& overlayRoot);
 
 }  // namespace game

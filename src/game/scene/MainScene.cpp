@@ -10,8 +10,11 @@
 #include "engine/Canvas.h"
 #include "engine/Engine.h"
 #include "engine/Light.h"
+#include "game/AmbientRest.h"
 #include "game/CameraFit.h"
+#include "game/EffectGroupCtrl.h"
 #include "game/GameSounds.h"
+#include "game/PlayerGroupCtrl.h"
 #include "game/scene/BoardScene.h"
 #include "game/scene/EffectsScene.h"
 #include "game/scene/RosterScene.h"
@@ -75,6 +78,9 @@ MainScene BuildMainScene(engine::Engine& engine) {
     fit->topReserve = 100.0f;
     fit->bottomReserve = 100.0f;
     fit->sideMargin = 4.0f;
+    scene.ambientRest = engine.CreateObject("AmbientRest").AddBehaviour<AmbientRest>();
+    scene.ambientRest->blossoms = scene.effectGroupCtrl->Object().FindChild(EffectGroupCtrl::EFFECT_BLOSSOM);
+    scene.ambientRest->roster = &scene.playerGroupCtrl->Object();
     return scene;
 }
 

@@ -15,6 +15,7 @@ class SceneObject;
 
 namespace game {
 
+class AmbientRest;
 class EffectGroupCtrl;
 class GridGroupCtrl;
 class PlayerGroupCtrl;
@@ -37,6 +38,7 @@ struct MainScene {
     GridGroupCtrl* gridGroupCtrl = nullptr;      // on "Board"; cells are built by InitGrids
     PlayerGroupCtrl* playerGroupCtrl = nullptr;  // on "Players"
     EffectGroupCtrl* effectGroupCtrl = nullptr;  // on "EffectGroup"
+    AmbientRest* ambientRest = nullptr;          // on "AmbientRest": blossoms and idle loops at rest
     OverlayScene overlay;
 };
 

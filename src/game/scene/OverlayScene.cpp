@@ -28,6 +28,7 @@
 #include "game/AppRecord.h"
 #include "game/LocalizedText.h"
 #include "game/OverlayCanasCtrl.h"
+#include "net/Protocol.h"
 
 namespace game {
 
@@ -275,17 +276,20 @@ void BuildSound(SceneObject& menu) {
 }
 
 void BuildMenu(SceneObject& menu) {
-    auto& buttons = Element(menu, "Menu", TOP, vec2(0.0f, -548.0f), vec2(470.0f, 190.0f));
-    MakeButton(buttons, "SinglePlay", TOP, vec2(0.0f, 0.0f), vec2(470.0f, 86.0f), BLUE, "Play vs computer",
+    auto& buttons = Element(menu, "Menu", TOP, vec2(0.0f, -548.0f), vec2(470.0f, 232.0f));
+    MakeButton(buttons, "SinglePlay", TOP, vec2(0.0f, 0.0f), vec2(470.0f, 80.0f), BLUE, "Play vs computer",
                32.0f, "SINGLE_PLAY");
-    // An opaque plate under the online button, which is dimmed while it cannot be used.
-    Fill(Element(buttons, "MultiPlayPlate", TOP, vec2(0.0f, -102.0f), vec2(470.0f, 86.0f)), CARD, 22.0f);
-    MakeButton(buttons, "MultiPlay", TOP, vec2(0.0f, -102.0f), vec2(470.0f, 86.0f), VIOLET, "Online play",
-               32.0f, "MULTI_PLAY");
+    // Opaque plates under the online buttons, which are dimmed while they cannot be used.
+    Fill(Element(buttons, "MultiPlayPlate", TOP, vec2(0.0f, -90.0f), vec2(470.0f, 72.0f)), CARD, 22.0f);
+    MakeButton(buttons, "MultiPlay", TOP, vec2(0.0f, -90.0f), vec2(470.0f, 72.0f), VIOLET, "Online play",
+               30.0f, "MULTI_PLAY");
+    Fill(Element(buttons, "FriendPlayPlate", TOP, vec2(0.0f, -170.0f), vec2(470.0f, 62.0f)), CARD, 22.0f);
+    MakeButton(buttons, "FriendPlay", TOP, vec2(0.0f, -170.0f), vec2(470.0f, 62.0f), VIOLET, "Play a friend",
+               26.0f, "FRIEND_PLAY");
 
     // The online-notice switch, a whole row to tap, and a round button that explains it.
-    Fill(Element(menu, "NoticeBar", TOP, vec2(0.0f, -750.0f), vec2(470.0f, 60.0f)), CARD, 30.0f);
-    auto& notice = Element(menu, "MultiPlayNotice", TOP, vec2(-20.0f, -756.0f), vec2(400.0f, 48.0f));
+    Fill(Element(menu, "NoticeBar", TOP, vec2(0.0f, -790.0f), vec2(470.0f, 60.0f)), CARD, 30.0f);
+    auto& notice = Element(menu, "MultiPlayNotice", TOP, vec2(-20.0f, -796.0f), vec2(400.0f, 48.0f));
     Fill(notice, vec4(0.0f), 0.0f, true);
     auto* toggle = notice.AddBehaviour<engine::Toggle>();
     toggle->graphicPath = "Box/Checkmark";
@@ -296,10 +300,10 @@ void BuildMenu(SceneObject& menu) {
     Localize(Label(notice, "Label", LEFT, vec2(50.0f, 0.0f), vec2(360.0f, 48.0f),
                    "Tell me when players are online", 20.0f, MUTED, TextAlignment::MiddleLeft),
              "MULTI_PLAY_NOTIFICATION");
-    MakeButton(menu, "MultiPlayNoticeInfo", TOP, vec2(206.0f, -758.0f), vec2(44.0f, 44.0f), GREY_BUTTON, "?",
+    MakeButton(menu, "MultiPlayNoticeInfo", TOP, vec2(206.0f, -798.0f), vec2(44.0f, 44.0f), GREY_BUTTON, "?",
                24.0f, nullptr, true);
 
-    auto& sub = Element(menu, "SubMenu", TOP, vec2(0.0f, -834.0f), vec2(470.0f, 68.0f));
+    auto& sub = Element(menu, "SubMenu", TOP, vec2(0.0f, -866.0f), vec2(470.0f, 68.0f));
     const float width = 150.0f;
     MakeButton(sub, "Tutorial", LEFT, vec2(0.0f, 0.0f), vec2(width, 68.0f), GREY_BUTTON, "How to play", 22.0f,
                "TUTORIAL");
@@ -307,6 +311,8 @@ void BuildMenu(SceneObject& menu) {
                "HISTORY");
     MakeButton(sub, "License", RIGHT, vec2(0.0f, 0.0f), vec2(width, 68.0f), GREY_BUTTON, "Licence", 22.0f,
                "LICENSE");
+    // A word on the last match left with the ✕ (the loss it was booked as); empty otherwise.
+    Label(menu, "Notice", TOP, vec2(0.0f, -910.0f), vec2(510.0f, 36.0f), "", 17.0f, ORANGE);
 }
 
 // The title menu is laid out from the top of the 960-unit reference screen; on a taller screen the
@@ -497,6 +503,11 @@ void BuildBattleInfo(SceneObject& root) {
     auto& exit = MakeButton(battle, "Exit", TOP_LEFT, vec2(14.0f, -21.0f), vec2(64.0f, 64.0f), GREY_BUTTON,
                             "×", 40.0f);
     exit.GetBehaviour<engine::Image>()->cornerRadius = 32.0f;
+    // Under the ✕, clear of the opponent's hand: the Very Hard search's move, shown, not played.
+    auto& hint = MakeButton(battle, "Hint", TOP_LEFT, vec2(14.0f, -98.0f), vec2(110.0f, 50.0f), ORANGE,
+                            "Hint", 22.0f, "HINT");
+    hint.AddBehaviour<engine::OpacityGroup>();
+    hint.SetActive(false);
 }
 
 // --- Result panel ---
@@ -504,20 +515,130 @@ void BuildBattleInfo(SceneObject& root) {
 void BuildGameEnd(SceneObject& root) {
     auto& end = Group(root, OverlayCanasCtrl::CANVAS_GROUP_GAME_END, false);
     Fill(Stretched(end, "Backdrop"), vec4(0.0f, 0.0f, 0.0f, 0.42f), 0.0f, true);
-    Card(end, "Card", CENTER, vec2(0.0f, 0.0f), vec2(480.0f, 590.0f), CARD, GOLD, 26.0f);
-    Label(end, "Result", CENTER, vec2(0.0f, 200.0f), vec2(440.0f, 130.0f), "WIN", 112.0f, GOLD,
+    Card(end, "Card", CENTER, vec2(0.0f, -15.0f), vec2(480.0f, 730.0f), CARD, GOLD, 26.0f);
+    Label(end, "Result", CENTER, vec2(0.0f, 250.0f), vec2(440.0f, 130.0f), "WIN", 112.0f, GOLD,
           TextAlignment::MiddleCenter, true);
-    Label(end, "Detail", CENTER, vec2(0.0f, 76.0f), vec2(444.0f, 80.0f), "", 22.0f, WHITE);
-    auto& table = Element(end, "Table", CENTER, vec2(0.0f, -40.0f), vec2(440.0f, 110.0f));
+    Label(end, "Detail", CENTER, vec2(0.0f, 126.0f), vec2(444.0f, 80.0f), "", 22.0f, WHITE);
+    auto& table = Element(end, "Table", CENTER, vec2(0.0f, 10.0f), vec2(440.0f, 110.0f));
     TableHeader(table, vec2(0.0f, 0.0f), "RECORD", "Record");
     TableRow(table, "Row", vec2(0.0f, -42.0f), "Normal", CARD_LIGHT);
-    MakeButton(end, "NextGame", CENTER, vec2(0.0f, -158.0f), vec2(420.0f, 82.0f), BLUE, "Next game", 32.0f,
+    // Under the record: online, the rating's change; against the computer, the hints used.
+    Label(end, "RatingChange", CENTER, vec2(0.0f, -58.0f), vec2(440.0f, 36.0f), "", 22.0f, GOLD,
+          TextAlignment::MiddleCenter, true);
+    Label(end, "Hints", CENTER, vec2(0.0f, -58.0f), vec2(440.0f, 36.0f), "", 20.0f, MUTED);
+    // Online, "NextGame" takes the left half of its row and "Rematch" the right (MatchPanels.cpp), with
+    // a line under them on how the rematch stands.
+    MakeButton(end, "NextGame", CENTER, vec2(0.0f, -130.0f), vec2(420.0f, 82.0f), BLUE, "Next game", 32.0f,
                "NEXT_GAME");
+    MakeButton(end, "Rematch", CENTER, vec2(108.0f, -130.0f), vec2(204.0f, 82.0f), VIOLET, "Rematch", 28.0f,
+               "REMATCH")
+        .SetActive(false);
+    Label(end, "RematchNote", CENTER, vec2(0.0f, -190.0f), vec2(440.0f, 28.0f), "", 18.0f, GOLD)
+        .SetActive(false);
     MakeButton(end, "Home", CENTER, vec2(0.0f, -246.0f), vec2(420.0f, 66.0f), GREY_BUTTON, "Back to title",
                26.0f, "BACK_HOME");
+    // A row of two small buttons under "Home": "View board" and the review.
+    MakeButton(end, "ViewBoard", CENTER, vec2(-107.0f, -320.0f), vec2(206.0f, 54.0f), GREY_BUTTON,
+               "View board", 22.0f, "VIEW_BOARD");
+    MakeButton(end, "Review", CENTER, vec2(107.0f, -320.0f), vec2(206.0f, 54.0f), GREY_BUTTON, "Review",
+               22.0f, "REVIEW");
+}
+
+// Over the board while the result panel is put aside: transparent, the whole screen, and a tap on it
+// brings the panel back. Outside the groups, so that no transition of theirs shows it.
+void BuildBoardView(SceneObject& root) {
+    auto& view = Stretched(root, std::string(OverlayPaths::BOARD_VIEW));
+    Fill(view, vec4(0.0f), 0.0f, true);
+    view.AddBehaviour<engine::Button>();
+    view.SetActive(false);
+}
+
+// --- Review ---
+
+// The match's step bar and its buttons at the bottom, the move's number, the verdict and the note at
+// the top; the board stays in sight between them. The paths are ReviewCtrl's.
+void BuildReview(SceneObject& root) {
+    auto& review = Group(root, OverlayCanasCtrl::CANVAS_GROUP_REVIEW, false);
+    // Behind the cards, over the board: a sweep across it steps (ReviewSwipe goes on it).
+    Fill(Stretched(review, "Swipe"), vec4(0.0f), 0.0f, true);
+    auto& top = Card(review, "Top", TOP, vec2(0.0f, -8.0f), vec2(524.0f, 132.0f), CARD, GOLD, 20.0f);
+    Localize(Label(top, "Title", TOP_LEFT, vec2(18.0f, -10.0f), vec2(230.0f, 28.0f), "Review", 18.0f, GOLD,
+                   TextAlignment::MiddleLeft, true),
+             "REVIEW");
+    Label(top, "Step", TOP_RIGHT, vec2(-18.0f, -10.0f), vec2(260.0f, 28.0f), "", 18.0f, MUTED,
+          TextAlignment::MiddleRight, true);
+    auto* verdict = Label(top, "Verdict", TOP, vec2(0.0f, -40.0f), vec2(496.0f, 46.0f), "", 30.0f, WHITE,
+                          TextAlignment::MiddleCenter, true)
+                        .GetBehaviour<engine::Text>();
+    verdict->wrap = false;
+    verdict->fitWidth = true;
+    verdict->minFontSize = 18.0f;
+    auto* note = Label(top, "Note", TOP, vec2(0.0f, -88.0f), vec2(496.0f, 34.0f), "", 20.0f, ORANGE,
+                       TextAlignment::MiddleCenter, true)
+                     .GetBehaviour<engine::Text>();
+    note->wrap = false;
+    note->fitWidth = true;
+    note->minFontSize = 14.0f;
+
+    // Low enough that the person's hand row stays in sight above it.
+    auto& bottom =
+        Card(review, "Bottom", BOTTOM, vec2(0.0f, 8.0f), vec2(524.0f, 140.0f), CARD, BORDER, 20.0f);
+    MakeButton(bottom, "Previous", TOP_LEFT, vec2(12.0f, -14.0f), vec2(84.0f, 56.0f), GREY_BUTTON, "◀",
+               26.0f);
+    MakeButton(bottom, "Next", TOP_RIGHT, vec2(-12.0f, -14.0f), vec2(84.0f, 56.0f), BLUE, "▶", 26.0f);
+    // The step bar between them: tap or drag along it to jump, marks above it at the turning moves.
+    auto& bar = Element(bottom, "Bar", TOP, vec2(0.0f, -28.0f), vec2(316.0f, 28.0f));
+    Fill(bar, FIELD, 14.0f, true);
+    bar.AddBehaviour<engine::Slider>()->wholeNumbers = true;
+    Fill(Stretched(Stretched(bar, "Fill Area", 4.0f), "Fill"), BLUE, 10.0f);
+    Stretched(bar, "Marks");
+    MakeButton(bottom, "ShowBest", TOP_LEFT, vec2(12.0f, -80.0f), vec2(200.0f, 48.0f), ORANGE, "Show best",
+               20.0f, "REVIEW_SHOW_BEST");
+    MakeButton(bottom, "Copy", TOP_RIGHT, vec2(-164.0f, -80.0f), vec2(140.0f, 48.0f), GREY_BUTTON, "Copy",
+               20.0f, "COPY");
+    MakeButton(bottom, "Close", TOP_RIGHT, vec2(-12.0f, -80.0f), vec2(140.0f, 48.0f), GREY_BUTTON, "Back",
+               20.0f, "BACK");
 }
 
 // --- Dialogs ---
+
+// Play a friend: the choice of making or entering a code, the code field and Join, the code shown large
+// while waiting; FriendDialog.cpp shows the elements of each step.
+void BuildFriendDialog(SceneObject& root) {
+    auto& dialog = Group(root, OverlayCanasCtrl::CANVAS_GROUP_FRIEND_DIALOG, false);
+    Fill(Stretched(dialog, "Backdrop"), SHADE, 0.0f, true);
+    Card(dialog, "Card", CENTER, vec2(0.0f, 0.0f), vec2(470.0f, 640.0f));
+    Localize(Label(dialog, "Title", CENTER, vec2(0.0f, 268.0f), vec2(420.0f, 52.0f), "Play a friend", 34.0f,
+                   WHITE, TextAlignment::MiddleCenter, true),
+             "FRIEND_PLAY");
+    Label(dialog, "Text", CENTER, vec2(0.0f, 188.0f), vec2(420.0f, 100.0f), "", 21.0f, WHITE);
+    Label(dialog, "Code", CENTER, vec2(0.0f, 96.0f), vec2(420.0f, 90.0f), "", 72.0f, GOLD,
+          TextAlignment::MiddleCenter, true);
+    MakeButton(dialog, "Create", CENTER, vec2(0.0f, 60.0f), vec2(380.0f, 76.0f), BLUE, "Create a code", 28.0f,
+               "CREATE_CODE");
+    MakeButton(dialog, "Enter", CENTER, vec2(0.0f, -32.0f), vec2(380.0f, 76.0f), VIOLET, "Enter a code",
+               28.0f, "ENTER_CODE");
+    auto& field = Element(dialog, "CodeField", CENTER, vec2(0.0f, 60.0f), vec2(300.0f, 76.0f));
+    Fill(field, BORDER, 14.0f, true);
+    Fill(Stretched(field, "Face", 2.0f), FIELD, 12.0f);
+    field.AddBehaviour<engine::InputField>()->characterLimit = net::MAX_CODE_BYTES;
+    auto* focus = field.AddBehaviour<engine::StateTint>();
+    focus->normalColor = BORDER;
+    focus->activeColor = BLUE;
+    Write(Stretched(field, "Text", 14.0f), "", 44.0f, WHITE, TextAlignment::MiddleCenter, true);
+    Write(Stretched(field, "Placeholder", 14.0f), "ABC234", 44.0f, vec4(MUTED.r, MUTED.g, MUTED.b, 0.4f),
+          TextAlignment::MiddleCenter, true);
+    MakeButton(dialog, "Join", CENTER, vec2(0.0f, -32.0f), vec2(300.0f, 76.0f), BLUE, "Join", 28.0f, "JOIN");
+    // In a browser, the friend's link: a QR code of it for a camera, the link itself, and Share.
+    Element(dialog, "QR", CENTER, vec2(0.0f, -46.0f), vec2(172.0f, 172.0f)).SetActive(false);
+    Label(dialog, "Link", CENTER, vec2(0.0f, -148.0f), vec2(440.0f, 26.0f), "", 15.0f, MUTED)
+        .SetActive(false);
+    MakeButton(dialog, "Share", CENTER, vec2(0.0f, -200.0f), vec2(240.0f, 56.0f), BLUE, "Share", 24.0f,
+               "SHARE")
+        .SetActive(false);
+    MakeButton(dialog, "Cancel", CENTER, vec2(0.0f, -270.0f), vec2(280.0f, 62.0f), GREY_BUTTON, "Cancel",
+               26.0f, "CANCEL");
+}
 
 void BuildDialog(SceneObject& root, std::string_view name, int buttons) {
     auto& dialog = Group(root, name, false);
@@ -553,6 +674,9 @@ OverlayScene BuildOverlay(engine::Engine& engine, std::shared_ptr<const engine::
     BuildTutorial(root);
     BuildBattleInfo(root);
     BuildGameEnd(root);
+    BuildFriendDialog(root);
+    BuildReview(root);
+    BuildBoardView(root);
     BuildDialog(root, OverlayCanasCtrl::CANVAS_GROUP_1BUTTON_DIALOG, 1);
     BuildDialog(root, OverlayCanasCtrl::CANVAS_GROUP_2BUTTON_DIALOG, 2);
 

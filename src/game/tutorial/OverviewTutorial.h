@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <list>
 #include <memory>
 
 #include "engine/Routine.h"
 #include "game/tutorial/ITutorial.h"
+#include "rules/Player.h"
 #include "rules/Point.h"
 
 namespace game {
@@ -20,6 +22,12 @@ class OverviewTutorial : public ITutorial, public std::enable_shared_from_this<O
     // The last page: the enemy unit that steps out and back, repeating a position.
     static constexpr rules::Point REPEATING{2, 0};
     static constexpr rules::Point REPEATING_STEP{2, 1};
+    // Then the win by numbers, on a board set up for it: the other side down to three units, the
+    // player's unit on LAST_ATTACKER knocks out the one on LAST_FALLS (marked in gold once it fell).
+    static constexpr rules::Point LAST_ATTACKER{1, 0};
+    static constexpr rules::Point LAST_FALLS{1, 1};
+    // The board of that scene.
+    static std::list<rules::Player> FewerThanThreeBoard();
 
     MainSceneCtrl* mainSceneCtrl = nullptr;
     TutorialCtrl* tutorialCtrl = nullptr;

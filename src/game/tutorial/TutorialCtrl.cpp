@@ -65,7 +65,7 @@ void TutorialCtrl::Update() {
     const bool leaves = running && tutorialIndex + 1 == static_cast<int32_t>(tutorials.size()) &&
                         tutorials[tutorialIndex]->IsEnd();
     if (auto* text = hint->GetBehaviour<LocalizedText>()) {
-        const char* entry = leaves ? HINT_FINISH : HINT_CONTINUE;
+        const char* entry = !leaves ? HINT_CONTINUE : leadsToMatch ? HINT_PLAY : HINT_FINISH;
         if (text->entry != entry) {
             text->entry = entry;
             text->Refresh();

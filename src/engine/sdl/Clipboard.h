@@ -1,0 +1,11 @@
+// The system clipboard, for a text the player copies to paste elsewhere.
+#pragma once
+
+#include <string>
+
+namespace engine::sdl {
+
+// Puts `text` on the clipboard; false (logged) when the system refused it.
+bool SetClipboardText(const std::string& text);
+
+}  // namespace engine::sdl
