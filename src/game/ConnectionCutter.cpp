@@ -48,18 +48,26 @@ std::optional<ConnectionCutter::Plan> ConnectionCutter::Parse(const std::string&
 
 void ConnectionCutter::Update() {
     const Match* match = mainSceneCtrl->CurrentMatch();
-    if (cut || relay == nullptr || match == nullptr || !match->Started() || match->TurnNumber() < fromTurn) {
+    if (cut || relay == nullptr || match == nullptr || !match->Started() ||
+        (plan.phase != PHASE::ATTACK && match->TurnNumber() < fromTurn)) {
         return;
     }
     using MATCH = Match::PHASE;
     const MATCH phase = match->Phase();
+    const rules::GameState& state = *match->State();
     if (phase == MATCH::MY_TURN) {
-        enemyHpAtTurn = HpOf(*match->State(), rules::Player::TEAM::ENEMY);
+        enemyHpAtTurn = HpOf(state, rules::Player::TEAM::ENEMY);
+    } else if (phase == MATCH::OTHERS_TURN) {
+        ownHpAtTurn = HpOf(state, rules::Player::TEAM::PLAYER);
     }
+    // An attack of either side being shown: the other side's hit points fell since the turn began.
+    const bool attackShown = (phase == MATCH::MY_ACTION && enemyHpAtTurn >= 0 &&
+                              HpOf(state, rules::Player::TEAM::ENEMY) < enemyHpAtTurn) ||
+                             (phase == MATCH::OTHERS_ACTION && ownHpAtTurn >= 0 &&
+                              HpOf(state, rules::Player::TEAM::PLAYER) < ownHpAtTurn);
     const bool due = (plan.phase == PHASE::OWN_TURN && phase == MATCH::MY_TURN) ||
                      (plan.phase == PHASE::OTHERS_TURN && phase == MATCH::OTHERS_TURN) ||
-                     (plan.phase == PHASE::ATTACK && phase == MATCH::MY_ACTION && enemyHpAtTurn >= 0 &&
-                      HpOf(*match->State(), rules::Player::TEAM::ENEMY) < enemyHpAtTurn);
+                     (plan.phase == PHASE::ATTACK && attackShown);
     if (due && relay->InRoom()) {
         cut = true;
         spdlog::info("connection cutter: the network goes away for {} ms at turn {}", plan.offlineMs,

@@ -1,6 +1,7 @@
 // ConnectionCutter: a seam for fault tests run from outside. Once an online match reaches the chosen
-// phase of a turn (from its fourth turn on), the relay client's network goes away for a while, without
-// a word to the relay, as a phone's in a tunnel or a lift; it changes nothing else, and cuts once.
+// phase of a turn (from its fourth turn on; an attack whenever one is shown), the relay client's network
+// goes away for a while, without a word to the relay, as a phone's in a tunnel or a lift; it changes
+// nothing else, and cuts once.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ class ConnectionCutter : public engine::BehaviourOf<ConnectionCutter> {
     enum class PHASE {
         OWN_TURN,     // the person's turn, before its action
         OTHERS_TURN,  // waiting for the opponent's action
-        ATTACK,       // the person's attack being shown, its event not yet sent
+        ATTACK,       // an attack being shown: the person's (its event not yet sent) or the opponent's
     };
     struct Plan {
         PHASE phase = PHASE::OWN_TURN;
@@ -41,6 +42,7 @@ class ConnectionCutter : public engine::BehaviourOf<ConnectionCutter> {
   private:
     bool cut = false;
     int32_t enemyHpAtTurn = -1;  // the opponent's hit points when the person's turn began
+    int32_t ownHpAtTurn = -1;    // the person's when the opponent's turn began
 };
 
 }  // namespace game

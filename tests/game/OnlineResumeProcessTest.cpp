@@ -38,6 +38,7 @@ struct Cut {
     std::string seam;      // --cut-connection of game 1; empty: a SIGSTOP instead
     int stopMs = 0;        // with a SIGSTOP: how long game 1 stays stopped
     bool survives = true;  // shorter than the grace: the match goes on
+    int seed = 11;         // of game 0 (game 1 has the next): set-ups in which the phase comes
 };
 
 class OnlineResumeProcesses : public ::testing::TestWithParam<Cut> {};
@@ -60,7 +61,7 @@ TEST_P(OnlineResumeProcesses, TheMatchEndsMirroredOnBothDevices) {
                                       "--data-dir",
                                       (dir.path / std::to_string(i)).string(),
                                       "--seed",
-                                      std::to_string(11 + i),
+                                      std::to_string(cut.seed + i),
                                       "--autoplay",
                                       "1",
                                       "--online",
@@ -126,8 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cuts, OnlineResumeProcesses,
     ::testing::Values(Cut{"OwnTurn3s", "own:3000"}, Cut{"OwnTurn8s", "own:8000"},
                       Cut{"OthersTurn3s", "other:3000"}, Cut{"OthersTurn8s", "other:8000"},
-                      Cut{"MidAttack3s", "attack:3000"}, Cut{"MidAttack8s", "attack:8000"},
-                      Cut{"Sigstop5s", "", 5000}, Cut{"LongerThanTheGrace", "other:14000", 0, false}),
+                      Cut{"MidAttack3s", "attack:3000", 0, true, 21},
+                      Cut{"MidAttack8s", "attack:8000", 0, true, 21}, Cut{"Sigstop5s", "", 5000},
+                      Cut{"LongerThanTheGrace", "other:14000", 0, false}),
     [](const ::testing::TestParamInfo<Cut>& info) { return std::string(info.param.name); });
 
 }  // namespace
