@@ -91,13 +91,15 @@ TEST_P(OnlineResumeProcesses, TheMatchEndsMirroredOnBothDevices) {
     }
     EXPECT_EQ(games[0]->Wait(), 0);
     EXPECT_EQ(games[1]->Wait(), 0);
-    // The relay's last line counts what it saw: the cut broke the connection, and it came back or not.
+    // The relay's last line counts what it saw.
     relay.Signal(SIGTERM);
     EXPECT_EQ(relay.Wait(), 0);
     std::ifstream in(relayLog);
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(log.find("sessions_held=1 "), std::string::npos) << log;
-    EXPECT_NE(log.find(cut.survives ? "resumes=1 sessions_expired=0" : "resumes=0 sessions_expired=1"),
+    // The cut broke the connection: it came back (the relay may not have seen it break before the new
+    // connection took over) or, past the grace, the session ended.
+    EXPECT_NE(log.find(cut.survives ? "resumes=1 sessions_expired=0"
+                                    : "sessions_held=1 resumes=0 sessions_expired=1"),
               std::string::npos)
         << log;
     const auto end0 = EndOf(dir.path / "log0");
