@@ -520,8 +520,11 @@ class StreamSession final : public Session {
         Tcp().expires_never();  // the WebSocket's own timeouts take over
         websocket::stream_base::timeout timeouts{};
         timeouts.handshake_timeout = std::chrono::milliseconds(state_.limits.handshakeTimeoutMs);
-        timeouts.idle_timeout = std::chrono::milliseconds(state_.limits.peerTimeoutMs);
-        timeouts.keep_alive_pings = true;  // a ping at half the idle time; silence till its end: gone
+        // No idle timeout of Beast's: CheckFrames pings and drops silent connections, counting only
+        // signs of life, and Beast's idle timer made every relayed message dearer (about an eighth of
+        // the relay's WebSocket ceiling).
+        timeouts.idle_timeout = websocket::stream_base::none();
+        timeouts.keep_alive_pings = false;
         ws_.set_option(timeouts);
         ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
             response.set(http::field::server, "tictactics-relay");

@@ -17,9 +17,9 @@ EM_JS(char*, FriendLinkJs, (const char* code), {
 EM_JS(void, ShareLinkJs, (const char* link), {
     const url = UTF8ToString(link);
     if (navigator.share) {
-        navigator.share({url : url}).catch(() = > {});
+        navigator.share({url : url}).catch(function(){});
     } else if (navigator.clipboard) {
-        navigator.clipboard.writeText(url).catch(() = > {});
+        navigator.clipboard.writeText(url).catch(function(){});
     }
 });
 

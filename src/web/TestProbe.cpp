@@ -226,6 +226,7 @@ std::string Probe() {
         {"drag", SuggestedDrag(engine, ctrl)},
         {"tutorialHint", hint != nullptr && hint->ActiveInHierarchy()},
         {"launches", ctrl.appLaunchCnt},
+        {"hintsUsed", ctrl.HintsUsed()},
         {"friendCode", TextAt(overlay, "FriendDialog/Code")},
         {"friendLink", TextAt(overlay, "FriendDialog/Link")},
         {"rematchOffered", ctrl.Session() != nullptr && ctrl.Session()->RematchState().offered},

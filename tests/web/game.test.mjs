@@ -187,6 +187,11 @@ test('the result panel on a 390-px phone, and View board', async () => {
   await tap(page, state.controls.singlePlay);
   state = await waitFor(page, (s) => s.controls.dialogNo, 'the tutorial offer');
   await tap(page, state.controls.dialogNo);
+  // A hint on the first turn of the person's: the Very Hard search, off the page's frames.
+  state = await waitFor(page, (s) => s.drag && s.controls.hint, 'the person\'s turn');
+  await tap(page, state.controls.hint);
+  await waitFor(page, (s) => s.hintsUsed === 1, 'the hint shown', 10000);
+  await screenshot(page, 'hint-390.png');
   const end = Date.now() + 240000;
   while (Date.now() < end) {
     state = await probe(page);

@@ -312,7 +312,7 @@ void BuildMenu(SceneObject& menu) {
     MakeButton(sub, "License", RIGHT, vec2(0.0f, 0.0f), vec2(width, 68.0f), GREY_BUTTON, "Licence", 22.0f,
                "LICENSE");
     // A word on the last match left with the ✕ (the loss it was booked as); empty otherwise.
-    Label(menu, "Notice", TOP, vec2(0.0f, -910.0f), vec2(510.0f, 36.0f), "", 17.0f, ORANGE);
+    Label(menu, "Notice", TOP, vec2(0.0f, -937.0f), vec2(510.0f, 22.0f), "", 16.0f, ORANGE);
 }
 
 // The title menu is laid out from the top of the 960-unit reference screen; on a taller screen the
