@@ -229,10 +229,11 @@ test('a phone frozen for 5 s in its opponent\'s turn, as a hidden tab is, keeps 
     const b = await phoneSearching();
     await Promise.all([a, b].map((p) => waitFor(p.page, inMatch, 'the match to begin', 60000)));
     const cdp = await b.context.newCDPSession(b.page);
-    await Promise.all([a, b].map((p) => playByTouch(p.page, () => false, 3000)));
+    // A move or two on both sides, then b waits for a's move.
+    await Promise.all([a, b].map((p) => playByTouch(p.page, () => false, 1500)));
     const waiting = await waitFor(b.page, (s) => s.scene === SCENE.OPPOSITE_TURN || resultShown(s),
       'b waiting for a\'s move', 60000);
-    assert.ok(!resultShown(waiting), `the match is still on:\n${a.lines.join('\n')}\n--\n${b.lines.join('\n')}`);
+    assert.ok(!resultShown(waiting), 'the match is still on');
     // b's page is frozen, as a browser does with a hidden tab, while a plays on; then resumed: its relay
     // client sees it was not serviced and takes its session up again at once.
     await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
