@@ -49,8 +49,9 @@ class Scenario:
 SCENARIOS = [
     Scenario("1", "150 ms +- 50 ms each way", 150, 50, finish_target=0.99),
     Scenario("2", "80 ms +- 20 ms, 5 % loss each way", 80, 20, 5.0, finish_target=0.99),
-    Scenario("3", "one player cut off for 3 s mid-match; one killed", 80, 20, matches=1,
-             faults=[(10, "partition-player", 3.0), (20, "kill-player", None)]),
+    # The cut outlasts the relay's 8 s peer time-out and stays within its 10 s grace: the session resumes.
+    Scenario("3", "one player cut off for 9 s mid-match; one killed", 80, 20, matches=1,
+             faults=[(10, "partition-player", 9.0), (26, "kill-player", None)]),
     Scenario("4", "the relay stopped (SIGSTOP) for 3 s mid-load", 80, 20, matches=1,
              faults=[(10, "stop-relay", 3.0)]),
     Scenario("5", "3 relays + Redis: a relay's host cut off 10 s, then Redis 10 s", 80, 20, cluster=True,

@@ -10,6 +10,7 @@
 #include "engine/sdl/SystemLocale.h"
 #include "game/AppRecord.h"
 #include "game/AutoPlayer.h"
+#include "game/ConnectionCutter.h"
 #include "game/GameHost.h"
 #include "game/MainSceneCtrl.h"
 
@@ -81,6 +82,12 @@ int RunGame(const GameOptions& options) {
     if (!backend.Create(engine)) {
         spdlog::error("the game window could not be opened");
         return 1;
+    }
+    if (options.cutConnection) {
+        auto* cutter = engine.CreateObject("ConnectionCutter").AddBehaviour<game::ConnectionCutter>();
+        cutter->mainSceneCtrl = host.Ctrl();
+        cutter->relay = host.Client();
+        cutter->plan = *game::ConnectionCutter::Parse(*options.cutConnection);
     }
     host.Run(backend);
     backend.Shutdown();

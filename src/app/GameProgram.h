@@ -22,6 +22,9 @@ struct GameOptions {
     std::optional<std::string> joinCode;           // with autoplay online: the friend's room to join first
     // JSON lines of every online match's start and end with the saved record (for fault tests).
     std::optional<std::filesystem::path> matchLog;
+    // Test seam: "own:MS", "other:MS" or "attack:MS": the network goes away once for MS ms in that
+    // phase of an online match (checked by the caller).
+    std::optional<std::string> cutConnection;
     // "IPv4:port" of the relay server for online play (checked by the caller).
     std::string relay = "127.0.0.1:5055";
     // Window drawing: vertical sync (off: the loop paces itself to 60 frames a second), and the

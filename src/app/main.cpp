@@ -9,6 +9,7 @@
 
 #include "GameProgram.h"
 #include "Version.h"
+#include "game/ConnectionCutter.h"
 #include "net/RelaySettings.h"
 
 int main(int argc, char** argv) {
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
         "With --autoplay --online: join the friend's room of this code, as if typed under Play a friend");
     app.add_option("--match-log", game.matchLog,
                    "Append a JSON line for every online match's start and end, with the saved record");
+    app.add_option("--cut-connection", game.cutConnection,
+                   "Fault tests: in an online match, the network goes away once for MS ms in the phase "
+                   "named, own:MS (own turn), other:MS (the opponent's) or attack:MS (an attack shown)");
     app.add_option("--relay", game.relay,
                    "Relay server of online play, HOST:PORT with a numeric IPv4 host or localhost "
                    "(default: $TICTACTICS_RELAY, else 127.0.0.1:5055)");
@@ -58,6 +62,11 @@ int main(int argc, char** argv) {
     }
     if (game.joinCode && !game.online) {
         fmt::print(stderr, "--join: give --autoplay LEVEL --online too\n");
+        return 2;
+    }
+    if (game.cutConnection && !game::ConnectionCutter::Parse(*game.cutConnection)) {
+        fmt::print(stderr, "--cut-connection: expected own:MS, other:MS or attack:MS, not '{}'\n",
+                   *game.cutConnection);
         return 2;
     }
     if (game.online && !game.autoplayLevel) {

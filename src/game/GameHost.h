@@ -113,6 +113,8 @@ class GameHost {
     // Null when built without the controller.
     MainSceneCtrl* Ctrl() const { return mainSceneCtrl; }
     TutorialCtrl* Tutorial() const { return tutorialCtrl; }
+    // The relay client the host made; null when it made none.
+    net::RelayClient* Client() { return relayClient ? &*relayClient : nullptr; }
 
   private:
     void BuildController(const Options& options);

@@ -130,6 +130,9 @@ void MainSceneCtrl::OnEnable() {
         hooks.showTime = [this](rules::Player::TEAM turn, float remaining) {
             overlayCanvasCtrl->ShowTime(turn, remaining, TIME_LIMIT_IN_SECONDS);
         };
+        hooks.showAway = [this](std::optional<int> secondsLeft) {
+            overlayCanvasCtrl->ShowOpponentAway(secondsLeft);
+        };
         hooks.newState = [this] {
             return random != nullptr ? rules::GameState(*random) : rules::GameState();
         };
@@ -153,6 +156,10 @@ void MainSceneCtrl::OnEnable() {
     callbacks.onRoomJoined = [this] { OnRoomJoined(); };
     callbacks.onOpponentEntered = [this](const net::PlayerInfo& player) { OnOpponentEntered(player); };
     callbacks.onOpponentLeft = [this](const net::PlayerInfo& player) { OnOpponentLeft(player); };
+    callbacks.onOpponentAway = [this](const net::PlayerInfo& player, uint32_t graceMs) {
+        session->OnOpponentAway(player, graceMs);
+    };
+    callbacks.onOpponentBack = [this](const net::PlayerInfo& player) { session->OnOpponentBack(player); };
     callbacks.onRoomCode = [this](const std::string& code) { session->OnRoomCode(code); };
     callbacks.onCodeJoinFailed = [this](net::ErrorCode code, const std::string& message) {
         session->OnCodeJoinFailed(code, message);

@@ -3,6 +3,7 @@
 #include "game/OnlineSession.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <spdlog/spdlog.h>
 
@@ -54,6 +55,7 @@ void OnlineSession::StartSearch(std::shared_ptr<Match> next, const std::string& 
     clockRoutine.Stop();
     silenceRoutine.Stop();
     deadlineRoutine.Stop();
+    EndAwaySign();
     const int32_t wait =
         static_cast<int32_t>((TURN_LIMIT + MainSceneCtrl::DROPOUT_GRACE_IN_SECONDS) * 1000.0);
     remote = std::make_shared<MultiPlayAI>(relay, wait);
@@ -414,6 +416,7 @@ void OnlineSession::OnOpponentLeft(const net::PlayerInfo& otherPlayer) {
     if (otherPlayer.actor != opponentActor) {
         return;  // somebody else
     }
+    EndAwaySign();
     FeedExpiredClock();
     TakeRemoteAction();  // what it sent before it left counts first
     Feed(EVENT::OPPONENT_LEFT);
@@ -566,6 +569,7 @@ bool OnlineSession::SendAction(const rules::Player::Action& action, int32_t turn
 }
 
 void OnlineSession::MatchOver(bool dropout) {
+    EndAwaySign();
     clockRoutine.Stop();
     silenceRoutine.Stop();
     deadlineRoutine.Stop();
@@ -732,6 +736,46 @@ engine::Routine OnlineSession::OthersClockRoutine(bool shown) {
             }
             co_return;
         }
+    }
+}
+
+void OnlineSession::OnOpponentAway(const net::PlayerInfo& otherPlayer, uint32_t graceMs) {
+    spdlog::info("online: #{} lost its connection; its seat is kept for {} ms", otherPlayer.actor, graceMs);
+    if (match == nullptr || otherPlayer.actor != opponentActor || !match->Running()) {
+        return;
+    }
+    awayRoutine.Stop();
+    awayRoutine = owner.StartRoutine(AwayRoutine(graceMs / 1000.0));
+}
+
+void OnlineSession::OnOpponentBack(const net::PlayerInfo& otherPlayer) {
+    spdlog::info("online: #{} is back", otherPlayer.actor);
+    if (otherPlayer.actor == opponentActor) {
+        EndAwaySign();
+    }
+}
+
+void OnlineSession::EndAwaySign() {
+    if (awayRoutine.IsRunning()) {
+        awayRoutine.Stop();
+        if (hooks.showAway) {
+            hooks.showAway(std::nullopt);
+        }
+    }
+}
+
+engine::Routine OnlineSession::AwayRoutine(double seconds) {
+    const engine::FrameClock& clock = owner.GetEngine().Clock();
+    const double until = clock.RealtimeSinceStartup() + seconds;
+    while (true) {
+        const double left = until - clock.RealtimeSinceStartup();
+        if (hooks.showAway) {
+            hooks.showAway(static_cast<int>(std::ceil(std::max(left, 0.0))));
+        }
+        if (left <= 0.0) {
+            co_return;  // the relay reports the departure; the sign stays until then
+        }
+        co_await engine::WaitForSeconds{0.25f};
     }
 }
 

@@ -58,6 +58,9 @@ class OnlineSession {
         std::function<void(rules::Player::TEAM turn, float remaining)> showTime;
         // A new set-up, dealt by the host.
         std::function<rules::GameState()> newState;
+        // The opponent's connection is lost and its seat kept this many seconds more; none: it is back
+        // (or gone, or the match is over).
+        std::function<void(std::optional<int> secondsLeft)> showAway;
         // The private room's code arrived: show it to pass on.
         std::function<void(const std::string& code)> showCode;
         // The rematch changed (offered, withdrawn, lapsed): the result panel shows RematchState().
@@ -105,6 +108,13 @@ class OnlineSession {
 
     // --- The relay's reports and the other device's events ---
     void OnOpponentLeft(const net::PlayerInfo& otherPlayer);
+    // The opponent's connection broke and the relay keeps its seat for graceMs: a sign counts the
+    // seconds down. Nothing else changes: the match's clocks and waits go on.
+    void OnOpponentAway(const net::PlayerInfo& otherPlayer, uint32_t graceMs);
+    // The opponent took up its session again: the sign goes.
+    void OnOpponentBack(const net::PlayerInfo& otherPlayer);
+    // True while the sign of an absent opponent is shown.
+    bool OpponentAway() const { return awayRoutine.IsRunning(); }
     // True when the close was this side's own (nothing of a match depended on it).
     bool OnConnectionClosed(net::DisconnectCause cause);
     void OnNetworkEvent(const net::NetworkEvent& event);
@@ -158,6 +168,9 @@ class OnlineSession {
     engine::Routine MyClockRoutine(int32_t turn);
     engine::Routine OthersClockRoutine(bool shown);
     engine::Routine DeadlineRoutine(double seconds);
+    engine::Routine AwayRoutine(double seconds);
+    // Takes the sign of an absent opponent down, if it is up.
+    void EndAwaySign();
     engine::Routine RematchRoutine();
     // The host deals the initial state and sends it; the match begins on the joiner's READY.
     void SendInitialState();
@@ -191,6 +204,7 @@ class OnlineSession {
     engine::RoutineHandle clockRoutine;     // the person's clock, or the opponent's shown
     engine::RoutineHandle silenceRoutine;   // the opponent's turn's grace
     engine::RoutineHandle deadlineRoutine;  // INIT or READY awaited
+    engine::RoutineHandle awayRoutine;      // the opponent's seat kept while its connection is lost
 };
 
 }  // namespace game

@@ -382,6 +382,23 @@ void OverlayCanasCtrl::ShowTime(rules::Player::TEAM team, std::optional<float> t
     }
 }
 
+void OverlayCanasCtrl::ShowOpponentAway(std::optional<int> secondsLeft) {
+    constexpr const char* ROW = "BattleInfo/Player2/Info/NameAndRating";
+    auto* name = FindElement(Join(ROW, "Name"));
+    auto* away = FindElement(Join(ROW, "Away"));
+    if (name == nullptr || away == nullptr) {
+        return;
+    }
+    if (secondsLeft) {
+        const std::vector<engine::FormatArg> seconds{static_cast<int64_t>(std::max(*secondsLeft, 0))};
+        SetText(
+            Join(ROW, "Away"),
+            Localization::GetLocalizedString("GameText", "CONNECTION_LOST_WAITING", seconds).value_or(""));
+    }
+    away->SetActive(secondsLeft.has_value());
+    name->SetActive(!secondsLeft.has_value());
+}
+
 void OverlayCanasCtrl::ShowGameEnd(const std::optional<std::string>& result,
                                    const std::optional<std::string>& detail, const std::string& lvName,
                                    const records::HistorySet::History& history) {

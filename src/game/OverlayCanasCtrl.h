@@ -121,6 +121,9 @@ class OverlayCanasCtrl : public engine::BehaviourOf<OverlayCanasCtrl> {
     // With both values the bar shows max(time, 0) / limitTime and "{0} s" of the whole seconds left;
     // otherwise an empty bar and "No time limit".
     void ShowTime(rules::Player::TEAM team, std::optional<float> time, std::optional<float> limitTime);
+    // The opponent's panel says its connection is lost and how many seconds its seat is kept, in the
+    // name's place; none: the name again.
+    void ShowOpponentAway(std::optional<int> secondsLeft);
     void ShowGameEnd(const std::optional<std::string>& result, const std::optional<std::string>& detail,
                      const std::string& lvName, const records::HistorySet::History& history);
     // The result panel's lines under the record: the rating's change and the hints used (empty: none).

@@ -84,6 +84,13 @@ class EnetWire : public RelayWire {
         }
     }
 
+    void Vanish() override {
+        if (peer_ != nullptr) {
+            enet_peer_reset(peer_);  // sends nothing: the relay's peer time-out finds it gone
+            peer_ = nullptr;
+        }
+    }
+
     bool Send(std::span<const uint8_t> bytes) override {
         if (peer_ == nullptr) {
             return false;

@@ -616,6 +616,11 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
+bool IsNumbered(const ServerMessage& message) {
+    return !std::holds_alternative<Welcome>(message) && !std::holds_alternative<Stats>(message) &&
+           !std::holds_alternative<Resumed>(message) && !std::holds_alternative<Taken>(message);
+}
+
 bool IsValidContent(const nlohmann::json& content) {
     return IsContent(content, MAX_CONTENT_ITEMS);
 }

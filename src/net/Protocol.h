@@ -42,6 +42,11 @@
 //                        visible     bool
 //  8 ClaimSeat      c>s  t           type
 //                        token       text        1..64
+//  9 Resume         c>s  last        uint        0..2^32-1
+//                        t           type
+//                        token       text        1..64
+// 10 Ack            c>s  last        uint        0..2^32-1
+//                        t           type
 // 12 CreatePrivate  c>s  lobby       Lobby
 //                        max         uint        2..16
 //                        props       room-props  0..8
@@ -51,6 +56,7 @@
 // 32 Welcome        s>c  actor       uint        1..2^31-1
 //                        inRooms     uint        0..2^32-1
 //                        online      uint        0..2^32-1
+//                        resume?     text        1..64
 //                        t           type
 //                        v           uint        0..2^32-1
 // 33 Stats          s>c  inRooms     uint        0..2^32-1
@@ -87,6 +93,16 @@
 //                        t           type
 //                        token       text        1..64
 //                        web         uint        0..65535
+// 42 Resumed        s>c  last        uint        0..2^32-1
+//                        t           type
+//                        token       text        1..64
+// 43 Taken          s>c  last        uint        0..2^32-1
+//                        t           type
+// 44 PlayerAway     s>c  actor       uint        1..2^31-1
+//                        grace       uint        0..2^32-1
+//                        t           type
+// 45 PlayerBack     s>c  actor       uint        1..2^31-1
+//                        t           type
 // 46 RoomCode       s>c  code        text        1..16
 //                        t           type
 // 47 CodeExpired    s>c  t           type
@@ -132,6 +148,20 @@
 //                address, and a wrong code is a strike
 //   CodeExpired  nobody joined the creator's private room in time: the server took the creator out of it
 //                and the code is free again
+//   Welcome      resume is the session's secret token for a Resume (absent from a relay that holds no
+//                sessions); never logged
+//   Resume       sent in place of Hello on a new connection after a connection broke: token is the last
+//                Welcome's or Resumed's, last the count of the session's numbered server messages received.
+//                Answered Resumed, then the numbered messages after last, in order; or Error
+//                ResumeRefused (a strike) for a token that is wrong, used or expired
+//   Ack          last: numbered server messages received; the relay keeps those after it for a Resume
+//   Resumed      last: the session's client messages the relay took (the client resends those after it);
+//                token: the next Resume's
+//   Taken        last: client messages taken so far; the client need not keep those for a resend
+//   PlayerAway   the actor's connection broke; its seat is kept for grace ms more, then PlayerLeft
+//   PlayerBack   the actor resumed its session
+//   Numbered     every server message after Welcome or Resumed except Stats, Resumed and Taken counts,
+//                from 1 for the session; every client message after Hello or Resume counts, from 1
 //
 // Limits: a client message is at most MAX_MESSAGE_BYTES, a server message at most
 // MAX_SERVER_MESSAGE_BYTES (a relayed event gains its sender); ENet refuses packets over ENET_PACKET_LIMIT
@@ -201,6 +231,8 @@ enum class MessageType : uint8_t {
     RaiseEvent = 6,
     JoinOrCreate = 7,
     ClaimSeat = 8,
+    Resume = 9,
+    Ack = 10,
     CreatePrivate = 12,
     JoinByCode = 13,
     Welcome = 32,
@@ -213,6 +245,10 @@ enum class MessageType : uint8_t {
     Event = 39,
     Error = 40,
     Redirect = 41,
+    Resumed = 42,
+    Taken = 43,
+    PlayerAway = 44,
+    PlayerBack = 45,
     RoomCode = 46,
     CodeExpired = 47,
 };
@@ -237,6 +273,8 @@ enum class ErrorCode : uint16_t {
     NotMaster = 16,              // SetRoomOpen by a member who is not the room's master
     Unavailable = 17,            // matchmaking cannot reach the lobby a cluster shares: try again later
     SeatExpired = 18,            // ClaimSeat with an unknown, used or expired token
+    ResumeRefused = 19,          // Resume with a wrong, used or expired token
+    ResumeGap = 20,              // Resume naming messages the relay no longer holds, or never sent
     UnknownCode = 25,            // no private room has that code (mistyped, expired or closed)
     RoomFull = 26,               // the private room of that code is full or closed
     TooManyGuesses = 27,         // joins by code past the limit of the client or its address
@@ -315,6 +353,14 @@ struct CreatePrivate {
 struct JoinByCode {
     std::string code;
 };
+// Takes up a session whose connection broke, on a new connection, in place of Hello.
+struct Resume {
+    std::string token;  // a secret: never logged
+    uint32_t last = 0;  // numbered server messages received
+};
+struct Ack {
+    uint32_t last = 0;  // numbered server messages received
+};
 // Content is null or an array of scalars (see the table).
 struct RaiseEvent {
     uint8_t code = 0;
@@ -327,6 +373,7 @@ struct Welcome {
     uint32_t actor = 0;
     uint32_t playersInRooms = 0;
     uint32_t playersOnline = 0;
+    std::optional<std::string> resumeToken;  // a secret: never logged
 };
 struct Stats {
     uint32_t playersInRooms = 0;
@@ -378,10 +425,29 @@ struct RoomCode {
 };
 struct CodeExpired {};
 
+struct Resumed {
+    uint32_t last = 0;  // client messages the relay took
+    std::string token;  // for the next Resume; a secret
+};
+struct Taken {
+    uint32_t last = 0;  // client messages the relay took
+};
+struct PlayerAway {
+    uint32_t actor = 0;
+    uint32_t graceMs = 0;  // how long its seat is kept from now
+};
+struct PlayerBack {
+    uint32_t actor = 0;
+};
+
 using ClientMessage = std::variant<Hello, JoinRandom, CreateRoom, LeaveRoom, SetRoomOpen, RaiseEvent,
-                                   JoinOrCreate, ClaimSeat, CreatePrivate, JoinByCode>;
-using ServerMessage = std::variant<Welcome, Stats, Failed, RoomJoined, PlayerEntered, PlayerLeft, RoomUpdated,
-                                   Event, Error, Redirect, RoomCode, CodeExpired>;
+                                   JoinOrCreate, ClaimSeat, Resume, Ack, CreatePrivate, JoinByCode>;
+using ServerMessage =
+    std::variant<Welcome, Stats, Failed, RoomJoined, PlayerEntered, PlayerLeft, RoomUpdated, Event, Error,
+                 Redirect, Resumed, Taken, PlayerAway, PlayerBack, RoomCode, CodeExpired>;
+
+// Whether a server message is numbered for a session's resume (see the table).
+bool IsNumbered(const ServerMessage& message);
 
 struct DecodeError {
     ErrorCode code = ErrorCode::Malformed;

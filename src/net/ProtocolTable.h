@@ -224,6 +224,25 @@ struct Table<ClaimSeat> : Message<MessageType::ClaimSeat, true> {
 };
 
 template <>
+struct Table<Resume> : Message<MessageType::Resume, true> {
+    static constexpr std::string_view name = "Resume";
+    static constexpr auto fields = std::tuple{
+        Uint<&Resume::last>{"last", 0, MAX_UINT32},
+        Type{"t"},
+        Text<&Resume::token>{"token", 1, MAX_TOKEN_BYTES},
+    };
+};
+
+template <>
+struct Table<Ack> : Message<MessageType::Ack, true> {
+    static constexpr std::string_view name = "Ack";
+    static constexpr auto fields = std::tuple{
+        Uint<&Ack::last>{"last", 0, MAX_UINT32},
+        Type{"t"},
+    };
+};
+
+template <>
 struct Table<CreatePrivate> : Message<MessageType::CreatePrivate, true> {
     static constexpr std::string_view name = "CreatePrivate";
     static constexpr auto fields = std::tuple{
@@ -250,6 +269,7 @@ struct Table<Welcome> : Message<MessageType::Welcome, false> {
         Uint<&Welcome::actor>{"actor", 1, MAX_ACTOR},
         Uint<&Welcome::playersInRooms>{"inRooms", 0, MAX_UINT32},
         Uint<&Welcome::playersOnline>{"online", 0, MAX_UINT32},
+        Text<&Welcome::resumeToken>{"resume", 1, MAX_TOKEN_BYTES},
         Type{"t"},
         Uint<&Welcome::version>{"v", 0, MAX_UINT32},
     };
@@ -349,6 +369,44 @@ struct Table<Redirect> : Message<MessageType::Redirect, false> {
         Type{"t"},
         Text<&Redirect::token>{"token", 1, MAX_TOKEN_BYTES},
         Uint<&Redirect::webPort>{"web", 0, 65535},
+    };
+};
+
+template <>
+struct Table<Resumed> : Message<MessageType::Resumed, false> {
+    static constexpr std::string_view name = "Resumed";
+    static constexpr auto fields = std::tuple{
+        Uint<&Resumed::last>{"last", 0, MAX_UINT32},
+        Type{"t"},
+        Text<&Resumed::token>{"token", 1, MAX_TOKEN_BYTES},
+    };
+};
+
+template <>
+struct Table<Taken> : Message<MessageType::Taken, false> {
+    static constexpr std::string_view name = "Taken";
+    static constexpr auto fields = std::tuple{
+        Uint<&Taken::last>{"last", 0, MAX_UINT32},
+        Type{"t"},
+    };
+};
+
+template <>
+struct Table<PlayerAway> : Message<MessageType::PlayerAway, false> {
+    static constexpr std::string_view name = "PlayerAway";
+    static constexpr auto fields = std::tuple{
+        Uint<&PlayerAway::actor>{"actor", 1, MAX_ACTOR},
+        Uint<&PlayerAway::graceMs>{"grace", 0, MAX_UINT32},
+        Type{"t"},
+    };
+};
+
+template <>
+struct Table<PlayerBack> : Message<MessageType::PlayerBack, false> {
+    static constexpr std::string_view name = "PlayerBack";
+    static constexpr auto fields = std::tuple{
+        Uint<&PlayerBack::actor>{"actor", 1, MAX_ACTOR},
+        Type{"t"},
     };
 };
 

@@ -46,7 +46,8 @@ RelayClient::RelayClient(RelaySettings settings) : settings_(std::move(settings)
 RelayClient::~RelayClient() = default;
 
 bool RelayClient::IsConnected() const {
-    return state_ == State::Connecting || state_ == State::Handshaking || state_ == State::Ready;
+    return state_ == State::Connecting || state_ == State::Handshaking || state_ == State::Ready ||
+           resuming_.has_value();
 }
 
 void RelayClient::DropPeer() {
@@ -57,6 +58,9 @@ void RelayClient::DropPeer() {
     pendingJoin_.reset();
     redirect_.reset();
     returning_.reset();
+    resuming_.reset();
+    resumeToken_.clear();
+    unconfirmed_.clear();
     stats_ = {};
     actor_ = 0;
 }
@@ -71,6 +75,7 @@ void RelayClient::Connect() {
 }
 
 bool RelayClient::OpenPeer(const std::string& serverAddress) {
+    address_ = serverAddress;
     switch (wire_->Open(serverAddress, settings_.peerTimeoutMs)) {
         case WireOpen::Started:
             state_ = State::Connecting;
@@ -148,7 +153,12 @@ void RelayClient::Disconnect() {
     pendingJoin_.reset();
     redirect_.reset();
     returning_.reset();
-    if (state_ == State::Connecting) {
+    if (resuming_) {
+        // No connection to say goodbye on: the relay keeps the seat until its grace ends.
+        resuming_.reset();
+        wire_->Drop();
+        pendingClose_ = DisconnectCause::ClientDisconnect;
+    } else if (state_ == State::Connecting) {
         // Not yet connected: the attempt is dropped at once and the wire will report nothing.
         wire_->Drop();
         pendingClose_ = DisconnectCause::ClientDisconnect;
@@ -180,11 +190,29 @@ DisconnectCause RelayClient::CauseOfClose(DisconnectReason reason) const {
 }
 
 void RelayClient::Service() {
+    const auto started = std::chrono::steady_clock::now();
+    const bool frozen = lastService_ && started - *lastService_ > std::chrono::milliseconds(FROZEN_GAP_MS);
+    if (frozen && resuming_) {
+        // It could not try while frozen: the window counts the time it ran, and the next try is now.
+        resuming_->giveUp += started - *lastService_;
+        resuming_->nextAttempt = started;
+    } else if (frozen && state_ == State::Ready && room_ && !resumeToken_.empty() &&
+               settings_.resumeWindowMs > 0) {
+        // Frozen for a while: the relay may have let this connection go, and the wire may take its whole
+        // time-out to tell. A new connection takes the session over either way.
+        wire_->Vanish();
+        BeginResume(0);
+    }
+    lastService_ = started;
     while (auto event = wire_->Poll()) {
         switch (event->type) {
             case WireEvent::Type::Opened:
                 state_ = State::Handshaking;
-                Send(Hello{PROTOCOL_VERSION, gameVersion_, nickname_, playerProperties_});
+                if (resuming_) {
+                    Send(Resume{resumeToken_, received_});
+                } else {
+                    Send(Hello{PROTOCOL_VERSION, gameVersion_, nickname_, playerProperties_});
+                }
                 break;
             case WireEvent::Type::Received: {
                 auto decoded = DecodeServerMessage(event->bytes);
@@ -198,6 +226,15 @@ void RelayClient::Service() {
             case WireEvent::Type::Closed:
                 if (redirect_) {
                     ReturnFromRedirect("closed the connection");
+                } else if (resuming_) {
+                    state_ = State::Disconnected;  // this attempt failed; the next one is due later
+                    resuming_->nextAttempt =
+                        std::chrono::steady_clock::now() + std::chrono::milliseconds(resuming_->backoffMs);
+                    resuming_->backoffMs =
+                        std::min<uint32_t>(resuming_->backoffMs * 2, RESUME_BACKOFF_MAX_MS);
+                } else if (state_ == State::Ready && room_ && !resumeToken_.empty() &&
+                           settings_.resumeWindowMs > 0 && event->reason == DisconnectReason::Unknown) {
+                    BeginResume(0);
                 } else {
                     Close(CauseOfClose(event->reason));
                 }
@@ -205,7 +242,9 @@ void RelayClient::Service() {
         }
     }
     const auto now = std::chrono::steady_clock::now();
-    if (redirect_ && state_ == State::Connecting && now >= redirect_->deadline) {
+    if (resuming_) {
+        ContinueResume(now);
+    } else if (redirect_ && state_ == State::Connecting && now >= redirect_->deadline) {
         ReturnFromRedirect("did not answer in time");
     } else if (!pendingClose_ && (state_ == State::Connecting || state_ == State::Handshaking) &&
                now >= connectDeadline_) {
@@ -229,6 +268,9 @@ int RelayClient::NativeSocket() const {
 
 void RelayClient::Close(DisconnectCause cause) {
     state_ = State::Disconnected;
+    resuming_.reset();
+    resumeToken_.clear();
+    unconfirmed_.clear();
     room_.reset();
     pendingJoin_.reset();
     redirect_.reset();
@@ -241,21 +283,59 @@ void RelayClient::Close(DisconnectCause cause) {
 }
 
 bool RelayClient::Send(const ClientMessage& message, bool fieldsChecked) {
-    if (state_ != State::Handshaking && state_ != State::Ready) {
+    const bool resume = std::holds_alternative<Resume>(message);
+    if (state_ != State::Handshaking && state_ != State::Ready && !(resuming_ && !resume)) {
         return false;
     }
     Bytes bytes = Encode(message);
     if (fieldsChecked ? bytes.size() > MAX_MESSAGE_BYTES : !PassesDecoder(bytes)) {
         return false;
     }
+    if (resuming_ && !resume) {
+        // Sent once the session is taken up again, after what the relay had not taken yet.
+        if (!std::holds_alternative<Ack>(message)) {
+            unconfirmed_.emplace_back(0, std::move(bytes));
+        }
+        return true;
+    }
+    if (state_ != State::Ready || resumeToken_.empty()) {
+        return wire_->Send(bytes);
+    }
+    ++sent_;
+    if (!std::holds_alternative<Ack>(message)) {
+        unconfirmed_.emplace_back(sent_, bytes);
+    }
     return wire_->Send(bytes);
 }
 
 void RelayClient::HandleMessage(ServerMessage message) {
+    if (resuming_) {
+        if (auto* resumed = std::get_if<Resumed>(&message); resumed && state_ == State::Handshaking) {
+            FinishResume(*resumed);
+        } else if (auto* error = std::get_if<Error>(&message);
+                   error && state_ == State::Handshaking &&
+                   (error->code == ErrorCode::ResumeRefused || error->code == ErrorCode::ResumeGap)) {
+            // The seat is gone (the grace ended, or the session could not go on): the match is lost.
+            spdlog::warn("relay client: the relay did not take up the session: {}", error->message);
+            wire_->Drop();
+            Close(DisconnectCause::ConnectionLost);
+        }
+        return;
+    }
+    NoteReceived(message);
+    if (auto* taken = std::get_if<Taken>(&message)) {
+        while (!unconfirmed_.empty() && unconfirmed_.front().first <= taken->last) {
+            unconfirmed_.pop_front();
+        }
+        return;
+    }
     if (auto* welcome = std::get_if<Welcome>(&message)) {
         if (state_ != State::Handshaking) {
             return;
         }
+        resumeToken_ = welcome->resumeToken.value_or("");
+        received_ = acked_ = sent_ = 0;
+        unconfirmed_.clear();
         actor_ = welcome->actor;
         stats_ = {welcome->playersInRooms, welcome->playersOnline};
         state_ = State::Ready;
@@ -329,6 +409,14 @@ void RelayClient::HandleMessage(ServerMessage message) {
             callbacks_.onOpponentLeft(player);
         }
         Dispatch({SERVICE_EVENT_LEAVE, nlohmann::json::array({player.actor}), player.actor});
+    } else if (auto* away = std::get_if<PlayerAway>(&message)) {
+        if (const PlayerInfo* player = OtherPlayer(away->actor); player && callbacks_.onOpponentAway) {
+            callbacks_.onOpponentAway(*player, away->graceMs);
+        }
+    } else if (auto* back = std::get_if<PlayerBack>(&message)) {
+        if (const PlayerInfo* player = OtherPlayer(back->actor); player && callbacks_.onOpponentBack) {
+            callbacks_.onOpponentBack(*player);
+        }
     } else if (auto* updated = std::get_if<RoomUpdated>(&message)) {
         if (room_) {
             room_->info.isOpen = updated->isOpen;
@@ -354,6 +442,87 @@ void RelayClient::HandleMessage(ServerMessage message) {
         if (callbacks_.onServerError) {
             callbacks_.onServerError(error->code, error->message);
         }
+    }
+}
+
+const PlayerInfo* RelayClient::OtherPlayer(uint32_t actor) const {
+    if (!room_) {
+        return nullptr;
+    }
+    auto it = std::find_if(room_->others.begin(), room_->others.end(),
+                           [&](const PlayerInfo& p) { return p.actor == actor; });
+    return it == room_->others.end() ? nullptr : &*it;
+}
+
+void RelayClient::NoteReceived(const ServerMessage& message) {
+    if (state_ != State::Ready || resumeToken_.empty() || !IsNumbered(message)) {
+        return;
+    }
+    if (++received_ - acked_ >= ACK_EVERY) {
+        acked_ = received_;
+        Send(Ack{received_});
+    }
+}
+
+void RelayClient::CutConnection(uint32_t offlineMs) {
+    if (state_ != State::Ready || !room_ || resumeToken_.empty()) {
+        return;
+    }
+    wire_->Vanish();
+    BeginResume(offlineMs);
+}
+
+void RelayClient::BeginResume(uint32_t delayMs) {
+    const auto now = std::chrono::steady_clock::now();
+    spdlog::info("relay client: the connection broke; taking up the session again");
+    state_ = State::Disconnected;
+    resuming_ = Resumption{now + std::chrono::milliseconds(std::max(settings_.resumeWindowMs, delayMs)),
+                           now + std::chrono::milliseconds(delayMs),
+                           {},
+                           250};
+}
+
+void RelayClient::ContinueResume(std::chrono::steady_clock::time_point now) {
+    if (now >= resuming_->giveUp) {
+        wire_->Drop();
+        pendingClose_ = DisconnectCause::ConnectionLost;
+        resuming_.reset();
+        return;
+    }
+    if ((state_ == State::Connecting || state_ == State::Handshaking) && now >= resuming_->attemptEnds) {
+        wire_->Drop();
+        state_ = State::Disconnected;
+        resuming_->nextAttempt = now;
+    }
+    if (state_ == State::Disconnected && now >= resuming_->nextAttempt) {
+        if (wire_->Open(address_, settings_.peerTimeoutMs) == WireOpen::Started) {
+            state_ = State::Connecting;
+            resuming_->attemptEnds = now + std::chrono::milliseconds(RESUME_ATTEMPT_TIMEOUT_MS);
+        } else {
+            resuming_->nextAttempt = now + std::chrono::milliseconds(resuming_->backoffMs);
+        }
+    }
+}
+
+void RelayClient::FinishResume(const Resumed& resumed) {
+    resuming_.reset();
+    state_ = State::Ready;
+    resumeToken_ = resumed.token;
+    // What the relay took is never sent twice; the rest goes again, numbered from where it stopped.
+    std::deque<std::pair<uint32_t, Bytes>> pending;
+    for (auto& [number, bytes] : unconfirmed_) {
+        if (number == 0 || number > resumed.last) {
+            pending.emplace_back(0, std::move(bytes));
+        }
+    }
+    unconfirmed_.clear();
+    sent_ = resumed.last;
+    acked_ = received_;
+    spdlog::info("relay client: the session is taken up again ({} messages sent again)", pending.size());
+    for (auto& [number, bytes] : pending) {
+        ++sent_;
+        wire_->Send(bytes);
+        unconfirmed_.emplace_back(sent_, std::move(bytes));
     }
 }
 
@@ -418,7 +587,7 @@ bool RelayClient::JoinRoomByCode(const std::string& code) {
 }
 
 bool RelayClient::LeaveRoom() {
-    if (state_ != State::Ready || !room_ || !Send(net::LeaveRoom{})) {
+    if (!Speaking() || !room_ || !Send(net::LeaveRoom{})) {
         return false;
     }
     room_.reset();
@@ -426,7 +595,7 @@ bool RelayClient::LeaveRoom() {
 }
 
 bool RelayClient::SetRoomOpen(bool isOpen) {
-    if (state_ != State::Ready || !room_ || !Send(net::SetRoomOpen{isOpen})) {
+    if (!Speaking() || !room_ || !Send(net::SetRoomOpen{isOpen})) {
         return false;
     }
     room_->info.isOpen = isOpen;
@@ -446,7 +615,7 @@ const std::vector<PlayerInfo>& RelayClient::OtherPlayers() const {
 
 bool RelayClient::RaiseEvent(uint8_t code, const nlohmann::json& content) {
     // Checked here rather than by decoding the encoded message: events are the one frequent message.
-    if (state_ != State::Ready || !room_ || code > LAST_GAME_EVENT_CODE || !IsValidContent(content)) {
+    if (!Speaking() || !room_ || code > LAST_GAME_EVENT_CODE || !IsValidContent(content)) {
         return false;
     }
     return Send(net::RaiseEvent{code, content}, true);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,9 +25,24 @@ namespace net {
 // died would otherwise hold the search for the whole connect time-out. Once connected, the Hello and
 // the seat's claim take what they take.
 constexpr uint32_t REDIRECT_CONNECT_TIMEOUT_MS = 2000;
+// A connect made to resume a session gives up after this and tries again, until the resume window ends;
+// a connect refused at once is tried again after 0.25 s, then twice as long each time, up to this (a
+// network that came back is found within a second).
+constexpr uint32_t RESUME_ATTEMPT_TIMEOUT_MS = 2000;
+constexpr uint32_t RESUME_BACKOFF_MAX_MS = 1000;
+// A client not serviced this long was frozen (a stopped process, a suspended page): its connection in a
+// room is taken up again at once rather than after the wire's own time-out, which may outlast the grace.
+constexpr uint32_t FROZEN_GAP_MS = 2000;
+// An Ack tells the relay how many of its numbered messages arrived after this many more did.
+constexpr uint32_t ACK_EVERY = 8;
 
 // Not thread-safe: one thread owns a client and calls Service() once per frame. Nothing blocks. A
 // callback may call any operation except destroying the client.
+//
+// A connection that closes or goes silent in a room without a goodbye is not reported: the client
+// connects again by itself within the settings' resume window, takes up its session with the token of
+// its Welcome, receives what it missed, in order and once, and sends again only what the relay had not
+// taken. Meanwhile it stays connected and in its room for the caller, and what the caller sends waits.
 class RelayClient : public RelayService {
   public:
     explicit RelayClient(RelaySettings settings = {});
@@ -41,10 +57,17 @@ class RelayClient : public RelayService {
     // True from Connect until the connection ends or Disconnect is called, in any state.
     bool IsConnected() const override;
     // True once the server has welcomed this client (matchmaking possible), while it follows a redirect
-    // to the relay of a cluster that holds its room, and while it returns from one that did not answer.
+    // to the relay of a cluster that holds its room, while it returns from one that did not answer, and
+    // while it resumes its session.
     bool IsConnectedAndReady() const override {
-        return state_ == State::Ready || redirect_.has_value() || returning_.has_value();
+        return state_ == State::Ready || redirect_.has_value() || returning_.has_value() ||
+               resuming_.has_value();
     }
+    // True while the connection broke and the client is taking up its session again.
+    bool Resuming() const { return resuming_.has_value(); }
+    // Test seam: the network goes away for offlineMs, without a word to the relay (the wire is dropped
+    // and no connect starts before then), as a phone in a tunnel.
+    void CutConnection(uint32_t offlineMs);
 
     // Used by the next Connect; they are not sent again while connected.
     void SetGameVersion(std::string gameVersion) override { gameVersion_ = std::move(gameVersion); }
@@ -136,8 +159,20 @@ class RelayClient : public RelayService {
     void FailJoin(MessageType operation, ErrorCode code, const std::string& message);
     // Matchmaking may start: welcomed, outside a room and not following a redirect.
     bool CanJoin() const { return state_ == State::Ready && !room_ && !redirect_; }
+    // Room operations may be asked for: welcomed, or resuming (they are sent once it has).
+    bool Speaking() const { return state_ == State::Ready || resuming_.has_value(); }
+    // The connection broke in a room: starts taking up the session again, the first connect after delayMs.
+    void BeginResume(uint32_t delayMs);
+    // Connects again when the next attempt is due; gives up when the window is over.
+    void ContinueResume(std::chrono::steady_clock::time_point now);
+    // The relay took up the session: what it did not take is sent again, in order.
+    void FinishResume(const Resumed& resumed);
+    // Counts a numbered message of the relay, acknowledging now and then.
+    void NoteReceived(const ServerMessage& message);
     void Dispatch(const NetworkEvent& event);
     void DropPeer();
+    // Another player of the room by actor; null when none.
+    const PlayerInfo* OtherPlayer(uint32_t actor) const;
 
     RelaySettings settings_;
     RelayCallbacks callbacks_;
@@ -160,6 +195,23 @@ class RelayClient : public RelayService {
     std::vector<Receiver> receivers_;
     int nextReceiver_ = 1;
     std::vector<PlayerInfo> noPlayers_;
+
+    // The session, for a resume.
+    struct Resumption {
+        std::chrono::steady_clock::time_point giveUp;       // the end of the window
+        std::chrono::steady_clock::time_point nextAttempt;  // when to connect again, once not connecting
+        std::chrono::steady_clock::time_point attemptEnds;  // of the connect under way
+        uint32_t backoffMs = 250;
+    };
+    std::string address_;      // of the relay spoken to now
+    std::string resumeToken_;  // a secret: never logged; empty: the relay keeps no session
+    uint32_t received_ = 0;    // numbered messages of the relay received in this session
+    uint32_t acked_ = 0;       // the last count told in an Ack
+    uint32_t sent_ = 0;        // messages sent in this session
+    // Sent and not yet taken by the relay (number 0: asked for while resuming, not sent yet).
+    std::deque<std::pair<uint32_t, Bytes>> unconfirmed_;
+    std::optional<Resumption> resuming_;
+    std::optional<std::chrono::steady_clock::time_point> lastService_;
 };
 
 }  // namespace net

@@ -64,6 +64,9 @@ struct RelayCallbacks {
     std::function<void()> onRoomJoined;
     std::function<void(const PlayerInfo&)> onOpponentEntered;
     std::function<void(const PlayerInfo&)> onOpponentLeft;
+    // Another player's connection broke: its seat is kept for graceMs, then it comes back or leaves.
+    std::function<void(const PlayerInfo&, uint32_t graceMs)> onOpponentAway;
+    std::function<void(const PlayerInfo&)> onOpponentBack;
     std::function<void(ErrorCode, const std::string&)> onServerError;  // a refused message of ours
     // The private room just created (after its onRoomJoined) has this code, to pass on.
     std::function<void(const std::string&)> onRoomCode;

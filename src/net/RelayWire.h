@@ -39,8 +39,11 @@ class RelayWire {
     virtual WireOpen Open(const std::string& address, uint32_t timeoutMs) = 0;
     // Closes once everything sent before has reached the server; Closed follows.
     virtual void Close() = 0;
-    // Closes at once; nothing more is reported.
+    // Closes at once, telling the server this client leaves; nothing more is reported.
     virtual void Drop() = 0;
+    // Forgets the connection at once without a goodbye, as when the network goes away: the server sees
+    // it break or go silent. Nothing more is reported.
+    virtual void Vanish() = 0;
     // Queues one message, reliable and in order; false when there is no open connection to carry it.
     virtual bool Send(std::span<const uint8_t> bytes) = 0;
     // Sends what is queued now rather than at the next Poll.

@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include <deque>
+#include <vector>
 
 #include "net/RelayWire.h"
 
@@ -16,6 +17,7 @@ namespace {
 constexpr unsigned short CLOSE_CODE_BASE = 4000;
 constexpr unsigned short LEAVING_CLOSE_CODE =
     CLOSE_CODE_BASE + static_cast<int>(DisconnectReason::ClientLeaving);
+constexpr unsigned short BROKEN_CLOSE_CODE = CLOSE_CODE_BASE + static_cast<int>(DisconnectReason::Unknown);
 
 // clang-format off
 // True when the browser would open a WebSocket to `address` rather than throw: a ws:// or wss:// URL
@@ -40,9 +42,26 @@ DisconnectReason ReasonOfCloseCode(unsigned short code) {
     return known ? static_cast<DisconnectReason>(reason) : DisconnectReason::Unknown;
 }
 
+class WebSocketWire;
+// The wires of this page, for a goodbye when it goes.
+std::vector<WebSocketWire*>& LiveWires() {
+    static std::vector<WebSocketWire*> wires;
+    return wires;
+}
+
 class WebSocketWire : public RelayWire {
   public:
-    ~WebSocketWire() override { Drop(); }
+    WebSocketWire() { LiveWires().push_back(this); }
+    ~WebSocketWire() override {
+        Drop();
+        std::erase(LiveWires(), this);
+    }
+    // The page is going: the relay hears a goodbye now, not a broken connection it keeps a seat for.
+    void SayGoodbye() {
+        if (socket_ > 0) {
+            emscripten_websocket_close(socket_, LEAVING_CLOSE_CODE, "leaving");
+        }
+    }
 
     WireOpen Open(const std::string& address, uint32_t timeoutMs) override {
         Drop();
@@ -86,6 +105,17 @@ class WebSocketWire : public RelayWire {
         if (socket_ > 0) {
             // Deleting the socket detaches this wire's callbacks: nothing of it arrives afterwards.
             emscripten_websocket_close(socket_, LEAVING_CLOSE_CODE, "leaving");
+            emscripten_websocket_delete(socket_);
+            socket_ = 0;
+        }
+        state_ = State::Closed;
+        events_.clear();
+    }
+
+    void Vanish() override {
+        if (socket_ > 0) {
+            // A close code that is not a goodbye: the relay counts it as a broken connection.
+            emscripten_websocket_close(socket_, BROKEN_CLOSE_CODE, "gone");
             emscripten_websocket_delete(socket_);
             socket_ = 0;
         }
@@ -199,3 +229,12 @@ std::unique_ptr<RelayWire> MakeRelayWire() {
 }
 
 }  // namespace net
+
+// Called by the page on `pagehide` when it is not kept for coming back (a reload, a closed tab): each
+// open connection says goodbye, so the room hears a departure at once. A page that is only hidden,
+// frozen or offline keeps its connection, or takes its session up again once it is back.
+extern "C" EMSCRIPTEN_KEEPALIVE void tictactics_page_leaving() {
+    for (net::WebSocketWire* wire : net::LiveWires()) {
+        wire->SayGoodbye();
+    }
+}

@@ -38,7 +38,7 @@ void Clients::CheckHellos(Clock::time_point now) {
         }
         // Dropped at once: a silent peer would not acknowledge a graceful disconnect, and its slot is
         // what it is after.
-        transport_.Drop(actor, net::DisconnectReason::Kicked);
+        transport_.Drop(client->connection, net::DisconnectReason::Kicked);
         Forget(actor);
         ++dropped;
     }
@@ -69,7 +69,7 @@ void Clients::CheckIdle(Clock::time_point now) {
         }
         // Told why, gracefully: the game shows it as a failed connection and connects again to search.
         client->kicked = true;
-        transport_.Disconnect(actor, net::DisconnectReason::Idle);
+        transport_.Disconnect(client->connection, net::DisconnectReason::Idle);
         ++dropped;
     }
     counters_.idleTimeouts += dropped;

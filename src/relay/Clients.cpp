@@ -61,6 +61,7 @@ uint32_t Clients::Wait(uint32_t timeoutMs) const {
 void Clients::Tick() {
     RunMatchmaking();
     const auto now = Clock::now();
+    CheckSessions(now);
     if (now >= nextGuardCheck_) {
         CheckHellos(now);
         CheckIdle(now);
@@ -106,8 +107,8 @@ void Clients::OnConnected(ConnectionId connection, const std::string& address) {
 }
 
 void Clients::OnMessage(ConnectionId connection, std::span<const uint8_t> bytes, bool wellFramed) {
-    Client* found = Find(connection);
-    if (found == nullptr) {
+    Client* found = Find(ActorOf(connection));
+    if (found == nullptr || found->connection != connection) {
         return;
     }
     Client& client = *found;
@@ -115,6 +116,9 @@ void Clients::OnMessage(ConnectionId connection, std::span<const uint8_t> bytes,
     messageArrived_ = Clock::now();
     if (client.kicked) {
         return;
+    }
+    if (client.ready) {
+        NoteTaken(client);
     }
     const auto now = Clock::now();
     if (!client.credits.Take(now, stallAllowance_)) {
@@ -149,20 +153,31 @@ void Clients::OnMessage(ConnectionId connection, std::span<const uint8_t> bytes,
         }
         return;
     }
-    Handle(client, std::move(std::get<net::ClientMessage>(decoded)));
+    auto& message = std::get<net::ClientMessage>(decoded);
+    if (auto* resume = std::get_if<net::Resume>(&message)) {
+        HandleResume(connection, client, *resume);  // may replace `client` by the session it takes up
+        return;
+    }
+    Handle(client, std::move(message));
 }
 
 void Clients::OnDisconnected(ConnectionId connection, bool graceful) {
-    Client* client = Find(connection);
-    if (client == nullptr) {
-        return;
+    const ActorId actor = ActorOf(connection);
+    links_.erase(connection);
+    Client* client = Find(actor);
+    if (client == nullptr || client->connection != connection) {
+        return;  // a connection whose session another has taken up
     }
     ++(graceful ? counters_.departures : counters_.drops);
-    spdlog::debug("relay: client #{} '{}' {}", connection, Printable(client->nickname),
+    spdlog::debug("relay: client #{} '{}' {}", actor, Printable(client->nickname),
                   client->kicked ? "disconnected after a kick"
                   : graceful     ? "disconnected"
                                  : "dropped (timeout)");
-    Forget(connection);
+    if (!graceful && MayHold(*client)) {
+        HoldSession(*client);
+        return;
+    }
+    Forget(actor);
 }
 
 void Clients::Forget(ActorId actor) {
@@ -220,6 +235,14 @@ void Clients::Handle(Client& client, net::ClientMessage message) {
         HandleSetRoomOpen(client, *setOpen);
     } else if (auto* raise = std::get_if<net::RaiseEvent>(&message)) {
         HandleRaiseEvent(client, std::move(*raise));
+    } else if (auto* ack = std::get_if<net::Ack>(&message)) {
+        // An Ack that confirms something new is free: there is one per few messages the relay sent, so
+        // it cannot outrun the relay, and it must not crowd out the client's own events.
+        if (ack->last > client.session.acknowledged && ack->last <= client.session.sent) {
+            client.session.acknowledged = ack->last;
+            client.credits.Refund();
+        }
+        client.session.Acknowledged(ack->last);
     }
 }
 
@@ -244,8 +267,12 @@ void Clients::HandleHello(Client& client, net::Hello hello) {
     client.lastStats = lobby_.StatsFor(client.gameVersion);
     spdlog::debug("relay: client #{} ready as '{}' (game version '{}')", client.actor,
                   Printable(client.nickname), Printable(client.gameVersion));
+    OpenSession(client);
     Send(client, net::Welcome{net::PROTOCOL_VERSION, client.actor, client.lastStats.playersInRooms,
-                              client.lastStats.playersOnline});
+                              client.lastStats.playersOnline,
+                              client.session.secret.empty()
+                                  ? std::nullopt
+                                  : std::optional(TokenOf(client.actor, client.session.secret))});
     StartIdle(client, Clock::now());
 }
 
@@ -492,7 +519,7 @@ void Clients::Kick(Client& client, net::DisconnectReason reason, const std::stri
     // Leave at once, so the others of the room hear of it without waiting for the peer to confirm.
     LeaveRoom(client);
     GiveBackSeat(client);
-    transport_.Disconnect(client.actor, reason);
+    transport_.Disconnect(client.connection, reason);
 }
 
 bool Clients::SendStats() {
@@ -522,16 +549,31 @@ bool Clients::SendStats() {
 }
 
 void Clients::Send(Client& client, const net::ServerMessage& message) {
-    transport_.Send(client.actor, message);
+    if (!client.session.secret.empty() && net::IsNumbered(message) &&
+        !Number(client, std::make_shared<const net::ServerMessage>(message))) {
+        return;
+    }
+    transport_.Send(client.connection, message);
 }
 
 void Clients::SendToMembers(const Room& room, ActorId except, const net::ServerMessage& message) {
     receivers_.clear();
+    std::shared_ptr<const net::ServerMessage> shared;  // one copy for every session that keeps it
+    const bool numbered = net::IsNumbered(message);
     for (ActorId member : room.members) {
-        const Client* receiver = member == except ? nullptr : Find(member);
-        if (receiver != nullptr && !receiver->kicked) {
-            receivers_.push_back(member);
+        Client* receiver = member == except ? nullptr : Find(member);
+        if (receiver == nullptr || receiver->kicked) {
+            continue;
         }
+        if (numbered && !receiver->session.secret.empty()) {
+            if (!shared) {
+                shared = std::make_shared<const net::ServerMessage>(message);
+            }
+            if (!Number(*receiver, shared)) {
+                continue;
+            }
+        }
+        receivers_.push_back(receiver->connection);
     }
     transport_.SendToEach(receivers_, message);
 }

@@ -19,6 +19,7 @@
 #include "relay/LogLimiter.h"
 #include "relay/ServerCounters.h"
 #include "relay/ServerOptions.h"
+#include "relay/Session.h"
 #include "relay/Transport.h"
 
 namespace relay {
@@ -43,14 +44,22 @@ class Clients : public TransportEvents {
     void Tick();
 
     size_t Count() const { return clients_.size(); }
-    // Calls visit(actor, inRoom) for each client that said Hello.
+    // Calls visit(connection, inRoom) for each client that said Hello and is connected.
     template <class Visit>
     void ForEachPlayer(Visit visit) const {
         for (const auto& [actor, client] : clients_) {
-            if (client.ready) {
-                visit(actor, !client.room.empty());
+            if (client.ready && !client.session.away) {
+                visit(client.connection, !client.room.empty());
             }
         }
+    }
+    // Sessions whose connection broke, kept for their return.
+    size_t HeldSessions() const {
+        size_t held = 0;
+        for (const auto& [actor, client] : clients_) {
+            held += client.session.away;
+        }
+        return held;
     }
     // Joins waiting for a matchmaking pass.
     size_t QueuedJoins() const { return joins_.size(); }
@@ -62,9 +71,14 @@ class Clients : public TransportEvents {
   private:
     struct Client {
         Client(ActorId actor, std::string address, CreditBucket credits, Clock::time_point now)
-            : actor(actor), address(std::move(address)), credits(credits), floodWindowStart(now) {}
+            : actor(actor),
+              connection(actor),
+              address(std::move(address)),
+              credits(credits),
+              floodWindowStart(now) {}
 
-        ActorId actor = 0;  // its connection's number
+        ActorId actor = 0;            // its first connection's number
+        ConnectionId connection = 0;  // the connection it speaks on now (another after a Resume)
         std::string address;
         CreditBucket credits;
         bool ready = false;
@@ -84,6 +98,7 @@ class Clients : public TransportEvents {
         bool joinPending = false;  // its join waits for the matchmaking of a pass
         // What it sent after that join, handled after it; a vector, as an empty deque still allocates.
         std::vector<net::ClientMessage> deferred;
+        Session session;
         std::optional<CreditBucket> codeTries;  // its joins by code, from the first one
     };
     // A join waiting for its pass: a claim of a kept seat counts as one (it asks the lobby too), and so
@@ -151,6 +166,23 @@ class Clients : public TransportEvents {
     void GiveBackSeat(Client& client);
     // The client was redirected and joins here again instead of following.
     void RefuseAfterRedirect(Client& client, net::MessageType operation);
+    // Sessions that outlive a broken connection (ClientSessions.cpp).
+    // The actor whose session speaks on the connection.
+    ActorId ActorOf(ConnectionId connection) const;
+    // Counts a message taken from a welcomed client, telling it now and then how many were.
+    void NoteTaken(Client& client);
+    // Gives a welcomed client the secret of its Resume.
+    void OpenSession(Client& client);
+    // Whether a client whose connection broke keeps its session for a while.
+    bool MayHold(const Client& client) const;
+    // The connection broke: the session waits for a Resume, the room is told the player is away.
+    void HoldSession(Client& client);
+    // A new connection takes up the session its token names, or is refused.
+    void HandleResume(ConnectionId connection, Client& fresh, const net::Resume& resume);
+    // Ends the held sessions whose grace is over or whose queue overflowed, as departures.
+    void CheckSessions(Clock::time_point now);
+    // Numbers a message for the session; false when it is away and holds it instead of sending.
+    bool Number(Client& client, const std::shared_ptr<const net::ServerMessage>& message);
     // At info level, a line of what happened since the last one.
     void LogSummary(Clock::time_point now);
 
@@ -173,6 +205,9 @@ class Clients : public TransportEvents {
     std::deque<std::pair<ActorId, Clock::time_point>> helloDeadlines_;  // in connection order
     std::deque<std::pair<ActorId, Clock::time_point>> idleDeadlines_;   // in the order they were set
     std::unordered_map<std::string, uint32_t> perHost_;                 // clients by IPv4 address
+    std::unordered_map<ConnectionId, ActorId> links_;  // connections that took up another's session
+    std::deque<std::pair<ActorId, Clock::time_point>> graceDeadlines_;  // of held sessions, in order
+    std::vector<ActorId> overflowed_;                                   // held sessions to end
     std::deque<CodeDeadline> codeDeadlines_;                            // in the order they were set
     std::unordered_map<std::string, AddressTries> codeTriesPerHost_;    // by IPv4 address
     std::vector<ActorId> receivers_;                                    // reused by SendToMembers

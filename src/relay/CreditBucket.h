@@ -29,6 +29,9 @@ class CreditBucket {
         return true;
     }
 
+    // Gives back the credit of a message that turned out to cost nothing (up to the capacity).
+    void Refund() { credits_ = std::min(capacity_, credits_ + 1.0); }
+
   private:
     double capacity_;
     double perSecond_;

@@ -29,8 +29,8 @@ std::string RelayServer::Metrics() const {
 
     uint64_t online[2] = {0, 0};  // ENet, WebSocket
     uint64_t inRooms[2] = {0, 0};
-    clients_.ForEachPlayer([&](ConnectionId actor, bool inRoom) {
-        const int transport = transport_.Web().Owns(actor) ? 1 : 0;
+    clients_.ForEachPlayer([&](ConnectionId connection, bool inRoom) {
+        const int transport = transport_.Web().Owns(connection) ? 1 : 0;
         ++online[transport];
         inRooms[transport] += inRoom ? 1 : 0;
     });
@@ -57,6 +57,14 @@ std::string RelayServer::Metrics() const {
     counter("tictactics_relay_messages_received_total", "Protocol messages received.", c.messagesIn);
     counter("tictactics_relay_events_relayed_total", "Events delivered to a receiver, one per receiver.",
             c.eventsRelayed);
+    counter("tictactics_relay_sessions_held_total",
+            "Players in a room whose connection broke, their seat kept for the grace.", c.sessionsHeld);
+    counter("tictactics_relay_resumes_total", "Sessions taken up again on a new connection.", c.resumes);
+    counter("tictactics_relay_sessions_expired_total",
+            "Held sessions that ended as departures: the grace over, or their queue full.",
+            c.sessionsExpired);
+    gauge("tictactics_relay_sessions_away", "Sessions whose connection broke, waiting for a resume now.",
+          static_cast<double>(clients_.HeldSessions()));
     counter("tictactics_relay_redirects_total", "Joins sent to the relay of the cluster holding their room.",
             c.redirects);
     counter("tictactics_relay_joins_deferred_total", "Joins left to a later pass by the matchmaking budget.",

@@ -114,10 +114,10 @@ void RelayServer::Shutdown() {
     spdlog::info(
         "relay: stopped; connections={} departures={} drops={} messages_in={} events_relayed={} refused={} "
         "rate_limited={} kicked={} server_full={} rooms_created={} rooms_removed={} handshakes_expired={} "
-        "hello_timeouts={} redirects={}",
+        "hello_timeouts={} redirects={} sessions_held={} resumes={} sessions_expired={}",
         c.connections, c.departures, c.drops, c.messagesIn, c.eventsRelayed, c.refusedMessages, c.rateLimited,
         c.kicked, c.serverFull, c.roomsCreated, c.roomsRemoved, c.handshakesExpired, c.helloTimeouts,
-        c.redirects);
+        c.redirects, c.sessionsHeld, c.resumes, c.sessionsExpired);
 }
 
 }  // namespace relay

@@ -26,6 +26,9 @@ struct ServerCounters {
     uint64_t reservedRefusals = 0;   // refused a slot kept for addresses holding few (counted in serverFull)
     uint64_t joinsDeferred = 0;      // joins left to a later pass by the matchmaking budget
     uint64_t redirects = 0;          // joins sent to the cluster's relay holding their room
+    uint64_t sessionsHeld = 0;       // players in a room whose connection broke, their seat kept
+    uint64_t resumes = 0;            // sessions taken up again on a new connection
+    uint64_t sessionsExpired = 0;    // held sessions that ended as departures (grace over, or overflow)
     // From an event's arrival in the client layer to its hand-over to the receivers' transport.
     LatencyHistogram relayHop;
 };

@@ -28,6 +28,12 @@ struct ServerOptions {
     uint32_t handshakeTimeoutMs = 3000;  // a connection not completed within this is dropped
     uint32_t helloTimeoutMs = 3000;      // a connection that has not said Hello within this is dropped
     uint32_t idleTimeoutMs = 30000;      // a welcomed client in no room this long is disconnected (Idle)
+    // How long a player in a room whose connection broke keeps its session (seat, actor, events) for a
+    // Resume before the room hears it left; 0: no session is kept. Half a turn's time.
+    uint32_t resumeGraceMs = 10000;
+    // Numbered messages a session holds for its Resume; one whose player is away and would hold more
+    // ends as a departure.
+    uint32_t maxHeldMessages = 256;
     // Private rooms: a code nobody used in this time is freed, its creator taken out of the room; joins
     // by code one client, and one IPv4 address, may try per minute (a wrong code is also a strike).
     uint32_t codeTtlMs = 600000;

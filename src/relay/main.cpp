@@ -107,6 +107,11 @@ int main(int argc, char** argv) {
                    "search or play)")
         ->capture_default_str()
         ->check(CLI::Range(1000u, 3600000u));
+    app.add_option("--resume-grace-ms", options.resumeGraceMs,
+                   "a player in a room whose connection broke keeps its seat this long to come back "
+                   "before the room hears it left (0: at once)")
+        ->capture_default_str()
+        ->check(CLI::Range(0u, 120000u));
     app.add_option("--code-ttl-ms", options.codeTtlMs,
                    "a private room's code that nobody used within this is freed and its creator told")
         ->capture_default_str()

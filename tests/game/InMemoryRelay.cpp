@@ -182,6 +182,26 @@ void InMemoryRelay::Client::Disconnect() {
     });
 }
 
+void InMemoryRelay::Client::ReportAway(uint32_t other, uint32_t graceMs) {
+    outbound.emplace_back(hub.now(), [this, other, graceMs] {
+        for (const auto& player : OtherPlayers()) {
+            if (player.actor == other && callbacks.onOpponentAway) {
+                callbacks.onOpponentAway(player, graceMs);
+            }
+        }
+    });
+}
+
+void InMemoryRelay::Client::ReportBack(uint32_t other) {
+    outbound.emplace_back(hub.now(), [this, other] {
+        for (const auto& player : OtherPlayers()) {
+            if (player.actor == other && callbacks.onOpponentBack) {
+                callbacks.onOpponentBack(player);
+            }
+        }
+    });
+}
+
 void InMemoryRelay::Client::Vanish() {
     state = State::Gone;
     outbound.clear();

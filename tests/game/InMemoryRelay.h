@@ -73,6 +73,10 @@ class InMemoryRelay::Client : public net::RelayService {
     // This client's connection breaks now: it hears of it at its next Service, the room after the
     // relay's drop delay.
     void BreakConnection();
+    // Reports to this client at its next Service that another of its room lost its connection, its seat
+    // kept for graceMs, or that it is back, as the relay does around a resume.
+    void ReportAway(uint32_t other, uint32_t graceMs);
+    void ReportBack(uint32_t other);
     // Delivers an event to this client at its next Service as if the relay had relayed it.
     void Inject(uint8_t code, nlohmann::json content, uint32_t sender);
 

@@ -41,12 +41,14 @@ class OnlineWorld {
   public:
     explicit OnlineWorld(size_t maxRooms = 1000) : relay([this] { return now; }, 1.5, maxRooms) {}
 
-    // A game whose messages take `up` s to the relay and its replies `down` s back.
-    GameHarness& AddGame(uint64_t seed, double up = 0.03, double down = 0.05) {
+    // A game whose messages take `up` s to the relay and its replies `down` s back, on a device of that
+    // language (none: the environment's).
+    GameHarness& AddGame(uint64_t seed, double up = 0.03, double down = 0.05,
+                         std::optional<std::string> language = std::nullopt) {
         links.push_back(relay.NewClient(up, down));
         dirs.push_back(std::make_unique<SaveDir>());
         games.push_back(
-            std::make_unique<GameHarness>(dirs.back()->path, seed, std::nullopt, links.back().get()));
+            std::make_unique<GameHarness>(dirs.back()->path, seed, std::move(language), links.back().get()));
         return *games.back();
     }
     InMemoryRelay::Client& LinkOf(size_t game) { return *links[game]; }

@@ -91,7 +91,8 @@ TEST_F(OnlineProcesses, AKilledPlayerLosesAndTheOtherWinsWithinTheDropTime) {
     games[1]->Signal(SIGKILL);
     const auto killedAt = Clock::now();
     EXPECT_EQ(games[0]->Wait(), 0);  // it won, counted its one match and ended
-    EXPECT_LT(Clock::now() - killedAt, std::chrono::seconds(15));
+    // The relay notices after its peer time-out, then keeps the seat for its grace (10 s) before the room hears.
+    EXPECT_LT(Clock::now() - killedAt, std::chrono::seconds(22));
     const auto winner = OnlineRecord(DataOf(0));
     ASSERT_TRUE(winner);
     EXPECT_EQ(winner->Win(), 1);

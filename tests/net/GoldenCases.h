@@ -29,12 +29,14 @@ inline std::vector<ClientMessage> GoldenClientMessages() {
                      {"C0 BETWEEN 1450 AND 1550", std::nullopt},
                      CreateRoom{std::nullopt, 2, true, true, {{"C0", 1500}}, {"C0"}, {}}},
         ClaimSeat{"0123abcd"},
+        Resume{"7.0123abcd", 70000},
+        Ack{255},
     };
 }
 
 inline std::vector<ServerMessage> GoldenServerMessages() {
     return {
-        Welcome{PROTOCOL_VERSION, 70000, 128, 65536},
+        Welcome{PROTOCOL_VERSION, 70000, 128, 65536, std::nullopt},
         Stats{0, 255},
         Failed{MessageType::ClaimSeat, ErrorCode::SeatExpired, std::string(40, 'm')},
         RoomJoined{"room-1",
@@ -50,6 +52,11 @@ inline std::vector<ServerMessage> GoldenServerMessages() {
         Event{200, nlohmann::json::array({std::string(40, 'c')}), INT32_MAX},
         Error{ErrorCode::InvalidFilter, "no"},
         Redirect{"10.0.0.2", 5056, 8080, "0123abcd"},
+        Welcome{PROTOCOL_VERSION, 7, 0, 1, "7.0123abcd"},
+        Resumed{65536, "7.4567cdef"},
+        Taken{128},
+        PlayerAway{3, 10000},
+        PlayerBack{3},
     };
 }
 

@@ -36,6 +36,8 @@ TEST(ProtocolWireTest, EveryMessageKeepsItsBytes) {
         "7573746f6d53716c4c6f626279a47479706501aa6c6f62627950726f707391a24330a36d617802a46f70656ec3a570726f70"
         "7381a24330cd05dca17407a776697369626c65c3",
         "82a17408a5746f6b656ea83031323361626364",
+        "83a46c617374ce00011170a17409a5746f6b656eaa372e3031323361626364",
+        "82a46c617374ccffa1740a",
     };
     const char* server[] = {
         "85a56163746f72ce00011170a7696e526f6f6d73cc80a66f6e6c696e65ce00010000a17420a17602",
@@ -52,6 +54,11 @@ TEST(ProtocolWireTest, EveryMessageKeepsItsBytes) {
         "636363636363636363636363a673656e646572ce7fffffff",
         "83a4636f64650ba36d7367a26e6fa17428",
         "85a4686f7374a831302e302e302e32a4706f7274cd13c0a17429a5746f6b656ea83031323361626364a3776562cd1f90",
+        "86a56163746f7207a7696e526f6f6d7300a66f6e6c696e6501a6726573756d65aa372e3031323361626364a17420a17602",
+        "83a46c617374ce00010000a1742aa5746f6b656eaa372e3435363763646566",
+        "82a46c617374cc80a1742b",
+        "83a56163746f7203a56772616365cd2710a1742c",
+        "82a56163746f7203a1742d",
     };
     auto clientMessages = GoldenClientMessages();
     auto serverMessages = GoldenServerMessages();
@@ -70,7 +77,7 @@ TEST(ProtocolWireTest, EveryMessageKeepsItsBytes) {
 TEST(ProtocolWireTest, EveryWidthIsTheGenericWritersChoice) {
     using nlohmann::json;
     for (uint32_t n : {0u, 127u, 128u, 255u, 256u, 65535u, 65536u, 0xffffffffu}) {
-        Welcome welcome{PROTOCOL_VERSION, 1, n, 0};
+        Welcome welcome{PROTOCOL_VERSION, 1, n, 0, std::nullopt};
         EXPECT_EQ(Encode(ServerMessage{welcome}),
                   json::to_msgpack(
                       json{{"actor", 1}, {"inRooms", n}, {"online", 0}, {"t", 32}, {"v", PROTOCOL_VERSION}}))

@@ -151,6 +151,32 @@ TEST_F(ClusterTest, PlayersSpreadOverTheProcessesFindEachOther) {
     EXPECT_EQ(RoomsInLobby(), 6);
 }
 
+// A player sent across to the process holding its room, whose connection then breaks, takes its session up
+// again there: the process it speaks to, not the one it first came to.
+TEST_F(ClusterTest, AResumeAfterARedirectGoesToTheProcessHoldingTheSession) {
+    auto first = Crowd(1, 1500, 0);
+    Search(first[0], 1500);
+    ASSERT_TRUE(PumpUntil(
+        first, [&] { return first[0]->roomsJoined == 1; }, 10000ms));
+    auto second = Crowd(1, 1500, 1);
+    Search(second[0], 1500);
+    TestClient& a = *first[0];
+    TestClient& b = *second[0];
+    ASSERT_TRUE(PumpUntil(
+        {&a, &b}, [&] { return Paired(&a) && Paired(&b); }, 10000ms));
+    // Past the relay's peer time-out (5 s): it sees the break and keeps the seat.
+    b.client.CutConnection(6000);
+    Ping({&a}, 0, 5);
+    ASSERT_TRUE(PumpUntil(
+        {&a, &b}, [&] { return GotPings(&b, 5) && a.back.size() == 1; }, 15000ms));
+    EXPECT_EQ(a.away.size(), 1u);
+    EXPECT_TRUE(a.left.empty());
+    EXPECT_TRUE(b.closed.empty());
+    b.client.RaiseEvent(PING, nlohmann::json::array({0}));
+    ASSERT_TRUE(PumpUntil(
+        {&a, &b}, [&] { return a.GameEvents().size() == 1; }, 5000ms));
+}
+
 TEST_F(ClusterTest, AFriendOnAnotherProcessJoinsByCode) {
     auto hosts = Crowd(1, 1500, 0);
     auto guests = Crowd(2, 1500, 1);
@@ -212,12 +238,14 @@ TEST_F(ClusterTest, AKilledProcessTakesOnlyItsOwnRoomsWithIt) {
     EXPECT_LT(std::chrono::steady_clock::now() - killedAt,
               std::chrono::milliseconds(HEARTBEAT_TTL_MS + 2000));
     EXPECT_EQ(RoomsInLobby(), rooms - killedRooms);
-    // Its players (both of each of its rooms) see a lost connection; everyone else got every ping, in order.
+    // Its players (both of each of its rooms) see a lost connection once they have tried to take up their
+    // session for the resume window; everyone else got every ping, in order.
     auto lost = [&] {
         return std::count_if(all.begin(), all.end(), [](TestClient* c) { return !c->closed.empty(); });
     };
     ASSERT_TRUE(PumpUntil(
-        all, [&] { return lost() >= 2 * killedRooms; }, 10000ms));
+        all, [&] { return lost() >= 2 * killedRooms; },
+        10000ms + std::chrono::milliseconds(net::DEFAULT_RESUME_WINDOW_MS)));
     ASSERT_TRUE(PumpUntil(
         all,
         [&] {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <enet/enet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -26,11 +27,12 @@ namespace relaytest {
 
 using namespace std::chrono_literals;
 
-// Options that keep the suite fast: quick drops, quick statistics.
+// Options that keep the suite fast: quick drops, a short grace for a broken connection, quick statistics.
 inline relay::ServerOptions FastOptions() {
     relay::ServerOptions options;
     options.port = 0;
     options.peerTimeoutMs = 1000;
+    options.resumeGraceMs = 1000;
     options.statsIntervalMs = 50;
     options.shutdownGraceMs = 500;
     options.seed = 7;
@@ -95,6 +97,10 @@ struct TestClient {
         };
         callbacks.onOpponentEntered = [this](const net::PlayerInfo& p) { entered.push_back(p); };
         callbacks.onOpponentLeft = [this](const net::PlayerInfo& p) { left.push_back(p); };
+        callbacks.onOpponentAway = [this](const net::PlayerInfo& p, uint32_t graceMs) {
+            away.push_back({p.actor, graceMs});
+        };
+        callbacks.onOpponentBack = [this](const net::PlayerInfo& p) { back.push_back(p.actor); };
         callbacks.onServerError = [this](net::ErrorCode code, const std::string&) {
             serverErrors.push_back(code);
         };
@@ -137,6 +143,8 @@ struct TestClient {
     std::vector<Failure> createFailures;
     std::vector<net::PlayerInfo> entered;
     std::vector<net::PlayerInfo> left;
+    std::vector<std::pair<uint32_t, uint32_t>> away;  // actor, grace
+    std::vector<uint32_t> back;
     std::vector<net::ErrorCode> serverErrors;
     std::vector<net::NetworkEvent> events;
     std::string roomCode;  // of the private room it created
@@ -272,15 +280,23 @@ class RawPeer {
 // A child process started from an executable; killed with SIGKILL on destruction if still running.
 class ChildProcess {
   public:
-    explicit ChildProcess(std::vector<std::string> argv) {
+    // With `output`, its standard output and error go to that file.
+    explicit ChildProcess(std::vector<std::string> argv, const std::string& output = {}) {
         std::vector<char*> args;
         for (auto& a : argv) {
             args.push_back(a.data());
         }
         args.push_back(nullptr);
-        if (posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!output.empty()) {
+            posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        }
+        if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) {
             pid_ = -1;
         }
+        posix_spawn_file_actions_destroy(&actions);
     }
     ~ChildProcess() { Kill(); }
     bool Running() const { return pid_ > 0; }

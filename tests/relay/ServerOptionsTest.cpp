@@ -27,6 +27,8 @@ TEST(ServerOptionsTest, TheDefaultsArePinned) {
         {"handshakeTimeoutMs", o.handshakeTimeoutMs, 3000},
         {"helloTimeoutMs", o.helloTimeoutMs, 3000},
         {"idleTimeoutMs", o.idleTimeoutMs, 30000},
+        {"resumeGraceMs", o.resumeGraceMs, 10000},
+        {"maxHeldMessages", o.maxHeldMessages, 256},
         {"reservedPercent", o.reservedPercent, 25},
         {"fewPerAddress", o.fewPerAddress, 4},
         {"summaryIntervalMs", o.summaryIntervalMs, 10000},

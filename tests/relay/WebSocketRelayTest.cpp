@@ -131,25 +131,27 @@ TEST(RelayWebSocketDropTest, DeparturesAreSeenWithinThePeerTimeout) {
     auto options = WebOptions();
     ServerThread server(options);
     const auto timeout = std::chrono::milliseconds(options.peerTimeoutMs);
+    const auto grace = std::chrono::milliseconds(options.resumeGraceMs);
     {
-        // The TCP connection closed without a close frame, as by a killed browser.
+        // The TCP connection closed without a close frame, as by a killed browser: its seat is kept for
+        // the grace, then the room hears it left.
         MixedRoom room(server);
         room.web.Kill();
         EXPECT_TRUE(PumpUntil(
-            {&room.enet}, [&] { return room.enet.left.size() == 1; }, timeout));
+            {&room.enet}, [&] { return room.enet.left.size() == 1; }, timeout + grace));
     }
     {
         // A page that stops answering (no pong, nothing read): a half-open connection.
         MixedRoom room(server);
         const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(PumpUntil(
-            {&room.enet}, [&] { return room.enet.left.size() == 1; }, 4 * timeout));
+            {&room.enet}, [&] { return room.enet.left.size() == 1; }, 4 * timeout + grace));
         const auto seen = std::chrono::steady_clock::now() - start;
         std::fprintf(
             stderr, "a silent page was dropped after %lld ms (peer time-out %lld ms)\n",
             static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(seen).count()),
             static_cast<long long>(timeout.count()));
-        EXPECT_GE(seen, timeout / 2) << "dropped before its time-out";
+        EXPECT_GE(seen, timeout / 2 + grace) << "dropped before its time-out and grace";
         room.web.Pump([&] { return room.web.closed; }, 1000ms);
     }
     {

@@ -3,7 +3,7 @@
 // two phones play a match to a result; a phone plays the desktop game playing by itself; a phone killed
 // in the middle of a match leaves the other the win within the relay's drop time-out; two phones on two
 // relays of a cluster meet, one sent to the other's relay; a phone loads the game over https and plays the
-// desktop game over wss://.
+// desktop game over wss://; a phone frozen for 5 s keeps its match.
 import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -222,6 +222,33 @@ test('a phone killed in the middle of a match leaves the other the win within th
   recordMeasurements({ onlineWinAfterKillMs: wonAfterMs, relayPeerTimeoutMs: relay.peerTimeoutMs });
   assert.deepEqual(a.errors, []);
 });
+
+test('a phone frozen for 5 s in its opponent\'s turn, as a hidden tab is, keeps its match to a mirrored result',
+  async () => {
+    const a = await phoneSearching();
+    const b = await phoneSearching();
+    await Promise.all([a, b].map((p) => waitFor(p.page, inMatch, 'the match to begin', 60000)));
+    const cdp = await b.context.newCDPSession(b.page);
+    // A move or two on both sides, then b waits for a's move.
+    await Promise.all([a, b].map((p) => playByTouch(p.page, () => false, 1500)));
+    const waiting = await waitFor(b.page, (s) => s.scene === SCENE.OPPOSITE_TURN || resultShown(s),
+      'b waiting for a\'s move', 60000);
+    assert.ok(!resultShown(waiting), 'the match is still on');
+    // b's page is frozen, as a browser does with a hidden tab, while a plays on; then resumed: its relay
+    // client sees it was not serviced and takes its session up again at once.
+    await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+    const frozenUntil = Date.now() + 5000;
+    await playByTouch(a.page, () => Date.now() > frozenUntil, 10000);
+    await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+    const [endA, endB] = await Promise.all([playByTouch(a.page), playByTouch(b.page)]);
+    assert.ok(resultShown(endA) && resultShown(endB), `both reached a result (${endA.scene}, ${endB.scene})`);
+    const outcomes = [outcome(endA), outcome(endB)].sort();
+    assert.ok(['draw,draw', 'lost,won'].includes(outcomes.join()), `one won and one lost, or a draw: ${outcomes}`);
+    assert.ok(b.lines.some((l) => l.includes('the session is taken up again')),
+      `b took its session up again:\n${b.lines.join('\n')}`);
+    assert.ok(!b.lines.some((l) => l.includes('connection closed (connection lost)')), 'b never lost its connection');
+    assert.deepEqual([...a.errors, ...b.errors], []);
+  });
 
 test('a phone loads the game over https from the relay and plays the desktop game over wss', async () => {
   const dir = fs.mkdtempSync(`${outDir}/tls-`);

@@ -131,6 +131,16 @@ int main(int argc, char** argv) {
              c.TransitCanvasGroup(C::CANVAS_GROUP_ALL, C::CANVAS_GROUP_HISTORY);
          }},
         {"battle_en", "en", battle},
+        {"battle_away_en", "en",
+         [&](OverlayCanasCtrl& c) {
+             battle(c);
+             c.ShowOpponentAway(7);
+         }},
+        {"battle_away_ja", "ja",
+         [&](OverlayCanasCtrl& c) {
+             battle(c);
+             c.ShowOpponentAway(7);
+         }},
         {"battle_single_ja", "ja",
          [&](OverlayCanasCtrl& c) {
              c.TransitCanvasGroup(C::CANVAS_GROUP_ALL, C::CANVAS_GROUP_BATTLE_INFO);

@@ -25,6 +25,7 @@
 #include "EchoBaseline.h"
 #include "Processes.h"
 #include "RelayLoad.h"
+#include "ResumeRun.h"
 #include "WsEchoBaseline.h"
 #include "net/EnetLibrary.h"
 #include "net/Protocol.h"
@@ -61,6 +62,67 @@ int RunChurn(pid_t relay, uint16_t port, uint64_t cycles, const relayload::Phase
         result.cycles, result.failed + warm.failed, concurrency, result.seconds,
         result.cycles / result.seconds, rssWarm, rssEnd, rssPeak);
     return result.failed + warm.failed == 0 && result.cycles == cycles ? 0 : 1;
+}
+
+int RunResumeMode(const std::string& relayExecutable, int sessions,
+                  const relayload::PhaseSettings& settings) {
+    if (sessions % 2 != 0) {
+        fmt::print(stderr, "--resume: an even number of players\n");
+        return 2;
+    }
+    const uint16_t port = relayload::FreePort();
+    const uint16_t metricsPort = relayload::FreeTcpPort();
+    // A 1 s peer time-out, so the relay sees each cut and keeps the session (the grace is the default
+    // 10 s); a rate limit lifted so that what a client sends again after its cut is not what is measured.
+    std::vector<std::string> args{relayExecutable,
+                                  "--port",
+                                  std::to_string(port),
+                                  "--log-level",
+                                  "warn",
+                                  "--max-clients",
+                                  std::to_string(sessions + 10),
+                                  "--max-rooms",
+                                  std::to_string(sessions),
+                                  "--peer-timeout-ms",
+                                  "1000",
+                                  "--rate-credits",
+                                  "10000",
+                                  "--rate-per-second",
+                                  "1000",
+                                  "--max-per-address",
+                                  "4095",
+                                  "--reserved-percent",
+                                  "0",
+                                  "--idle-timeout-ms",
+                                  "3600000",
+                                  "--handshake-timeout-ms",
+                                  "10000",
+                                  "--metrics-port",
+                                  std::to_string(metricsPort)};
+    std::vector<char*> argvRelay;
+    for (auto& a : args) {
+        argvRelay.push_back(a.data());
+    }
+    argvRelay.push_back(nullptr);
+    pid_t relay = -1;
+    if (posix_spawn(&relay, argvRelay[0], nullptr, nullptr, argvRelay.data(), environ) != 0) {
+        fmt::print(stderr, "cannot start {}\n", relayExecutable);
+        return 2;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int events = settings.eventsPerPair / 2;
+    const auto r =
+        relayload::RunResume(relay, port, metricsPort, sessions, events, settings.pingsPerSecond, 7);
+    kill(relay, SIGTERM);
+    waitpid(relay, nullptr, 0);
+    const double perHeldKb = r.heldAtPeak > 0 ? (r.rssHeldMb - r.rssBeforeMb) * 1024.0 / r.heldAtPeak : 0.0;
+    fmt::print(
+        "resume: sessions={} events_each={} cut_ms=1000..8000 resumed={} clean={} lost={} duplicated={} "
+        "reordered={} held_at_peak={} server_rss_mb_before={:.1f} server_rss_mb_held={:.1f} "
+        "kb_per_held_session={:.1f}\n",
+        r.sessions, events, r.resumed, r.clean, r.lost, r.duplicated, r.reordered, r.heldAtPeak,
+        r.rssBeforeMb, r.rssHeldMb, perHeldKb);
+    return r.clean == r.sessions ? 0 : 1;
 }
 
 }  // namespace
@@ -111,6 +173,13 @@ int main(int argc, char** argv) {
            "soak instead: N cycles of connect, Hello, a room of one's own and disconnect (--clients at "
            "a time), then the server's memory")
         ->check(CLI::Range(uint64_t{1}, uint64_t{100000000}));
+    int resume = 0;
+    app.add_option("--resume", resume,
+                   "resume instead: N players in pairs exchange numbered events (--events each, --rate a "
+                   "second) and each one's network goes away once for a random 1-8 s mid-exchange; what "
+                   "resumed with nothing lost, duplicated or reordered, and the relay's memory per held "
+                   "session")
+        ->check(CLI::Range(2, 4000));
     int cluster = 0;
     app.add_option("--cluster", cluster,
                    "compare instead: one relay with --clients/N players, then a redis-server and N relays "
@@ -148,6 +217,10 @@ int main(int argc, char** argv) {
                                                 : relayload::LoadTransport::Enet;
     const bool enet = settings.transport != relayload::LoadTransport::Ws;
     const bool web = settings.transport != relayload::LoadTransport::Enet;
+    if (resume > 0) {
+        spdlog::set_level(spdlog::level::warn);
+        return RunResumeMode(relayExecutable, resume, settings);
+    }
     if (web && (cluster > 0 || churn > 0)) {
         fmt::print(stderr, "--cluster and --churn drive ENet players only: leave --transport out\n");
         return 2;

@@ -462,6 +462,15 @@ void BuildPlayerPanel(SceneObject& battle, std::string name, vec2 anchor, vec2 p
     nickname->wrap = false;
     nickname->fitWidth = true;
     nickname->minFontSize = 16.0f;
+    // In the name's place while the player's connection is lost and its seat kept ("connection lost —
+    // waiting"); hidden otherwise.
+    auto& away = Label(nameAndRating, "Away", LEFT, vec2(0.0f, 0.0f), vec2(270.0f, 40.0f), "", 20.0f, ORANGE,
+                       TextAlignment::MiddleLeft, true);
+    auto* awayText = away.GetBehaviour<engine::Text>();
+    awayText->wrap = false;
+    awayText->fitWidth = true;
+    awayText->minFontSize = 12.0f;
+    away.SetActive(false);
     auto& ratingBox = Element(nameAndRating, "Rating", RIGHT, vec2(0.0f, 0.0f), vec2(120.0f, 32.0f));
     Fill(ratingBox, dark, 16.0f);
     Label(ratingBox, "Text", CENTER, vec2(0.0f), vec2(120.0f, 32.0f), "-", 22.0f, GOLD,
