@@ -9,8 +9,6 @@
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SystemLocale.h"
 #include "game/AppRecord.h"
-#include "game/AutoPlayer.h"
-#include "game/ConnectionCutter.h"
 #include "game/GameHost.h"
 #include "game/MainSceneCtrl.h"
 
@@ -57,17 +55,15 @@ int RunGame(const GameOptions& options) {
                                                      .matches = options.matches,
                                                      .online = options.online,
                                                      .seed = options.seed,
+                                                     .joinCode = options.joinCode,
                                                      .capture = options.capture,
                                                      .onFinished = {}};
     }
     services.matchLog = options.matchLog;
+    services.cutConnection = options.cutConnection;
     services.review = options.review;
     services.copyText = [](const std::string& code) { engine::sdl::SetClipboardText(code); };
     game::GameHost host(services);
-    if (services.autoplay && options.joinCode) {
-        // The same autoplay, told to meet the friend of the code first.
-        host.StartAutoplay(*services.autoplay).joinCode = options.joinCode;
-    }
     engine::Engine& engine = host.GetEngine();
 
     engine::sdl::SdlBackend::Settings settings;
@@ -82,12 +78,6 @@ int RunGame(const GameOptions& options) {
     if (!backend.Create(engine)) {
         spdlog::error("the game window could not be opened");
         return 1;
-    }
-    if (options.cutConnection) {
-        auto* cutter = engine.CreateObject("ConnectionCutter").AddBehaviour<game::ConnectionCutter>();
-        cutter->mainSceneCtrl = host.Ctrl();
-        cutter->relay = host.Client();
-        cutter->plan = *game::ConnectionCutter::Parse(*options.cutConnection);
     }
     host.Run(backend);
     backend.Shutdown();

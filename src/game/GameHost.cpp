@@ -17,6 +17,7 @@
 #include "engine/StringTables.h"
 #include "game/AmbientRest.h"
 #include "game/AutoPlayer.h"
+#include "game/ConnectionCutter.h"
 #include "game/GameSounds.h"
 #include "game/GridGroupCtrl.h"
 #include "game/MainSceneCtrl.h"
@@ -51,6 +52,14 @@ GameHost::GameHost(Options options) : engine(options.workerThreads), seed(option
     }
     if (options.autoplay) {
         StartAutoplay(std::move(*options.autoplay));
+    }
+    if (const auto plan =
+            options.cutConnection ? ConnectionCutter::Parse(*options.cutConnection) : std::nullopt) {
+        EXPECTS(mainSceneCtrl != nullptr && relayClient, "the cut is of the match controller's own client");
+        auto* cutter = engine.CreateObject("ConnectionCutter").AddBehaviour<ConnectionCutter>();
+        cutter->mainSceneCtrl = mainSceneCtrl;
+        cutter->relay = &*relayClient;
+        cutter->plan = *plan;
     }
     if (options.matchLog) {
         EXPECTS(mainSceneCtrl != nullptr, "the match log watches the match controller");
@@ -87,6 +96,7 @@ AutoPlayer& GameHost::StartAutoplay(Autoplay autoplay) {
     player->matches = autoplay.matches;
     player->online = autoplay.online;
     player->seed = autoplay.seed ? autoplay.seed : seed;
+    player->joinCode = autoplay.joinCode;
     player->onFinished = [this, capture = std::move(autoplay.capture),
                           finished = std::move(autoplay.onFinished)] {
         if (capture) {

@@ -43,6 +43,8 @@ class GameHost {
         int32_t matches = 1;  // results to reach before it is done
         bool online = false;  // online matches through the online button instead of the computer
         std::optional<uint64_t> seed;  // the person's side's shuffles; none: the host's seed
+        // Online: first meet the friend of this room code, as if typed under Play a friend.
+        std::optional<std::string> joinCode;
         // When done: a PNG of the frame after the last result is written here, if given.
         std::optional<std::filesystem::path> capture;
         // Called once when done; empty: the loop ends (Run returns, Step returns false).
@@ -68,6 +70,9 @@ class GameHost {
         std::optional<Autoplay> autoplay;
         // A JSON line is appended here at every online match's start and end (game/MatchLog.h).
         std::optional<std::filesystem::path> matchLog;
+        // Fault tests: the network goes away once in an online match, in the phase and for the time
+        // given ("own:MS", "other:MS" or "attack:MS", game/ConnectionCutter.h); a text it refuses: none.
+        std::optional<std::string> cutConnection;
         // A shared match's code, reviewed once start-up has shown the title (a bad one is refused there).
         std::optional<std::string> review;
         // Where the review's Copy puts a match's code (the platform's clipboard); empty: nowhere.

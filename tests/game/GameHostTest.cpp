@@ -40,6 +40,7 @@ TEST(GameHostTest, AutoplayAsAnOptionPlaysItsMatchesThenCapturesAndEndsTheLoop) 
                                           .matches = 1,
                                           .online = false,
                                           .seed = {},
+                                          .joinCode = {},
                                           .capture = dir.path / "end.png",
                                           .onFinished = {}};
     GameHost host(options);

@@ -824,10 +824,13 @@ TEST_F(MatchEndToEnd, AnOpponentsTurnThatOpensTheMatchTakesNoDrag) {
 TEST_F(MatchEndToEnd, TheAutoplayerPlaysMatchesThroughTheControlsAndStopsAfterItsCount) {
     GameHarness game(dir.path, 8);
     int finished = 0;
-    const AutoPlayer& autoplay = game.host.StartAutoplay(
-        {.level = 1, .matches = 2, .online = false, .seed = 8, .capture = {}, .onFinished = [&] {
-             ++finished;
-         }});
+    const AutoPlayer& autoplay = game.host.StartAutoplay({.level = 1,
+                                                          .matches = 2,
+                                                          .online = false,
+                                                          .seed = 8,
+                                                          .joinCode = {},
+                                                          .capture = {},
+                                                          .onFinished = [&] { ++finished; }});
     ASSERT_TRUE(game.StepUntil([&] { return finished > 0; }, 600.0));
     game.StepSeconds(2.0);
     EXPECT_EQ(finished, 1);

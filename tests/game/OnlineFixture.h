@@ -58,6 +58,7 @@ class OnlineWorld {
                                                  .matches = matches,
                                                  .online = true,
                                                  .seed = 100 + index,
+                                                 .joinCode = {},
                                                  .capture = {},
                                                  .onFinished = [] {}});
     }

@@ -29,6 +29,7 @@ TEST(OnlineRelayTest, TwoGamesFinishMatchesThroughTheRealServer) {
                                                      .matches = MATCHES,
                                                      .online = true,
                                                      .seed = game == &a ? 1u : 2u,
+                                                     .joinCode = {},
                                                      .capture = {},
                                                      .onFinished = [] {}}));
     }

@@ -52,6 +52,7 @@ GameScene::GameScene(const GameRun& run) : run(run), state(std::make_unique<Stat
                                                 .matches = run.matches,
                                                 .online = false,
                                                 .seed = run.seed,
+                                                .joinCode = {},
                                                 .capture = {},
                                                 .onFinished = [this] { state->finished = true; }};
     state->host.emplace(options);

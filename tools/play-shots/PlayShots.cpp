@@ -105,8 +105,13 @@ void Tour(Player& p, int level, uint64_t seed) {
     p.Shot("03_hint");  // the Very Hard search's move: its unit ringed, its cell marked
 
     // The person's side plays the same moves every run too.
-    p.game.StartAutoplay(
-        {.level = level, .matches = 1, .online = false, .seed = seed, .capture = {}, .onFinished = [] {}});
+    p.game.StartAutoplay({.level = level,
+                          .matches = 1,
+                          .online = false,
+                          .seed = seed,
+                          .joinCode = {},
+                          .capture = {},
+                          .onFinished = [] {}});
     bool dragShown = false;
     for (int frame = 0; ctrl.scene != MainSceneCtrl::SCENE::GAME_END && frame < 60 * 600; ++frame) {
         p.Frame();
