@@ -103,7 +103,10 @@ describe('installed on a phone', () => {
     });
     recordMeasurements({ firstVisitBytes: first.bytes, firstVisitRequests: first.requests,
       repeatVisitBytes: second.bytes, repeatVisitRequests: second.requests });
-    assert.ok(first.bytes <= 1.5e6, `a first visit of ${first.bytes} bytes`);
+    // 1.5 MB until the review, the friend's QR code and the resumed connection came (1.57 MB); a page
+    // built for size instead came back under it but spent 5× the time on a moving frame, so the bound
+    // moved, not the page's speed (docs/performance.md, "In the browser").
+    assert.ok(first.bytes <= 1.6e6, `a first visit of ${first.bytes} bytes`);
     // The full fonts wait until a text needs them: neither fetched nor precached.
     assert.deepEqual(first.files.filter((f) => f.endsWith('.otf')), [], 'no full font on the first visit');
     assert.ok(second.requests > 0 && second.bytes < 50000, `a second visit of ${second.bytes} bytes in ${second.requests} requests`);
