@@ -307,6 +307,23 @@ std::variant<Placement, net::Redirect, Refusal> RedisLobby::Outcome(ActorId clie
     return Unavailable();
 }
 
+std::variant<const Room*, net::Redirect, Refusal> RedisLobby::Joined(ActorId client,
+                                                                     const std::string& gameVersion,
+                                                                     const std::variant<Answer, Refusal>& run,
+                                                                     const std::string& token) {
+    if (const auto* refusal = std::get_if<Refusal>(&run)) {
+        return *refusal;
+    }
+    auto outcome = Outcome(client, gameVersion, {}, std::get<Answer>(run), token);
+    if (auto* placement = std::get_if<Placement>(&outcome)) {
+        return placement->room;
+    }
+    if (auto* redirect = std::get_if<net::Redirect>(&outcome)) {
+        return *redirect;
+    }
+    return std::get<Refusal>(outcome);
+}
+
 std::variant<const Room*, net::Redirect, Refusal> RedisLobby::JoinRandom(ActorId client,
                                                                          const std::string& gameVersion,
                                                                          const net::JoinRandom& request) {
@@ -322,18 +339,7 @@ std::variant<const Room*, net::Redirect, Refusal> RedisLobby::JoinRandom(ActorId
            {"token", token},
            {"seatTtl", options_.seatTtlMs},
            {"maxAge", MaxBeatAge()}};
-    auto run = Run("join", {q.dump(), std::to_string(random_() >> 33)});
-    if (auto* refusal = std::get_if<Refusal>(&run)) {
-        return *refusal;
-    }
-    auto outcome = Outcome(client, gameVersion, {}, std::get<Answer>(run), token);
-    if (auto* placement = std::get_if<Placement>(&outcome)) {
-        return placement->room;
-    }
-    if (auto* redirect = std::get_if<net::Redirect>(&outcome)) {
-        return *redirect;
-    }
-    return std::get<Refusal>(outcome);
+    return Joined(client, gameVersion, Run("join", {q.dump(), std::to_string(random_() >> 33)}), token);
 }
 
 std::variant<Placement, net::Redirect, Refusal> RedisLobby::JoinOrCreate(ActorId client,
@@ -430,18 +436,7 @@ std::variant<const Room*, net::Redirect, Refusal> RedisLobby::JoinByCode(ActorId
            {"token", token},
            {"seatTtl", options_.seatTtlMs},
            {"maxAge", MaxBeatAge()}};
-    auto run = Run("code", {q.dump()});
-    if (auto* refusal = std::get_if<Refusal>(&run)) {
-        return *refusal;
-    }
-    auto outcome = Outcome(client, gameVersion, {}, std::get<Answer>(run), token);
-    if (auto* placement = std::get_if<Placement>(&outcome)) {
-        return placement->room;
-    }
-    if (auto* redirect = std::get_if<net::Redirect>(&outcome)) {
-        return *redirect;
-    }
-    return std::get<Refusal>(outcome);
+    return Joined(client, gameVersion, Run("code", {q.dump()}), token);
 }
 
 void RedisLobby::GiveBackSeat(const std::string& token) {

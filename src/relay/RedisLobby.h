@@ -87,6 +87,10 @@ class RedisLobby : public Lobby {
     std::variant<Placement, net::Redirect, Refusal> Outcome(ActorId client, const std::string& gameVersion,
                                                             const net::CreateRoom& room, const Answer& answer,
                                                             const std::string& token);
+    // A join's script run, as the join's answer: a room of this process, a redirect or a refusal.
+    std::variant<const Room*, net::Redirect, Refusal> Joined(ActorId client, const std::string& gameVersion,
+                                                             const std::variant<Answer, Refusal>& run,
+                                                             const std::string& token);
     // Runs an update of this process's own room; on failure the lobby is rebuilt once Redis is back.
     void Update(const std::string& op, std::vector<std::string> args);
     // Redis stopped answering: matchmaking is unavailable until it is back and the rooms are published.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "RelayTestSupport.h"
 #include "WsPeer.h"
@@ -103,6 +104,22 @@ struct MixedRoom {
     WsPeer web;
     int rounds = 0;
 };
+
+// `rounds` round trips of the pair, 40 a second (under its message rate), all of which must arrive.
+inline std::vector<std::chrono::microseconds> RoundTrips(MixedRoom& room, int rounds) {
+    std::vector<std::chrono::microseconds> trips;
+    for (int i = 0; i < rounds; ++i) {
+        const auto trip = room.RoundTrip();
+        EXPECT_TRUE(trip.has_value()) << "round " << i << " lost";
+        if (!trip) {
+            break;
+        }
+        trips.push_back(*trip);
+        room.Pump([] { return false; }, std::chrono::milliseconds(25) -
+                                            std::chrono::duration_cast<std::chrono::milliseconds>(*trip));
+    }
+    return trips;
+}
 
 // The relay program on free ports, its WebSocket endpoint answering; `prefix` runs before it in a shell.
 struct RelayProcess {

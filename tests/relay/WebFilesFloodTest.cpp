@@ -48,20 +48,6 @@ std::chrono::microseconds Percentile(std::vector<std::chrono::microseconds> samp
     return samples.empty() ? std::chrono::microseconds::max() : samples[(samples.size() - 1) * percent / 100];
 }
 
-std::vector<std::chrono::microseconds> RoundTrips(MixedRoom& room, int rounds) {
-    std::vector<std::chrono::microseconds> trips;
-    for (int i = 0; i < rounds; ++i) {
-        const auto trip = room.RoundTrip();
-        EXPECT_TRUE(trip.has_value()) << "round " << i << " lost";
-        if (!trip) {
-            break;
-        }
-        trips.push_back(*trip);
-        room.Pump([] { return false; }, 25ms - std::chrono::duration_cast<std::chrono::milliseconds>(*trip));
-    }
-    return trips;
-}
-
 struct WebRelay {
     WebRelay() {
         std::ofstream(dir / "index.html") << "<!doctype html><title>t</title>";

@@ -170,21 +170,6 @@ std::chrono::microseconds Median(std::vector<std::chrono::microseconds> samples)
     return samples.empty() ? std::chrono::microseconds::max() : samples[samples.size() / 2];
 }
 
-// `rounds` round trips of the pair, 40 a second (under its message rate), all of which must arrive.
-std::vector<std::chrono::microseconds> RoundTrips(MixedRoom& room, int rounds) {
-    std::vector<std::chrono::microseconds> trips;
-    for (int i = 0; i < rounds; ++i) {
-        const auto trip = room.RoundTrip();
-        EXPECT_TRUE(trip.has_value()) << "round " << i << " lost";
-        if (!trip) {
-            break;
-        }
-        trips.push_back(*trip);
-        room.Pump([] { return false; }, 25ms - std::chrono::duration_cast<std::chrono::milliseconds>(*trip));
-    }
-    return trips;
-}
-
 struct FloodCase {
     const char* name;
     std::string opening;  // sent once after the upgrade
