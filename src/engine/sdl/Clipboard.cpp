@@ -14,4 +14,11 @@ bool SetClipboardText(const std::string& text) {
     return true;
 }
 
+std::string ClipboardText() {
+    char* text = SDL_GetClipboardText();  // never null: "" when empty or on failure
+    std::string copy = text != nullptr ? text : "";
+    SDL_free(text);
+    return copy;
+}
+
 }  // namespace engine::sdl

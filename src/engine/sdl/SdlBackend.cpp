@@ -7,6 +7,7 @@
 #include "engine/AudioSystem.h"
 #include "engine/Engine.h"
 #include "engine/RectTransform.h"
+#include "engine/sdl/Clipboard.h"
 #include "engine/sdl/Renderer.h"
 #include "engine/sdl/SdlAudioDevice.h"
 
@@ -214,6 +215,17 @@ bool SdlBackend::HandleEvent(Engine& engine, const SDL_Event& e) {
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+#ifndef __EMSCRIPTEN__  // a page pastes into its own hidden text field
+            // Ctrl+V (Cmd+V) in a text field types the clipboard's text, which the field checks as typed.
+            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_v &&
+                (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) && input.WantsTextInput()) {
+                if (std::string pasted = ClipboardText(); !pasted.empty()) {
+                    input.PushEvent(
+                        {InputEvent::Type::Text, glm::vec2(0.0f), Key::Unknown, std::move(pasted)});
+                }
+                break;
+            }
+#endif
             const Key key = ToKey(e.key.keysym.sym);
             if (key == Key::Unknown || (e.key.repeat != 0 && !Repeats(key))) {
                 break;

@@ -23,6 +23,7 @@
 #include "engine/RectTransform.h"
 #include "engine/Text.h"
 #include "engine/sdl/Capture.h"
+#include "engine/sdl/Clipboard.h"
 
 namespace {
 
@@ -210,6 +211,26 @@ TEST_F(BackendTest, KeysTextAndImeComposition) {
     Frame();
     EXPECT_TRUE(engine.GetInput().KeyWentDown(Key::Space));
     EXPECT_FALSE(engine.GetInput().HotkeyWentDown(Key::Space));
+}
+
+TEST_F(BackendTest, CtrlVPastesTheClipboardIntoATextFieldOnly) {
+    ASSERT_TRUE(engine::sdl::SetClipboardText("AB2C"));
+    SDL_Event paste{};
+    paste.type = SDL_KEYDOWN;
+    paste.key.keysym.sym = SDLK_v;
+    paste.key.keysym.mod = KMOD_LCTRL;
+    Push(paste);
+    Frame();
+    EXPECT_EQ(engine.GetInput().TextThisFrame(), "") << "no field has the focus";
+
+    engine.GetInput().SetWantsTextInput(true);
+    Push(paste);
+    Frame();
+    EXPECT_EQ(engine.GetInput().TextThisFrame(), "AB2C");
+    paste.key.keysym.mod = KMOD_NONE;  // a plain v is a key, as ever
+    Push(paste);
+    Frame();
+    EXPECT_EQ(engine.GetInput().TextThisFrame(), "");
 }
 
 TEST_F(BackendTest, ClosingTheWindowEndsTheLoop) {
