@@ -171,6 +171,9 @@ void GameHost::BuildController(const Options& options) {
     BindMatchControls(*ctrl, *scene.overlay.root);
     AttachReview(*ctrl, *scene.overlay.root);
     ctrl->reviewOnStart = options.review;
+    ctrl->joinOnStart = options.join;
+    ctrl->friendLink = options.friendLink;
+    ctrl->shareLink = options.shareLink;
     if (ctrl->reviewCtrl != nullptr) {
         ctrl->reviewCtrl->copyText = options.copyText;
     }

@@ -75,6 +75,12 @@ class GameHost {
         std::optional<std::string> cutConnection;
         // A shared match's code, reviewed once start-up has shown the title (a bad one is refused there).
         std::optional<std::string> review;
+        // A friend's room code, joined once start-up has shown the title (as if typed under Play a friend).
+        std::optional<std::string> join;
+        // The link a friend opens to join a room code (the page's own address); empty: none is shown.
+        std::function<std::string(const std::string& code)> friendLink;
+        // The friend dialog's Share of that link (the phone's share sheet); empty: no Share.
+        std::function<void(const std::string& link)> shareLink;
         // Where the review's Copy puts a match's code (the platform's clipboard); empty: nowhere.
         std::function<void(const std::string&)> copyText;
     };

@@ -113,6 +113,8 @@ engine::Routine MainSceneCtrl::StartUpRoutine() {
     startedUp = true;
     if (reviewOnStart) {
         OpenReview(*std::exchange(reviewOnStart, std::nullopt));
+    } else if (joinOnStart) {
+        JoinFriendByCode(*std::exchange(joinOnStart, std::nullopt));
     }
 }
 

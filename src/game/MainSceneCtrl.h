@@ -194,6 +194,8 @@ class MainSceneCtrl : public engine::BehaviourOf<MainSceneCtrl>, public IUnitDra
     void OnJoinCode();
     // Straight to joining the room of `code` (a link that carries it), from the title.
     void JoinFriendByCode(const std::string& code);
+    // A friend's room code to join once start-up has shown the title (the page's ?join=).
+    std::optional<std::string> joinOnStart;
     // Cancel in the friend dialog: back to the title, leaving a room made for a code.
     void OnCancelFriend();
     // Share in the friend dialog: the link of the code shown, to the phone's share sheet.

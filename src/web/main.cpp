@@ -28,7 +28,6 @@
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SystemLocale.h"
 #include "game/GameHost.h"
-#include "game/MainSceneCtrl.h"
 
 namespace {
 
@@ -42,7 +41,6 @@ constexpr const char* SAVE_DIR = "/save";
 struct WebGame {
     std::unique_ptr<game::GameHost> host;
     std::unique_ptr<engine::sdl::SdlBackend> backend;
-    std::optional<std::string> joinCode;  // of a friend's link, until it has been used
     std::chrono::steady_clock::time_point lastFrame = std::chrono::steady_clock::now();
 };
 
@@ -60,6 +58,9 @@ std::unique_ptr<WebGame> StartGame() {
     };
     options.relayAddress = web::RelayAddress();
     options.review = web::QueryParameter("match");
+    options.join = web::QueryParameter("join");
+    options.friendLink = web::FriendLink;
+    options.shareLink = web::ShareLink;
     options.copyText = web::CopyMatchLink;
     web->host = std::make_unique<game::GameHost>(options);
     web->host->GetEngine().GetSystem<engine::AudioSystem>().SetVibrator(web::Vibrate);
@@ -85,24 +86,7 @@ std::unique_ptr<WebGame> StartGame() {
     if (web::QueryParameter("probe") == "1") {
         web::EnableTestProbe(*web->host);
     }
-    web->joinCode = web::QueryParameter("join");
-    if (game::MainSceneCtrl* ctrl = web->host->Ctrl()) {
-        ctrl->friendLink = [](const std::string& code) { return web::FriendLink(code); };
-        ctrl->shareLink = web::ShareLink;
-    }
     return web;
-}
-
-// A friend's link: once the title has come up, its code is joined as if typed; a code that is not one
-// is shown in the code dialog, as a typed one would be.
-void JoinFromLink(WebGame& web) {
-    game::MainSceneCtrl* ctrl = web.joinCode ? web.host->Ctrl() : nullptr;
-    if (ctrl == nullptr || !ctrl->StartedUp() || ctrl->scene != game::MainSceneCtrl::SCENE::TITLE) {
-        return;
-    }
-    const std::string code = std::move(*web.joinCode);
-    web.joinCode.reset();
-    ctrl->JoinFriendByCode(code);
 }
 
 // The queued search (or any worker job), after the frame that asked for it has been shown.
@@ -152,7 +136,6 @@ void Frame() {
     const double start = emscripten_get_now();
     web.host->Step(*web.backend, dt);
     web::RecordFrameWork(emscripten_get_now() - start);
-    JoinFromLink(web);
     if (web.host->GetEngine().Workers().HasQueued()) {
         emscripten_async_call(RunWorkerJobs, nullptr, 0);
     }
