@@ -17,11 +17,11 @@ double AmbientRest::QuietSeconds() const {
     return GetEngine().Clock().RealtimeSinceStartup() - lastActivity;
 }
 
-bool AmbientRest::BlossomsAtRest() const {
-    if (blossoms == nullptr) {
+bool AmbientRest::EffectsAtRest() const {
+    if (effects == nullptr) {
         return true;
     }
-    const auto emitters = blossoms->GetBehavioursInChildren<engine::ParticleSystem>(true);
+    const auto emitters = effects->GetBehavioursInChildren<engine::ParticleSystem>(true);
     return std::all_of(emitters.begin(), emitters.end(), [](const engine::ParticleSystem* emitter) {
         return (emitter->EmissionHeld() || !emitter->IsPlaying()) && emitter->Particles().empty();
     });
@@ -65,10 +65,10 @@ void AmbientRest::Watch() {
         lastActivity = GetEngine().Clock().RealtimeSinceStartup();
     }
     const double quiet = QuietSeconds();
-    if (blossoms != nullptr) {
+    if (effects != nullptr) {
         for (engine::ParticleSystem* emitter :
-             blossoms->GetBehavioursInChildren<engine::ParticleSystem>(true)) {
-            emitter->HoldEmission(quiet >= BLOSSOM_REST_SECONDS);
+             effects->GetBehavioursInChildren<engine::ParticleSystem>(true)) {
+            emitter->HoldEmission(quiet >= EFFECT_REST_SECONDS);
         }
     }
     if (roster != nullptr) {

@@ -237,7 +237,7 @@ std::string Probe() {
         {"framesDrawn", engine.FramesDrawn()},
         {"rest",
          {{"quietSeconds", rest.QuietSeconds()},
-          {"blossoms", rest.BlossomsAtRest()},
+          {"effects", rest.EffectsAtRest()},
           {"units", rest.UnitsAtRest()}}},
         {"longestWorkerRunMs", longestWorkerRun},
         {"frameWorkMedianMs", Median(frameWork)},

@@ -1,7 +1,8 @@
-// The screen's ambient motion comes to rest when nobody touches the game: on the title the blossoms
-// stop spawning after 8 quiet seconds and the falling ones finish; on a match screen while the person
-// thinks the units' idle loops settle after 5 s. The frame is then still (its draw list does not
-// change, so a window draws nothing), and any input or happening wakes the motion in the same frame.
+// The screen's ambient motion comes to rest when nobody touches the game: on the title the blossoms (on
+// a result its confetti, rain or snow) stop spawning after 8 quiet seconds and the falling ones finish; on a
+// match screen while the person thinks the units' idle loops settle after 5 s. The frame is then still (its
+// draw list does not change, so a window draws nothing), and any input or happening wakes the motion in the
+// same frame.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -84,7 +85,7 @@ class AmbientRestTest : public ::testing::Test {
 TEST_F(AmbientRestTest,
        TheTitlesBlossomsStopSpawningAfterEightQuietSecondsTheFallingFinishAndATouchWakesThem) {
     game.ReachTitle();
-    game.StepSeconds(AmbientRest::BLOSSOM_REST_SECONDS - 0.5);
+    game.StepSeconds(AmbientRest::EFFECT_REST_SECONDS - 0.5);
     EXPECT_FALSE(SpawningHeld());
     EXPECT_FALSE(Still(5)) << "the blossoms fall";
     game.StepSeconds(0.6);
@@ -101,13 +102,31 @@ TEST_F(AmbientRestTest,
     EXPECT_GT(PetalsFalling(), 0u);
 }
 
+TEST_F(AmbientRestTest, AResultsConfettiRainOrSnowComesToRestLikeTheBlossoms) {
+    game.ReachTitle();
+    EffectGroupCtrl& effects = *game.host.Scene().effectGroupCtrl;
+    for (std::string_view effect :
+         {EffectGroupCtrl::EFFECT_CONFETTI, EffectGroupCtrl::EFFECT_RAIN, EffectGroupCtrl::EFFECT_SNOW}) {
+        game.Run([&] {
+            effects.HideEffect(EffectGroupCtrl::EFFECT_ALL);
+            effects.ShowEffect(effect);
+        });
+        game.backend.PointerMove({270.0f, 500.0f});  // the result just came: somebody is there
+        game.Step();
+        EXPECT_FALSE(Still(5)) << effect << " falls";
+        game.StepSeconds(AmbientRest::EFFECT_REST_SECONDS + 10.5);
+        EXPECT_TRUE(game.host.Scene().ambientRest->EffectsAtRest()) << effect;
+        EXPECT_TRUE(Still()) << effect << ": a result left alone draws nothing";
+    }
+}
+
 TEST_F(AmbientRestTest, AFocusedFieldsCaretBlinksOnThroughTheRestAndStopsWithTheFocus) {
     game.ReachTitle();
     game.Press(OverlayPaths::NICKNAME);
-    game.StepSeconds(AmbientRest::BLOSSOM_REST_SECONDS + 10.5);
+    game.StepSeconds(AmbientRest::EFFECT_REST_SECONDS + 10.5);
     EXPECT_FALSE(Still(40)) << "the caret blinks every 0.5 s while the field has the keyboard";
     game.engine.GetEventSystem().SetSelected(nullptr);
-    game.StepSeconds(AmbientRest::BLOSSOM_REST_SECONDS + 10.5);
+    game.StepSeconds(AmbientRest::EFFECT_REST_SECONDS + 10.5);
     EXPECT_TRUE(Still(40)) << "no caret without the focus";
 }
 

@@ -128,8 +128,8 @@ TEST_F(IdleScreenTest, TheTitleDrawsItsBlossomsEveryFrameThenComesToRestAndCosts
     EXPECT_EQ(falling.drawn, falling.frames) << "the blossoms fall";
     RecordProperty("title_falling_cpu_percent", std::to_string(100.0 * falling.cpuShare));
     // No new blossom after 8 quiet seconds, and the last ones fall for 10 s at most.
-    ExpectRestingCostsAlmostNothing([&] { return host.Scene().ambientRest->BlossomsAtRest(); },
-                                    AmbientRest::BLOSSOM_REST_SECONDS + 10.5, "title");
+    ExpectRestingCostsAlmostNothing([&] { return host.Scene().ambientRest->EffectsAtRest(); },
+                                    AmbientRest::EFFECT_REST_SECONDS + 10.5, "title");
 }
 
 TEST_F(IdleScreenTest, AMatchScreenDrawsItsBreathingUnitsEveryFrameThenRestsWhileThePersonThinks) {

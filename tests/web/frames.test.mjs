@@ -60,7 +60,7 @@ test('the title and a match screen draw every frame while they move, and next to
   assert.ok(falling.frames > 0 && falling.drawn >= falling.frames - 1, `title: ${JSON.stringify(falling)}`);
   // Nobody touches it: the blossoms stop spawning after 8 s, the last ones fall for 10 s at most (of
   // the game's time, which runs slower than the clock when the page cannot keep up).
-  await waitFor(page, (s) => s.rest.blossoms, 'the title at rest', 180000);
+  await waitFor(page, (s) => s.rest.effects, 'the title at rest', 180000);
   const title = await countFrames(page, 10);
   assert.ok(title.frames >= 10 && title.drawn <= 2, `the title at rest: ${JSON.stringify(title)}`);
 

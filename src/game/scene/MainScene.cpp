@@ -79,7 +79,7 @@ MainScene BuildMainScene(engine::Engine& engine) {
     fit->bottomReserve = 100.0f;
     fit->sideMargin = 4.0f;
     scene.ambientRest = engine.CreateObject("AmbientRest").AddBehaviour<AmbientRest>();
-    scene.ambientRest->blossoms = scene.effectGroupCtrl->Object().FindChild(EffectGroupCtrl::EFFECT_BLOSSOM);
+    scene.ambientRest->effects = &scene.effectGroupCtrl->Object();
     scene.ambientRest->roster = &scene.playerGroupCtrl->Object();
     return scene;
 }
