@@ -19,6 +19,9 @@ const focusedInput = (page) => page.evaluate(() => {
   const e = document.activeElement;
   return e && e.tagName === 'INPUT' ? { value: e.value, className: e.className } : null;
 });
+// The game lets the input go in the frame after the edit ends (it mirrors the field's state each frame).
+const inputLetGo = (page) => page.waitForFunction(() => document.activeElement?.tagName !== 'INPUT', null,
+  { timeout: 2000 }).then(() => true, () => false);
 const fieldIs = (text) => (s) => s.nicknameField.text === text;
 
 test('a nickname in Japanese, with an emoji and a paste, typed by touch', async () => {
@@ -52,7 +55,7 @@ test('a nickname in Japanese, with an emoji and a paste, typed by touch', async 
   // Return ends the edit: the input lets go and the name is stored.
   await page.keyboard.press('Enter');
   state = await waitFor(page, (s) => !s.nicknameField.focused && s.nickname === 'Mika 🌸ゆき', 'the name stored', 5000);
-  assert.equal(await focusedInput(page), null, 'the input gave up the focus');
+  assert.ok(await inputLetGo(page), 'the input gave up the focus');
 
   // A paste longer than the limit of 16 characters is cut to 16, and the input shows what was kept.
   await tap(page, state.controls.nickname);
@@ -70,7 +73,7 @@ test('a nickname in Japanese, with an emoji and a paste, typed by touch', async 
   // A tap on the board ends the edit as well.
   await tap(page, [0.5, 0.04]);
   state = await waitFor(page, (s) => !s.nicknameField.focused && s.nickname === cut, 'the cut name stored', 5000);
-  assert.equal(await focusedInput(page), null);
+  assert.ok(await inputLetGo(page), `the input gave up the focus: ${JSON.stringify(await focusedInput(page))}`);
   await cdp.detach();
 
   // Kept over a reload.
