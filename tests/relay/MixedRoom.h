@@ -2,7 +2,11 @@
 // watch while strangers misbehave, and the small steps that get them there.
 #pragma once
 
+#include <arpa/inet.h>
 #include <fmt/format.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -104,6 +108,24 @@ struct MixedRoom {
     WsPeer web;
     int rounds = 0;
 };
+
+// A plain TCP connection from `source` to the web port, or -1.
+inline int ConnectFrom(uint16_t port, const char* source) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &local.sin_addr);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof(server)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 // `rounds` round trips of the pair, 40 a second (under its message rate), all of which must arrive.
 inline std::vector<std::chrono::microseconds> RoundTrips(MixedRoom& room, int rounds) {

@@ -40,18 +40,14 @@ constexpr uint8_t PING = 0x89, PONG = 0x8a, BINARY_PART = 0x02, CONTINUATION = 0
 class RawWs {
   public:
     RawWs(uint16_t port, const char* source) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        inet_pton(AF_INET, source, &local.sin_addr);
-        sockaddr_in server{};
-        server.sin_family = AF_INET;
-        server.sin_port = htons(port);
-        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 &&
-                     ::connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof(server)) == 0;
+        fd_ = ConnectFrom(port, source);
+        connected_ = fd_ >= 0;
     }
-    ~RawWs() { ::close(fd_); }
+    ~RawWs() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
 
     // Sends the upgrade (and `after` in the same write); true once the server switched protocols.
     bool Upgrade(const std::string& after = {}) {
